@@ -1,0 +1,33 @@
+// Little-endian reading and writing of fixed-size integers, the byte order of every map file on every host.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Appends v as 4 bytes, least significant first.
+inline void putInt32(std::vector<unsigned char>& out, std::int32_t v)
+{
+    std::uint32_t u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(u >> (8 * i)));
+}
+
+// Appends v as 2 bytes, least significant first.
+inline void putInt16(std::vector<unsigned char>& out, std::int16_t v)
+{
+    std::uint16_t u = static_cast<std::uint16_t>(v);
+    out.push_back(static_cast<unsigned char>(u));
+    out.push_back(static_cast<unsigned char>(u >> 8));
+}
+
+// The 4 bytes at p, least significant first.
+inline std::int32_t getInt32(const unsigned char* p)
+{
+    std::uint32_t u = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return static_cast<std::int32_t>(u);
+}
+
+// The 2 bytes at p, least significant first.
+inline std::int16_t getInt16(const unsigned char* p)
+{
+    return static_cast<std::int16_t>(std::uint16_t(p[0]) | std::uint16_t(p[1]) << 8);
+}

@@ -1,0 +1,33 @@
+# Installs the Debian packages that are missing: with apt-get as root, with sudo otherwise,
+# or stops with a message that names them. Sourced by the set-up commands: ensure_packages pkg...
+missing_packages() {
+    local pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || printf '%s\n' "$pkg"
+    done
+}
+
+ensure_packages() {
+    local missing
+    missing=$(missing_packages "$@" | tr '\n' ' ')
+    [ -n "${missing// /}" ] || return 0
+    echo "Installing missing packages: $missing"
+    local apt=(apt-get)
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            apt=(sudo apt-get)
+        else
+            echo "Please install these Debian packages first (as root): apt-get install $missing" >&2
+            exit 1
+        fi
+    fi
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y --no-install-recommends $missing ||
+        { DEBIAN_FRONTEND=noninteractive "${apt[@]}" update && DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y --no-install-recommends $missing; } ||
+        { echo "Could not install: $missing" >&2; exit 1; }
+}
+
+# What building and running the editor needs (x11-utils brings xmessage, which shows Allegro's message boxes).
+BUILD_PACKAGES=(g++ make cmake pkg-config liballegro4-dev x11-utils)
+# What the tests need on top: GoogleTest, an X server and input driver for end-to-end tests, screenshots.
+TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool imagemagick)
