@@ -1,0 +1,102 @@
+// The screen stack and the main loop: logic catch-up, input, drawing, as often as the machine allows.
+#include "app/Application.h"
+
+#include <allegro.h>
+
+std::atomic<std::int32_t> tickCount{0};
+std::int32_t ticksProcessed = 0;
+
+void tickCallback()
+{
+    tickCount.fetch_add(1, std::memory_order_relaxed);
+}
+END_OF_FUNCTION(tickCallback)
+
+bool ticksPending()
+{
+    // The difference of the two counters in modular arithmetic is the number of unprocessed ticks.
+    std::uint32_t pending = static_cast<std::uint32_t>(tickCount.load(std::memory_order_relaxed)) -
+                            static_cast<std::uint32_t>(ticksProcessed);
+    return static_cast<std::int32_t>(pending) > 0;
+}
+
+Application::Application()
+{
+    set_keyboard_rate(0, 0);
+    createEventQueue();
+}
+
+void Application::startTicking(int interval)
+{
+    LOCK_VARIABLE(tickCount);
+    LOCK_FUNCTION(tickCallback);
+    install_int(tickCallback, interval);
+}
+
+bool Application::run(Screen* first)
+{
+    if (!first) return true;
+    stack.clear();
+    stack.push(first);
+    BITMAP* backBuffer = create_bitmap(SCREEN_W, SCREEN_H);
+    if (!backBuffer) {
+        allegro_message("Couldn't create the 800x600 back buffer");
+        return false;
+    }
+    startTicking(first->tickInterval());
+    current = first;
+    while (current) {
+        runPendingTicks();
+        dispatchEvents();
+        if (current) drawFrame(backBuffer);
+    }
+    return true;
+}
+
+void Application::runPendingTicks()
+{
+    while (current && ticksPending()) {
+        ticksProcessed = static_cast<std::int32_t>(static_cast<std::uint32_t>(ticksProcessed) + 1);
+        changeScreen(current->update());
+    }
+}
+
+void Application::dispatchEvents()
+{
+    while (current) {
+        InputEvent event = popEvent();
+        if (event.code == NoEvent) return;
+        if (event.code == KeyChange) {
+            int scancode = event.scancode & 0xFF;
+            KeyHandler handler = current->keyHandlers[scancode];
+            if (handler) changeScreen(handler(current, (scancode & 0x80) != 0, scancode & 0x7F));
+        } else {
+            changeScreen(current->onMouse(static_cast<EventCode>(event.code), mouse_x, mouse_y));
+        }
+    }
+}
+
+void Application::drawFrame(BITMAP* backBuffer)
+{
+    if (current->drawsMouse) {
+        current->draw(backBuffer);
+        show_mouse(backBuffer);
+        blit(backBuffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+        show_mouse(nullptr);
+    } else if (current->draw(backBuffer)) {
+        blit(backBuffer, screen, 0, 0, 0, 0, SCREEN_W, SCREEN_H);
+    }
+}
+
+void Application::changeScreen(Screen* next)
+{
+    if (next == current) return;
+    if (next) {
+        current = next;
+        stack.push(next);
+        return;
+    }
+    if (current->deleteOnPop) delete current;
+    stack.pop();
+    current = stack.empty() ? nullptr : stack.top();
+}

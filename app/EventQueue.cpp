@@ -1,0 +1,69 @@
+// The process-wide input event queue and the two library callbacks that feed it.
+#include "app/EventQueue.h"
+
+#include <allegro.h>
+
+namespace {
+
+EventQueue* theQueue = nullptr;
+
+InputEvent mouseEvent(EventCode code)
+{
+    return InputEvent{code, 0, 0};
+}
+
+}  // namespace
+
+EventQueue::EventQueue()
+{
+    mouse_callback = queueMouseEvent;
+    keyboard_lowlevel_callback = queueKeyEvent;
+}
+
+void EventQueue::push(const InputEvent& event)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    events.push_back(event);
+}
+
+InputEvent EventQueue::pop()
+{
+    std::lock_guard<std::mutex> guard(lock);
+    if (events.empty()) return InputEvent{NoEvent, 0, 0};
+    InputEvent front = events.front();
+    events.pop_front();
+    return front;
+}
+
+void createEventQueue()
+{
+    if (!theQueue) theQueue = new EventQueue();
+}
+
+void pushEvent(InputEvent event)
+{
+    if (theQueue) theQueue->push(event);
+}
+
+InputEvent popEvent()
+{
+    if (!theQueue) return InputEvent{NoEvent, 0, 0};
+    return theQueue->pop();
+}
+
+void queueMouseEvent(int flags)
+{
+    if (flags & MOUSE_FLAG_LEFT_DOWN) pushEvent(mouseEvent((key_shifts & KB_ALT_FLAG) ? MiddleDown : LeftDown));
+    if (flags & MOUSE_FLAG_RIGHT_DOWN) pushEvent(mouseEvent(RightDown));
+    if (flags & MOUSE_FLAG_MIDDLE_DOWN) pushEvent(mouseEvent(MiddleDown));
+    if (flags & MOUSE_FLAG_LEFT_UP) pushEvent(mouseEvent(LeftUp));
+    if (flags & MOUSE_FLAG_RIGHT_UP) pushEvent(mouseEvent(RightUp));
+    if (flags & MOUSE_FLAG_MIDDLE_UP) pushEvent(mouseEvent(MiddleUp));
+}
+END_OF_FUNCTION(queueMouseEvent)
+
+void queueKeyEvent(int scancode)
+{
+    pushEvent(InputEvent{KeyChange, static_cast<std::int16_t>(scancode), static_cast<std::uint8_t>(key_shifts & 0xFF)});
+}
+END_OF_FUNCTION(queueKeyEvent)

@@ -1,0 +1,56 @@
+// The input event queue: the library's mouse and keyboard callbacks append records, the main loop takes them out.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+// What happened; NoEvent is never queued, it is what popEvent returns when there is nothing to take.
+enum EventCode : std::uint8_t {
+    NoEvent = 0,
+    LeftDown = 1,
+    RightDown = 2,
+    MiddleDown = 3,
+    LeftUp = 4,
+    RightUp = 5,
+    MiddleUp = 6,
+    KeyChange = 7,
+};
+
+// One mouse-button or key change. Key events carry the raw scancode (bit 0x80 set for a release) and the low
+// byte of key_shifts at the moment of queueing; mouse events carry 0 in both.
+struct InputEvent {
+    std::uint8_t code;
+    std::int16_t scancode;
+    std::uint8_t shiftState;
+};
+
+// First-in first-out events with no fixed limit. One lock guards the sequence: the callbacks push from the
+// library's input thread while the main loop pops.
+class EventQueue {
+public:
+    // Starts empty and installs queueMouseEvent and queueKeyEvent as the library's callbacks.
+    EventQueue();
+    virtual ~EventQueue() = default;
+
+    void push(const InputEvent& event);
+    InputEvent pop();
+
+private:
+    std::mutex lock;
+    std::deque<InputEvent> events;
+};
+
+// Creates the one queue when none exists yet; later calls do nothing.
+void createEventQueue();
+
+// Appends a copy of event; nothing happens before the queue exists.
+void pushEvent(InputEvent event);
+
+// Takes the front event, or a NoEvent record when there is no queue or it is empty.
+InputEvent popEvent();
+
+// The mouse callback: one event per button flag, presses (left, right, middle) before releases.
+void queueMouseEvent(int flags);
+
+// The keyboard callback: one KeyChange event per press or release.
+void queueKeyEvent(int scancode);

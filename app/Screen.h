@@ -1,0 +1,32 @@
+// A screen: one full-window mode with its own logic, drawing and input; every reaction returns the next screen.
+#pragma once
+#include "app/EventQueue.h"
+
+struct BITMAP;
+class Screen;
+
+// Handles one key: owner is the screen whose table holds the entry, scancode is without the release bit.
+// Returns the screen to run next: owner to stay, another to push, null to close owner.
+using KeyHandler = Screen* (*)(Screen* owner, bool released, int scancode);
+
+// Entry i of keyHandlers handles raw scancode i: 0..127 presses, 128..255 releases; an empty entry ignores the key.
+class Screen {
+public:
+    KeyHandler keyHandlers[256] = {};
+    // Set: the Application draws the pointer and shows the buffer on every pass, whatever draw returns.
+    bool drawsMouse = false;
+    // Set: the Application deletes the screen when it leaves the stack.
+    bool deleteOnPop = true;
+
+    Screen() = default;
+    virtual ~Screen() = default;
+
+    // One logic tick.
+    virtual Screen* update();
+    // Draws the whole screen into backBuffer; true when the buffer is to be shown.
+    virtual bool draw(BITMAP* backBuffer);
+    // The logic tick period in milliseconds; asked once, of the first screen run.
+    virtual int tickInterval();
+    // One mouse-button event, with the pointer position read when it is dispatched.
+    virtual Screen* onMouse(EventCode code, int x, int y);
+};

@@ -1,0 +1,239 @@
+// The main loop and the screen stack, driven by hand: ticks are set on tickCount, events pushed on the queue.
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Application.h"
+
+namespace {
+
+std::vector<std::string> journal;
+
+// A screen whose reactions are set by each test; it writes what it is asked into the journal.
+class ScriptedScreen : public Screen {
+public:
+    explicit ScriptedScreen(std::string name, bool* deleted = nullptr) : name(std::move(name)), deleted(deleted) {}
+    ~ScriptedScreen() override
+    {
+        journal.push_back(name + " deleted");
+        if (deleted) *deleted = true;
+    }
+    Screen* update() override
+    {
+        journal.push_back(name + " update");
+        return onUpdate ? onUpdate() : this;
+    }
+    bool draw(BITMAP*) override
+    {
+        journal.push_back(name + " draw");
+        if (onDraw) onDraw();
+        return true;
+    }
+    Screen* onMouse(EventCode code, int x, int y) override
+    {
+        journal.push_back(name + " mouse " + std::to_string(code) + " at " + std::to_string(x) + "," + std::to_string(y));
+        return onMouseEvent ? onMouseEvent() : this;
+    }
+
+    std::string name;
+    bool* deleted;
+    std::function<Screen*()> onUpdate;
+    std::function<void()> onDraw;
+    std::function<Screen*()> onMouseEvent;
+};
+
+// An Application whose timer is the test itself.
+class HandTickedApplication : public Application {
+public:
+    int tickingStartedWith = -1;
+
+protected:
+    void startTicking(int interval) override { tickingStartedWith = interval; }
+};
+
+Screen* closeOwner(Screen*, bool, int)
+{
+    journal.push_back("close key");
+    return nullptr;
+}
+
+Screen* noteKey(Screen* owner, bool released, int scancode)
+{
+    journal.push_back(std::string(released ? "release " : "press ") + std::to_string(scancode));
+    return owner;
+}
+
+void pushKey(int scancode)
+{
+    pushEvent(InputEvent{KeyChange, static_cast<std::int16_t>(scancode), 0});
+}
+
+void pushMouse(EventCode code)
+{
+    pushEvent(InputEvent{code, 0, 0});
+}
+
+void addPendingTicks(int n)
+{
+    tickCount.store(static_cast<std::int32_t>(static_cast<std::uint32_t>(ticksProcessed) + n));
+}
+
+class ApplicationTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        createEventQueue();
+        while (popEvent().code != NoEvent) {}
+        journal.clear();
+        tickCount.store(ticksProcessed);
+        mouse_x = 0;
+        mouse_y = 0;
+        if (!screen) screen = create_bitmap(8, 8);
+    }
+};
+
+}  // namespace
+
+TEST_F(ApplicationTest, RunWithoutAScreenReturnsAtOnce)
+{
+    HandTickedApplication app;
+    EXPECT_TRUE(app.run(nullptr));
+    EXPECT_EQ(app.tickingStartedWith, -1);
+    EXPECT_EQ(app.current, nullptr);
+}
+
+TEST_F(ApplicationTest, ChangeScreenKeepsPushesAndPops)
+{
+    bool lowerDeleted = false, upperDeleted = false;
+    auto* lower = new ScriptedScreen("lower", &lowerDeleted);
+    auto* upper = new ScriptedScreen("upper", &upperDeleted);
+    HandTickedApplication app;
+    app.stack.push(lower);
+    app.current = lower;
+
+    app.changeScreen(lower);
+    EXPECT_EQ(app.current, lower);
+    app.changeScreen(upper);
+    EXPECT_EQ(app.current, upper);
+    EXPECT_EQ(app.stack.top(), upper);
+
+    upper->deleteOnPop = false;
+    app.changeScreen(nullptr);
+    EXPECT_FALSE(upperDeleted);
+    EXPECT_EQ(app.current, lower);
+
+    app.changeScreen(nullptr);
+    EXPECT_TRUE(lowerDeleted);
+    EXPECT_EQ(app.current, nullptr);
+    EXPECT_TRUE(app.stack.empty());
+    delete upper;
+}
+
+TEST_F(ApplicationTest, PendingTicksRunBeforeEventsAndDrawing)
+{
+    auto* only = new ScriptedScreen("s");
+    only->keyHandlers[KEY_ESC] = closeOwner;
+    only->onDraw = [] { pushKey(KEY_ESC); };
+    mouse_x = 300;
+    mouse_y = 40;
+    addPendingTicks(3);
+    pushMouse(LeftDown);
+
+    HandTickedApplication app;
+    EXPECT_TRUE(app.run(only));
+    EXPECT_EQ(app.tickingStartedWith, 10);
+    EXPECT_EQ(journal, (std::vector<std::string>{"s update", "s update", "s update", "s mouse 1 at 300,40", "s draw",
+                                                 "close key", "s deleted"}));
+}
+
+TEST_F(ApplicationTest, AnUpdateThatEmptiesTheStackStopsTheLoop)
+{
+    auto* only = new ScriptedScreen("s");
+    only->onUpdate = [] { return nullptr; };
+    addPendingTicks(5);
+    pushMouse(LeftDown);
+    HandTickedApplication app;
+    app.run(only);
+    EXPECT_EQ(journal, (std::vector<std::string>{"s update", "s deleted"}));
+    EXPECT_TRUE(ticksPending()) << "the remaining ticks are left alone";
+}
+
+TEST_F(ApplicationTest, EachEventGoesToTheScreenCurrentWhenItIsTaken)
+{
+    auto* base = new ScriptedScreen("base");
+    auto* dialog = new ScriptedScreen("dialog");
+    bool opened = false;
+    base->onMouseEvent = [base, dialog, &opened]() -> Screen* {
+        if (opened) return base;
+        opened = true;
+        return dialog;
+    };
+    dialog->onMouseEvent = [] { return nullptr; };
+    base->keyHandlers[KEY_ESC] = closeOwner;
+    pushMouse(LeftDown);
+    pushMouse(RightDown);
+    pushMouse(LeftUp);
+    pushKey(KEY_ESC);
+
+    HandTickedApplication app;
+    app.run(base);
+    EXPECT_EQ(journal, (std::vector<std::string>{"base mouse 1 at 0,0", "dialog mouse 2 at 0,0", "dialog deleted",
+                                                 "base mouse 4 at 0,0", "close key", "base deleted"}));
+}
+
+TEST_F(ApplicationTest, KeyReleasesReachTheEntryWithTheReleaseBit)
+{
+    auto* only = new ScriptedScreen("s");
+    only->keyHandlers[KEY_A + 128] = noteKey;
+    only->keyHandlers[KEY_ESC] = closeOwner;
+    pushKey(KEY_A);
+    pushKey(KEY_A | 0x80);
+    pushKey(KEY_B);
+    pushKey(KEY_ESC);
+    HandTickedApplication app;
+    app.run(only);
+    EXPECT_EQ(journal, (std::vector<std::string>{"release " + std::to_string(KEY_A), "close key", "s deleted"}));
+}
+
+TEST_F(ApplicationTest, TicksAcrossTheCounterWrapAreAllWorkedOff)
+{
+    ticksProcessed = INT32_MAX - 1;
+    tickCount.store(INT32_MIN + 1);  // three ticks later, past the wrap
+    auto* only = new ScriptedScreen("s");
+    only->keyHandlers[KEY_ESC] = closeOwner;
+    only->onDraw = [] { pushKey(KEY_ESC); };
+    HandTickedApplication app;
+    app.run(only);
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "s update"), 3);
+    EXPECT_EQ(ticksProcessed, INT32_MIN + 1);
+    EXPECT_FALSE(ticksPending());
+}
+
+TEST(TicksPending, IsTrueExactlyWhileTicksAreUnprocessed)
+{
+    struct Case {
+        const char* name;
+        std::int32_t ticks, processed;
+        bool pending;
+    } cases[] = {
+        {"none", 5, 5, false},
+        {"one", 6, 5, true},
+        {"processed ahead", 5, 6, false},
+        {"at the wrap", INT32_MIN, INT32_MAX, true},
+        {"after the wrap", INT32_MIN + 10, INT32_MAX - 10, true},
+        {"caught up after the wrap", INT32_MIN + 3, INT32_MIN + 3, false},
+    };
+    std::int32_t savedProcessed = ticksProcessed;
+    for (const Case& c : cases) {
+        tickCount.store(c.ticks);
+        ticksProcessed = c.processed;
+        EXPECT_EQ(ticksPending(), c.pending) << c.name;
+    }
+    ticksProcessed = savedProcessed;
+    tickCount.store(savedProcessed);
+}

@@ -1,0 +1,118 @@
+// The event queue: flags to events, emptiness, and pushes from a second thread while the main thread pops.
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "app/EventQueue.h"
+
+namespace {
+
+std::vector<int> drainCodes()
+{
+    std::vector<int> codes;
+    for (InputEvent e = popEvent(); e.code != NoEvent; e = popEvent()) codes.push_back(e.code);
+    return codes;
+}
+
+}  // namespace
+
+// Must run before any test creates the queue; gtest keeps the order of definition within a file.
+TEST(EventQueueBeforeCreation, PopGivesNoEventAndPushIsIgnored)
+{
+    pushEvent(InputEvent{LeftDown, 0, 0});
+    InputEvent e = popEvent();
+    EXPECT_EQ(e.code, NoEvent);
+    EXPECT_EQ(e.scancode, 0);
+    EXPECT_EQ(e.shiftState, 0);
+}
+
+TEST(EventQueue, CreationInstallsTheCallbacksOnce)
+{
+    createEventQueue();
+    createEventQueue();
+    EXPECT_EQ(mouse_callback, &queueMouseEvent);
+    EXPECT_EQ(keyboard_lowlevel_callback, &queueKeyEvent);
+    EXPECT_EQ(popEvent().code, NoEvent);
+}
+
+struct MouseCase {
+    const char* name;
+    int flags;
+    int shifts;
+    std::vector<int> expected;
+};
+
+TEST(EventQueue, MouseFlagsBecomeEventsPressesFirst)
+{
+    createEventQueue();
+    const MouseCase cases[] = {
+        {"left press", MOUSE_FLAG_LEFT_DOWN, 0, {LeftDown}},
+        {"left press with Alt is middle", MOUSE_FLAG_LEFT_DOWN, KB_ALT_FLAG, {MiddleDown}},
+        {"left release with Alt stays left", MOUSE_FLAG_LEFT_UP, KB_ALT_FLAG, {LeftUp}},
+        {"right and middle", MOUSE_FLAG_RIGHT_DOWN | MOUSE_FLAG_MIDDLE_DOWN, 0, {RightDown, MiddleDown}},
+        {"left and right together", MOUSE_FLAG_LEFT_DOWN | MOUSE_FLAG_RIGHT_DOWN, 0, {LeftDown, RightDown}},
+        {"releases", MOUSE_FLAG_LEFT_UP | MOUSE_FLAG_RIGHT_UP | MOUSE_FLAG_MIDDLE_UP, 0, {LeftUp, RightUp, MiddleUp}},
+        {"press and release in one report",
+         MOUSE_FLAG_MIDDLE_UP | MOUSE_FLAG_LEFT_DOWN | MOUSE_FLAG_RIGHT_UP | MOUSE_FLAG_MIDDLE_DOWN,
+         0,
+         {LeftDown, MiddleDown, RightUp, MiddleUp}},
+        {"movement alone", MOUSE_FLAG_MOVE, 0, {}},
+        {"wheel alone", MOUSE_FLAG_MOVE_Z, 0, {}},
+    };
+    for (const MouseCase& c : cases) {
+        key_shifts = c.shifts;
+        queueMouseEvent(c.flags);
+        EXPECT_EQ(drainCodes(), c.expected) << c.name;
+    }
+    key_shifts = 0;
+}
+
+TEST(EventQueue, KeyPressAndReleaseCarryTheirOwnShiftState)
+{
+    createEventQueue();
+    key_shifts = KB_SHIFT_FLAG | 0x1200;
+    queueKeyEvent(KEY_Q);
+    key_shifts = 0;
+    queueKeyEvent(KEY_Q | 0x80);
+    InputEvent press = popEvent();
+    InputEvent release = popEvent();
+    EXPECT_EQ(press.code, KeyChange);
+    EXPECT_EQ(press.scancode, KEY_Q);
+    EXPECT_EQ(press.shiftState, KB_SHIFT_FLAG);
+    EXPECT_EQ(release.code, KeyChange);
+    EXPECT_EQ(release.scancode, KEY_Q + 0x80);
+    EXPECT_EQ(release.shiftState, 0);
+    EXPECT_EQ(popEvent().code, NoEvent);
+}
+
+TEST(EventQueue, MouseAndKeyEventsKeepTheirOrder)
+{
+    createEventQueue();
+    queueKeyEvent(KEY_1);
+    queueMouseEvent(MOUSE_FLAG_LEFT_DOWN);
+    queueKeyEvent(KEY_1 | 0x80);
+    queueMouseEvent(MOUSE_FLAG_LEFT_UP);
+    EXPECT_EQ(drainCodes(), (std::vector<int>{KeyChange, LeftDown, KeyChange, LeftUp}));
+}
+
+// A second thread pushes as the library's input thread does; every event comes out once, in order.
+TEST(EventQueue, PushesFromAnotherThreadAreNeitherLostNorDuplicated)
+{
+    createEventQueue();
+    const int count = 200000;
+    std::thread producer([count] {
+        for (int i = 0; i < count; ++i) pushEvent(InputEvent{KeyChange, static_cast<std::int16_t>(i & 0x7FFF), 0});
+    });
+    int received = 0;
+    while (received < count) {
+        InputEvent e = popEvent();
+        if (e.code == NoEvent) continue;
+        ASSERT_EQ(e.code, KeyChange);
+        ASSERT_EQ(e.scancode, received & 0x7FFF) << "event " << received;
+        ++received;
+    }
+    producer.join();
+    EXPECT_EQ(popEvent().code, NoEvent);
+}
