@@ -1,0 +1,125 @@
+// The collision file: a loader that trusts no count in the file, and an all-or-nothing writer.
+#include "collision/CollisionFile.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "io/ByteOrder.h"
+#include "io/WholeFile.h"
+
+namespace {
+
+const char* const CollisionFileName = "ColMap.mpc";
+
+// Reads little-endian int32 fields in order, each only when all four of its bytes are there.
+struct ByteReader {
+    const unsigned char* bytes;
+    std::size_t size;
+    std::size_t offset;
+
+    std::size_t remaining() const { return size - offset; }
+    std::int32_t next()
+    {
+        std::int32_t value = getInt32(bytes + offset);
+        offset += 4;
+        return value;
+    }
+};
+
+// The number of whole records of recordBytes to read for a count from the file: never more than the bytes left.
+std::size_t recordsPresent(std::int32_t count, std::size_t remaining, std::size_t recordBytes)
+{
+    // negative count: an empty section
+    if (count < 0) return 0;
+    return std::min(static_cast<std::size_t>(count), remaining / recordBytes);
+}
+
+// Reads count points; false when the file holds fewer.
+bool readPoints(ByteReader& reader, std::int32_t count, CollisionMap& map)
+{
+    std::size_t present = recordsPresent(count, reader.remaining(), CollisionPointBytes);
+    map.points.resize(present);
+    for (CollisionPoint& point : map.points) {
+        point.x = reader.next();
+        point.y = reader.next();
+    }
+    return count < 0 || present == static_cast<std::size_t>(count);
+}
+
+// Reads count shapes and derives the geometry of their segments; false when the file holds fewer.
+bool readShapes(ByteReader& reader, std::int32_t count, CollisionMap& map)
+{
+    std::size_t present = recordsPresent(count, reader.remaining(), CollisionShapeBytes);
+    map.shapes.resize(present);
+    for (CollisionShape& shape : map.shapes) {
+        shape.kind = reader.next();
+        shape.pointA = reader.next();
+        shape.pointB = reader.next();
+        shape.reserved1 = reader.next();
+        shape.reserved2 = reader.next();
+        deriveSegmentGeometry(map, shape);
+    }
+    return count < 0 || present == static_cast<std::size_t>(count);
+}
+
+}  // namespace
+
+CollisionFileProblem readCollisionMap(const unsigned char* bytes, std::size_t size, CollisionMap& map)
+{
+    map.points.clear();
+    map.shapes.clear();
+    // too short for the header: the counts that are missing stand at 0, so nothing can follow them
+    if (size < CollisionHeaderBytes) return CollisionFileProblem::ShortHeader;
+    ByteReader reader{bytes, size, 0};
+    reader.next();  // the format number, deliberately not checked
+    std::int32_t pointCount = reader.next();
+    std::int32_t shapeCount = reader.next();
+    if (!readPoints(reader, pointCount, map)) return CollisionFileProblem::TruncatedPoints;
+    bool shapesWhole = readShapes(reader, shapeCount, map);
+    if (pointCount < 0 || shapeCount < 0) return CollisionFileProblem::NegativeCount;
+    if (!shapesWhole) return CollisionFileProblem::TruncatedShapes;
+    if (reader.remaining() > 0) return CollisionFileProblem::TrailingBytes;
+    return CollisionFileProblem::None;
+}
+
+CollisionMap* parseCollisionMap(const unsigned char* bytes, std::size_t size)
+{
+    CollisionMap* map = new CollisionMap;
+    readCollisionMap(bytes, size, *map);
+    return map;
+}
+
+std::vector<unsigned char> collisionMapBytes(const CollisionMap& map)
+{
+    std::vector<unsigned char> bytes;
+    bytes.reserve(CollisionHeaderBytes + CollisionPointBytes * map.points.size() +
+                  CollisionShapeBytes * map.shapes.size());
+    putInt32(bytes, CollisionFormatNumber);
+    putInt32(bytes, static_cast<std::int32_t>(map.points.size()));
+    putInt32(bytes, static_cast<std::int32_t>(map.shapes.size()));
+    for (const CollisionPoint& point : map.points) {
+        putInt32(bytes, point.x);
+        putInt32(bytes, point.y);
+    }
+    for (const CollisionShape& shape : map.shapes) {
+        putInt32(bytes, shape.kind);
+        putInt32(bytes, shape.pointA);
+        putInt32(bytes, shape.pointB);
+        putInt32(bytes, shape.reserved1);
+        putInt32(bytes, shape.reserved2);
+    }
+    return bytes;
+}
+
+CollisionMap* loadCollisionMap(const std::string& directory)
+{
+    std::vector<unsigned char> bytes;
+    // a missing or unreadable file leaves bytes empty, which reads as an empty map
+    readWholeFile(directory + CollisionFileName, bytes);
+    return parseCollisionMap(bytes.data(), bytes.size());
+}
+
+bool saveCollisionMap(const std::string& directory, const CollisionMap& map)
+{
+    return writeWholeFile(directory + CollisionFileName, collisionMapBytes(map));
+}

@@ -1,0 +1,183 @@
+// The editing and search operations of the collision map: linear scans in list order, no index structure.
+#include "collision/CollisionMap.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool pointIndexInRange(const CollisionMap& map, std::int32_t index)
+{
+    return index >= 0 && static_cast<std::size_t>(index) < map.points.size();
+}
+
+// The vector from p to (x, y). The difference is taken in 64 bits: points read from a file may lie anywhere in
+// the int32 range, where a 32-bit difference would overflow.
+Vec2 offsetFrom(const CollisionPoint& p, int x, int y)
+{
+    return Vec2{static_cast<float>(std::int64_t{x} - p.x), static_cast<float>(std::int64_t{y} - p.y)};
+}
+
+// Distance from (x, y), at v from point A, to the segment: to A before it, to B beyond it, else lineDistance.
+float distanceToSegment(const CollisionMap& map, const CollisionShape& shape, const Vec2& v, int x, int y,
+                        float lineDistance)
+{
+    float t = dot(v, shape.direction);
+    if (t < 0.0f) return length(v);
+    if (t > shape.length) return length(offsetFrom(map.points[shape.pointB], x, y));
+    return lineDistance;
+}
+
+bool sameShape(const CollisionShape& shape, int pointA, int pointB)
+{
+    if (shape.kind == Cl) return shape.pointA == pointA && shape.pointB == pointB;
+    if (isMarkerKind(shape.kind)) return shape.pointA == pointA;
+    return (shape.pointA == pointA && shape.pointB == pointB) || (shape.pointA == pointB && shape.pointB == pointA);
+}
+
+}  // namespace
+
+bool isSegmentKind(int kind)
+{
+    return kind == Cl || kind == Pl || kind == Dr || kind == Kl;
+}
+
+bool isMarkerKind(int kind)
+{
+    return kind == LG || kind == RG;
+}
+
+bool isUsableShape(const CollisionMap& map, const CollisionShape& shape)
+{
+    if (isMarkerKind(shape.kind)) return pointIndexInRange(map, shape.pointA);
+    // Removed and kinds outside the table
+    if (!isSegmentKind(shape.kind)) return false;
+    // a zero-length segment has no direction to measure along; NaN lengths fail this test too
+    return pointIndexInRange(map, shape.pointA) && pointIndexInRange(map, shape.pointB) && shape.length > 0.0f;
+}
+
+void deriveSegmentGeometry(const CollisionMap& map, CollisionShape& shape)
+{
+    shape.direction = Vec2{0.0f, 0.0f};
+    shape.length = 0.0f;
+    // markers, Removed, unknown kinds and dangling point indices have no geometry
+    if (!isSegmentKind(shape.kind)) return;
+    if (!pointIndexInRange(map, shape.pointA) || !pointIndexInRange(map, shape.pointB)) return;
+    const CollisionPoint& a = map.points[shape.pointA];
+    const CollisionPoint& b = map.points[shape.pointB];
+    Vec2 d = offsetFrom(a, b.x, b.y);
+    shape.length = length(d);
+    // equal points give length 0, and divide then leaves a zero direction
+    divide(d, shape.length, d);
+    shape.direction = d;
+}
+
+int findOrAddPoint(CollisionMap& map, int x, int y)
+{
+    const int count = static_cast<int>(map.points.size());
+    for (int i = 0; i < count; ++i) {
+        const CollisionPoint& p = map.points[i];
+        if (p.x == x && p.y == y) return i;
+    }
+    map.points.push_back(CollisionPoint{x, y});
+    return count;
+}
+
+int findShape(const CollisionMap& map, int kind, int pointA, int pointB)
+{
+    // Removed and unknown kinds have no duplicate rule
+    if (!isSegmentKind(kind) && !isMarkerKind(kind)) return -1;
+    const int count = static_cast<int>(map.shapes.size());
+    for (int i = 0; i < count; ++i) {
+        const CollisionShape& shape = map.shapes[i];
+        if (shape.kind == kind && sameShape(shape, pointA, pointB) && isUsableShape(map, shape)) return i;
+    }
+    return -1;
+}
+
+void addSegment(CollisionMap& map, int kind, int x1, int y1, int x2, int y2)
+{
+    // not a segment kind: nothing is added, not even the points
+    if (!isSegmentKind(kind)) return;
+    int a = findOrAddPoint(map, x1, y1);
+    int b = findOrAddPoint(map, x2, y2);
+    // both ends on one point
+    if (a == b) return;
+    if (findShape(map, kind, a, b) >= 0) return;
+    // the points are read only now, after both were found or added
+    CollisionShape shape{kind, a, b, 0, 0, Vec2{0.0f, 0.0f}, 0.0f};
+    deriveSegmentGeometry(map, shape);
+    map.shapes.push_back(shape);
+}
+
+void addMarker(CollisionMap& map, int kind, int x, int y)
+{
+    // not a marker kind: nothing is added
+    if (!isMarkerKind(kind)) return;
+    int a = findOrAddPoint(map, x, y);
+    if (findShape(map, kind, a, 0) >= 0) return;
+    map.shapes.push_back(CollisionShape{kind, a, 0, 0, 0, Vec2{0.0f, 0.0f}, 0.0f});
+}
+
+int findMarker(const CollisionMap& map, int kind, int x, int y, int maxDist)
+{
+    if (!isMarkerKind(kind)) return -1;
+    const int count = static_cast<int>(map.shapes.size());
+    for (int i = 0; i < count; ++i) {
+        const CollisionShape& shape = map.shapes[i];
+        if (shape.kind != kind || !isUsableShape(map, shape)) continue;
+        const CollisionPoint& p = map.points[shape.pointA];
+        // 64-bit differences: file points may lie anywhere in the int32 range
+        if (std::llabs(std::int64_t{p.x} - x) <= maxDist && std::llabs(std::int64_t{p.y} - y) <= maxDist) return i;
+    }
+    return -1;
+}
+
+int findSegment(const CollisionMap& map, int kind, int x, int y, int maxDist)
+{
+    if (!isSegmentKind(kind)) return -1;
+    int best = -1;
+    float bound = static_cast<float>(maxDist);
+    const int count = static_cast<int>(map.shapes.size());
+    for (int i = 0; i < count; ++i) {
+        const CollisionShape& shape = map.shapes[i];
+        if (shape.kind != kind || !isUsableShape(map, shape)) continue;
+        Vec2 v = offsetFrom(map.points[shape.pointA], x, y);
+        float lineDistance = std::fabs(signedDistance(0.0f, perpendicular(shape.direction), v));
+        float distance = distanceToSegment(map, shape, v, x, y, lineDistance);
+        // accepting equality makes the later of two equally near segments win
+        if (distance <= bound) {
+            bound = distance;
+            best = i;
+        }
+    }
+    return best;
+}
+
+int findFacingSegment(const CollisionMap& map, int x, int y, int maxDist)
+{
+    int best = -1;
+    float bound = static_cast<float>(maxDist);
+    const int count = static_cast<int>(map.shapes.size());
+    for (int i = 0; i < count; ++i) {
+        const CollisionShape& shape = map.shapes[i];
+        if (shape.kind != Cl || !isUsableShape(map, shape)) continue;
+        Vec2 v = offsetFrom(map.points[shape.pointA], x, y);
+        float h = signedDistance(0.0f, perpendicular(shape.direction), v);
+        // on the line, behind it, or farther from the line than the best so far
+        if (!(h > 0.0f && h <= bound)) continue;
+        float distance = distanceToSegment(map, shape, v, x, y, h);
+        if (distance <= bound) {
+            bound = distance;
+            best = i;
+        }
+    }
+    return best;
+}
+
+void removeShape(CollisionMap& map, int index)
+{
+    // an index no search could have returned
+    if (index < 0 || static_cast<std::size_t>(index) >= map.shapes.size()) return;
+    map.shapes[index].kind = Removed;
+}

@@ -1,0 +1,82 @@
+// The collision geometry of one map: shared integer points and the segments and markers built on them.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "collision/Vec2.h"
+
+// The kind of a shape. Cl is a one-sided segment (its normal side counts), Pl, Dr and Kl are two-sided segments,
+// LG and RG are markers on one point. Removed marks a deleted shape that keeps its slot.
+enum ShapeKind : std::int32_t { Removed = -1, Cl = 0, LG = 1, RG = 2, Pl = 3, Dr = 4, Kl = 5 };
+
+// A point in map-view pixels (x right, y down).
+struct CollisionPoint {
+    std::int32_t x;
+    std::int32_t y;
+};
+
+// One shape. pointA and pointB index the map's points (pointB is 0 for a marker); reserved1 and reserved2 are 0
+// for shapes made here and kept as read from a file. direction and length are derived from the two points: for a
+// segment the unit vector from A to B and the distance, greater than 0; zero for markers and other kinds.
+struct CollisionShape {
+    std::int32_t kind;
+    std::int32_t pointA;
+    std::int32_t pointB;
+    std::int32_t reserved1;
+    std::int32_t reserved2;
+    Vec2 direction;
+    float length;
+};
+
+// Points are never removed or changed and those added here are unique; shapes are only appended, and removing one
+// marks it Removed, so every index stays valid for the life of the map. Shapes read from a file may be unusable
+// (see isUsableShape): they keep their slot and are saved back, but searches and drawing pass over them.
+struct CollisionMap {
+    std::vector<CollisionPoint> points;
+    std::vector<CollisionShape> shapes;
+};
+
+// True for the segment kinds Cl, Pl, Dr and Kl.
+bool isSegmentKind(int kind);
+
+// True for the marker kinds LG and RG.
+bool isMarkerKind(int kind);
+
+// True when shape can be searched and drawn: a known kind (not Removed), its point indices inside map.points,
+// and for a segment a length greater than 0.
+bool isUsableShape(const CollisionMap& map, const CollisionShape& shape);
+
+// Index of the first point equal to (x, y); the point is appended when there is none.
+int findOrAddPoint(CollisionMap& map, int x, int y);
+
+// Index of the first usable shape of kind on points a and b under the kind's duplicate rule, or -1: Cl needs the
+// same order, Pl, Dr and Kl either order, LG and RG only the same pointA. Removed and unknown kinds never match.
+int findShape(const CollisionMap& map, int kind, int pointA, int pointB);
+
+// Adds a segment of kind (Cl, Pl, Dr or Kl) from (x1, y1) to (x2, y2). The end points are added when new even if
+// no shape follows; no shape is added when both ends are one point or findShape finds a duplicate. Other kinds
+// add nothing at all.
+void addSegment(CollisionMap& map, int kind, int x1, int y1, int x2, int y2);
+
+// Adds a marker of kind (LG or RG) at (x, y) unless one of that kind stands there. Other kinds add nothing.
+void addMarker(CollisionMap& map, int kind, int x, int y);
+
+// Index of the first usable marker of kind whose point lies in the square |dx| <= maxDist, |dy| <= maxDist around
+// (x, y), or -1. The first in list order wins, not the nearest; a kind that is not a marker kind finds nothing.
+int findMarker(const CollisionMap& map, int kind, int x, int y, int maxDist);
+
+// Index of the nearest usable segment of kind within maxDist of (x, y), measured to the segment itself, or -1.
+// At equal distance the higher index wins; a kind that is not a segment kind finds nothing.
+int findSegment(const CollisionMap& map, int kind, int x, int y, int maxDist);
+
+// Index of the nearest usable Cl segment within maxDist of (x, y) whose normal side holds the point, or -1.
+// A point on the segment's line or behind it never finds it; at equal distance the higher index wins.
+int findFacingSegment(const CollisionMap& map, int x, int y, int maxDist);
+
+// Marks shapes[index] Removed; its points and every index stay. An index outside the list does nothing.
+void removeShape(CollisionMap& map, int index);
+
+// Sets shape's direction and length from its two points, as addSegment and the loader store them: zero for a shape
+// that is not a segment or whose point indices lie outside map.points, length 0 and a zero direction when its two
+// points are equal.
+void deriveSegmentGeometry(const CollisionMap& map, CollisionShape& shape);
