@@ -1,0 +1,68 @@
+// The editor's frame: grey panel with palette and buttons, the map view with tiles, collision and cursor.
+#include <allegro.h>
+
+#include <cstdlib>
+
+#include "collision/CollisionDraw.h"
+#include "editor/EditorScreen.h"
+#include "gui/Button.h"
+#include "tiles/TileDraw.h"
+#include "tiles/TileMap.h"
+#include "tiles/TileSet.h"
+
+namespace {
+
+// Red to yellow, new for every figure, so outlines flicker.
+int flickerColour()
+{
+    return makecol(255, std::rand() % 256, 0);
+}
+
+}  // namespace
+
+bool EditorScreen::draw(BITMAP* buffer)
+{
+    if (!mapView) mapView = create_sub_bitmap(buffer, PanelWidth, 0, buffer->w - PanelWidth, buffer->h);
+    rectfill(buffer, 0, 0, PanelWidth - 1, buffer->h - 1, makecol(192, 192, 192));
+    clear_to_color(mapView, makecol(0, 0, 255));
+    drawTileLayers(mapView, *tileMap, tileSets, 0, 0, layerVisible);
+    drawPalette(buffer);
+    for (Button* button : layerButtons) button->draw(buffer);
+    for (Button* button : visibilityButtons) button->draw(buffer);
+    for (int i = 0; i < SnapModes; ++i) {
+        snapXButtons[i]->draw(buffer);
+        snapYButtons[i]->draw(buffer);
+    }
+    textout_ex(buffer, font, "X", 3, 323, makecol(0, 0, 0), -1);
+    textout_ex(buffer, font, "Y", 3, 348, makecol(0, 0, 0), -1);
+    if (layerVisible[TileLayers]) drawCollisionMap(mapView, *collisionMap);
+    if (mouse_x >= PanelWidth) drawCursor();
+    return true;
+}
+
+// The sheet as it lies, unmasked, and an outline around the block of it that the brush holds.
+void EditorScreen::drawPalette(BITMAP* buffer)
+{
+    TileSet* set = shownTileSet();
+    if (!set) return;
+    blit(set->sheet, buffer, 0, 0, 0, 0, PaletteSize, PaletteSize);
+    if (set->columns == 0) return;
+    int tile = tileIndex(selectedTile);
+    int px = (tile % set->columns) * 16, py = (tile / set->columns) * 16;
+    rect(buffer, px, py, px + brushWidth * 16 - 1, py + brushHeight * 16 - 1, flickerColour());
+}
+
+// A cross hair at the snapped pointer on collision layers (with the rubber band of a drag), else the brush.
+void EditorScreen::drawCursor()
+{
+    if (currentLayer >= TileLayers) {
+        int px = mouse_x - PanelWidth, py = mouse_y;
+        snapPoint(px, py);
+        vline(mapView, px, py - 8, py + 8, flickerColour());
+        hline(mapView, px - 8, py, px + 8, flickerColour());
+        if (dragging) line(mapView, dragStartX, dragStartY, px, py, flickerColour());
+        return;
+    }
+    int cx = ((mouse_x - PanelWidth) >> 4) << 4, cy = (mouse_y >> 4) << 4;
+    rect(mapView, cx, cy, cx + brushWidth * 16 - 1, cy + brushHeight * 16 - 1, flickerColour());
+}

@@ -1,0 +1,63 @@
+// The editor's key bindings: Esc closes, digits choose the layer, QWERT toggle visibility, ASD and ZXC snap.
+#include <allegro.h>
+
+#include "editor/EditorScreen.h"
+
+namespace {
+
+EditorScreen* editorOf(Screen* owner)
+{
+    return static_cast<EditorScreen*>(owner);
+}
+
+Screen* closeEditor(Screen*, bool, int)
+{
+    return nullptr;
+}
+
+// 1..9 choose layers 0..8 and 0 chooses layer 9, as the digits lie on the keyboard.
+Screen* chooseLayer(Screen* owner, bool, int scancode)
+{
+    editorOf(owner)->selectLayer(scancode == KEY_0 ? 9 : scancode - KEY_1);
+    return owner;
+}
+
+template <int Flag>
+Screen* toggleFlag(Screen* owner, bool, int)
+{
+    editorOf(owner)->toggleVisibility(Flag);
+    return owner;
+}
+
+template <int Mode>
+Screen* snapX(Screen* owner, bool, int)
+{
+    editorOf(owner)->setSnapModeX(Mode);
+    return owner;
+}
+
+template <int Mode>
+Screen* snapY(Screen* owner, bool, int)
+{
+    editorOf(owner)->setSnapModeY(Mode);
+    return owner;
+}
+
+}  // namespace
+
+void EditorScreen::installKeyHandlers()
+{
+    keyHandlers[KEY_ESC] = closeEditor;
+    for (int scancode = KEY_0; scancode <= KEY_9; ++scancode) keyHandlers[scancode] = chooseLayer;
+    keyHandlers[KEY_Q] = toggleFlag<0>;
+    keyHandlers[KEY_W] = toggleFlag<1>;
+    keyHandlers[KEY_E] = toggleFlag<2>;
+    keyHandlers[KEY_R] = toggleFlag<3>;
+    keyHandlers[KEY_T] = toggleFlag<4>;
+    keyHandlers[KEY_A] = snapX<SnapNone>;
+    keyHandlers[KEY_S] = snapX<SnapGrid>;
+    keyHandlers[KEY_D] = snapX<SnapCentre>;
+    keyHandlers[KEY_Z] = snapY<SnapNone>;
+    keyHandlers[KEY_X] = snapY<SnapGrid>;
+    keyHandlers[KEY_C] = snapY<SnapCentre>;
+}

@@ -1,0 +1,125 @@
+// The editor's mouse tools: palette picking and brush sizing, painting on ticks, the buttons, collision editing.
+#include <allegro.h>
+
+#include "collision/CollisionMap.h"
+#include "editor/EditorScreen.h"
+#include "gui/Button.h"
+#include "tiles/TileDraw.h"
+#include "tiles/TileSet.h"
+
+TileSet* EditorScreen::shownTileSet() const
+{
+    int set = tileSetNumber(selectedTile);
+    return set < tileSetCount ? tileSets[set] : nullptr;
+}
+
+Screen* EditorScreen::onMouse(EventCode code, int x, int y)
+{
+    if (x >= PanelWidth) {
+        editMapView(code, x, y);
+    } else if (code == LeftDown) {
+        if (y < PaletteSize) pickTile(x, y);
+        else pressPanel(x, y);
+    }
+    if (code == LeftDown) mouseHeld = true;
+    if (code == LeftUp) {
+        mouseHeld = false;
+        dragging = false;
+    }
+    return this;
+}
+
+Screen* EditorScreen::update()
+{
+    int px = mouse_x, py = mouse_y;
+    if (px < PanelWidth && py < PaletteSize && mouseHeld) resizeBrush(px, py);
+    if (px >= PanelWidth && currentLayer < TileLayers && mouseHeld && shownTileSet())
+        stampTileBlock(*tileMap, tileSets, selectedTile, brushWidth, brushHeight, (px - PanelWidth) >> 4, py >> 4,
+                       currentLayer);
+    return this;
+}
+
+void EditorScreen::snapPoint(int& x, int& y)
+{
+    if (snapModeX == SnapGrid) x = ((x + 8) >> 4) << 4;
+    if (snapModeY == SnapGrid) y = ((y + 8) >> 4) << 4;
+    if (snapModeX == SnapCentre) x = ((x >> 4) << 4) + 8;
+    if (snapModeY == SnapCentre) y = ((y >> 4) << 4) + 8;
+}
+
+// A palette cell that holds no tile of the shown set (beyond a small sheet, or past the 256th tile) picks nothing.
+void EditorScreen::pickTile(int x, int y)
+{
+    TileSet* set = shownTileSet();
+    if (!set) return;
+    int column = x >> 4, row = y >> 4;
+    int index = column + row * set->columns;
+    if (column >= set->columns || row >= set->rows || index >= set->tileCount) return;
+    selectedTile = tileSetNumber(selectedTile) * 256 + index;
+    brushWidth = 1;
+    brushHeight = 1;
+}
+
+// The brush spans from the selected tile to the palette cell under the pointer, right and down only.
+void EditorScreen::resizeBrush(int px, int py)
+{
+    TileSet* set = shownTileSet();
+    if (!set || set->columns == 0) return;
+    int tile = tileIndex(selectedTile);
+    int w = (px >> 4) - tile % set->columns + 1;
+    int h = (py >> 4) - tile / set->columns + 1;
+    brushWidth = w >= 1 ? w : 1;
+    brushHeight = h >= 1 ? h : 1;
+    clipBrush();
+}
+
+// Shrinks the brush until every tile in it exists: inside the sheet and below the set's tile count.
+void EditorScreen::clipBrush()
+{
+    const TileSet* set = shownTileSet();
+    int tile = tileIndex(selectedTile);
+    int column = tile % set->columns, row = tile / set->columns;
+    if (brushWidth > set->columns - column) brushWidth = set->columns - column;
+    if (brushHeight > set->rows - row) brushHeight = set->rows - row;
+    auto lastTile = [&] { return tile + (brushWidth - 1) + (brushHeight - 1) * set->columns; };
+    while (brushHeight > 1 && lastTile() >= set->tileCount) --brushHeight;
+    while (brushWidth > 1 && lastTile() >= set->tileCount) --brushWidth;
+}
+
+void EditorScreen::editMapView(EventCode code, int x, int y)
+{
+    int px = x - PanelWidth, py = y;
+    snapPoint(px, py);
+    if (currentLayer < TileLayers) return;
+    int kind = currentLayer - TileLayers;
+    bool markers = kind == LG || kind == RG;
+    if (code == LeftDown) {
+        if (markers) {
+            addMarker(*collisionMap, kind, px, py);
+        } else {
+            dragging = true;
+            dragStartX = px;
+            dragStartY = py;
+        }
+    } else if (code == LeftUp && dragging && !markers) {
+        addSegment(*collisionMap, kind, dragStartX, dragStartY, px, py);
+    } else if (code == RightDown) {
+        int found = kind == Cl ? findFacingSegment(*collisionMap, px, py, PickDistance)
+                    : markers  ? findMarker(*collisionMap, kind, px, py, PickDistance)
+                               : findSegment(*collisionMap, kind, px, py, PickDistance);
+        if (found >= 0) removeShape(*collisionMap, found);
+    }
+}
+
+// At most one button reacts, since no two overlap; a press between buttons changes nothing.
+void EditorScreen::pressPanel(int x, int y)
+{
+    for (int i = 0; i < LayerCount; ++i)
+        if (layerButtons[i]->contains(x, y)) selectLayer(i);
+    for (int i = 0; i < VisibilityFlags; ++i)
+        if (visibilityButtons[i]->contains(x, y)) toggleVisibility(i);
+    for (int i = 0; i < SnapModes; ++i) {
+        if (snapXButtons[i]->contains(x, y)) setSnapModeX(i);
+        if (snapYButtons[i]->contains(x, y)) setSnapModeY(i);
+    }
+}

@@ -1,0 +1,120 @@
+// The editor's construction, button layout and saving destructor.
+#include "editor/EditorScreen.h"
+
+#include <allegro.h>
+
+#include "collision/CollisionFile.h"
+#include "collision/CollisionMap.h"
+#include "gui/Button.h"
+#include "tiles/TileMap.h"
+#include "tiles/TileMapFile.h"
+#include "tiles/TileSet.h"
+
+const char* const MapDirectory = "Data/Maps/Map1/";
+const char* const TileSheetPath = "Data/Tiles/Tile1.bmp";
+
+std::string EditorScreen::saveFailure;
+
+namespace {
+
+const char* const LayerLabels[LayerCount] = {"B1", "B2", "F1", "F2", "Cl", "LG", "RG", "Pl", "Dr", "Kl"};
+const char* const VisibilityLabels[VisibilityFlags] = {"eB1", "eB2", "eF1", "eF2", "eCL"};
+const char* const SnapLabels[SnapModes] = {"None", "Grid", "Centre"};
+
+// Button rows of the panel: left edge, horizontal step, top, width and height, in window pixels.
+struct ButtonRow {
+    int x, step, y, w, h;
+};
+constexpr ButtonRow LayerRow = {3, 25, 260, 24, 24};
+constexpr ButtonRow VisibilityRow = {3, 35, 285, 34, 24};
+constexpr ButtonRow SnapXRow = {13, 81, 315, 80, 24};
+constexpr ButtonRow SnapYRow = {13, 81, 340, 80, 24};
+
+Button* placedButton(const ButtonRow& row, int i)
+{
+    Button* button = new Button();
+    button->setRect(row.x + row.step * i, row.y, row.w, row.h);
+    return button;
+}
+
+}  // namespace
+
+EditorScreen::EditorScreen()
+{
+    drawsMouse = true;
+    installKeyHandlers();
+    loadTileSheet();
+    tileMap = loadTileMap(MapDirectory, &loadFailure);
+    collisionMap = loadCollisionMap(MapDirectory);
+    createButtons();
+}
+
+EditorScreen::~EditorScreen()
+{
+    saveMaps();
+}
+
+void EditorScreen::loadTileSheet()
+{
+    // A missing or unreadable sheet leaves the table empty: no palette, no painting, no tiles drawn.
+    BITMAP* sheet = load_bitmap(TileSheetPath, nullptr);
+    if (sheet) tileSets[0] = createTileSet(sheet);
+}
+
+void EditorScreen::createButtons()
+{
+    for (int i = 0; i < LayerCount; ++i) layerButtons[i] = placedButton(LayerRow, i);
+    for (int i = 0; i < VisibilityFlags; ++i) {
+        visibilityButtons[i] = placedButton(VisibilityRow, i);
+        visibilityButtons[i]->setPressed(true);
+    }
+    for (int i = 0; i < SnapModes; ++i) {
+        snapXButtons[i] = placedButton(SnapXRow, i);
+        snapYButtons[i] = placedButton(SnapYRow, i);
+    }
+    for (int i = 0; i < LayerCount; ++i) layerButtons[i]->setLabel(LayerLabels[i]);
+    for (int i = 0; i < VisibilityFlags; ++i) visibilityButtons[i]->setLabel(VisibilityLabels[i]);
+    for (int i = 0; i < SnapModes; ++i) {
+        snapXButtons[i]->setLabel(SnapLabels[i]);
+        snapYButtons[i]->setLabel(SnapLabels[i]);
+    }
+    layerButtons[0]->setPressed(true);
+    snapXButtons[SnapNone]->setPressed(true);
+    snapYButtons[SnapNone]->setPressed(true);
+}
+
+void EditorScreen::saveMaps()
+{
+    // A refused map was never opened, so there is nothing of the user's to write back.
+    if (!tileMap) return;
+    std::string failed;
+    if (!saveTileMap(MapDirectory, *tileMap)) failed += std::string(MapDirectory) + "TileMap.mpt";
+    if (!saveCollisionMap(MapDirectory, *collisionMap))
+        failed += (failed.empty() ? "" : " and ") + std::string(MapDirectory) + "ColMap.mpc";
+    saveFailure = failed.empty() ? "" : "Couldn't save " + failed + "; the files there were kept as they were";
+}
+
+void EditorScreen::selectLayer(int layer)
+{
+    currentLayer = layer;
+    for (Button* button : layerButtons) button->setPressed(false);
+    layerButtons[currentLayer]->setPressed(true);
+}
+
+void EditorScreen::toggleVisibility(int flag)
+{
+    layerVisible[flag] = !layerVisible[flag];
+    visibilityButtons[flag]->setPressed(layerVisible[flag]);
+}
+
+void EditorScreen::setSnapModeX(int mode)
+{
+    snapModeX = mode;
+    for (int i = 0; i < SnapModes; ++i) snapXButtons[i]->setPressed(i == mode);
+}
+
+void EditorScreen::setSnapModeY(int mode)
+{
+    snapModeY = mode;
+    for (int i = 0; i < SnapModes; ++i) snapYButtons[i]->setPressed(i == mode);
+}

@@ -1,0 +1,89 @@
+// The map editor: tile palette and buttons on the left, the map view on the right; saves both maps on close.
+#pragma once
+#include <string>
+
+#include "app/Screen.h"
+#include "tiles/TileCode.h"
+
+struct BITMAP;
+struct TileSet;
+struct TileMap;
+struct CollisionMap;
+class Button;
+
+// How one axis of a map-view point snaps to the 16-pixel grid; the order of the buttons "None", "Grid", "Centre".
+enum SnapMode : int { SnapNone = 0, SnapGrid = 1, SnapCentre = 2 };
+
+// Window layout: the left panel is PanelWidth pixels wide; its top PaletteSize pixels are the palette;
+// the map view starts at x = PanelWidth, and map-view pixels are map pixels (no scrolling).
+constexpr int PanelWidth = 256;
+constexpr int PaletteSize = 256;
+constexpr int LayerCount = 10;       // 4 tile layers, then 6 collision layers (kind = layer - 4)
+constexpr int TileLayers = 4;
+constexpr int VisibilityFlags = 5;   // the four tile layers and the collision map
+constexpr int SnapModes = 3;
+constexpr int PickDistance = 5;      // how near a right click must be to a collision shape
+
+extern const char* const MapDirectory;
+extern const char* const TileSheetPath;
+
+// currentLayer is 0..9; brushWidth and brushHeight are at least 1 and every tile of the brush exists in the
+// shown set; selectedTile is a TileCode whose set byte only a set number of the table ever reaches.
+// tileMap is null only when "Map.cfg" was refused (loadFailure says why); then nothing is saved on close.
+class EditorScreen : public Screen {
+public:
+    EditorScreen();
+    ~EditorScreen() override;
+
+    Screen* update() override;
+    bool draw(BITMAP* backBuffer) override;
+    Screen* onMouse(EventCode code, int x, int y) override;
+    // Moves a map-view point onto the grid by the two snap modes.
+    virtual void snapPoint(int& x, int& y);
+
+    // What the buttons and the keys change, with the buttons kept in step.
+    void selectLayer(int layer);
+    void toggleVisibility(int flag);
+    void setSnapModeX(int mode);
+    void setSnapModeY(int mode);
+
+    TileSet* tileSets[TileSetTableSize] = {};
+    int selectedTile = 0;
+    int brushWidth = 1;
+    int brushHeight = 1;
+    int currentLayer = 0;
+    bool layerVisible[VisibilityFlags] = {true, true, true, true, true};
+    BITMAP* mapView = nullptr;
+    bool mouseHeld = false;
+    int tileSetCount = 1;
+    TileMap* tileMap = nullptr;
+    CollisionMap* collisionMap = nullptr;
+    Button* layerButtons[LayerCount] = {};
+    Button* visibilityButtons[VisibilityFlags] = {};
+    Button* snapXButtons[SnapModes] = {};
+    Button* snapYButtons[SnapModes] = {};
+    int dragStartX = 0;
+    int dragStartY = 0;
+    bool dragging = false;
+    int snapModeX = SnapNone;
+    int snapModeY = SnapNone;
+
+    // Why the map could not be opened ("Map.cfg: ..."), empty when it was.
+    std::string loadFailure;
+    // After an editor was destroyed: the files it could not save, as one message; empty when all were saved.
+    static std::string saveFailure;
+
+private:
+    void loadTileSheet();
+    void createButtons();
+    void installKeyHandlers();
+    void saveMaps();
+    TileSet* shownTileSet() const;
+    void pickTile(int x, int y);
+    void resizeBrush(int px, int py);
+    void clipBrush();
+    void editMapView(EventCode code, int x, int y);
+    void pressPanel(int x, int y);
+    void drawPalette(BITMAP* buffer);
+    void drawCursor();
+};

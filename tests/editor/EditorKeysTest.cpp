@@ -1,0 +1,132 @@
+// The editor's start state, its key table and its saving on close.
+#include "tests/editor/EditorFixture.h"
+
+#include "io/ByteOrder.h"
+
+using EditorKeys = EditorFixture;
+
+TEST_F(EditorKeys, StartsOnLayerB1WithEverythingShownAndNoSnapping)
+{
+    EditorScreen* editor = standardEditor();
+    EXPECT_TRUE(editor->drawsMouse);
+    EXPECT_TRUE(editor->deleteOnPop);
+    EXPECT_EQ(editor->tickInterval(), 10);
+    for (int i = 0; i < LayerCount; ++i) EXPECT_EQ(editor->layerButtons[i]->pressed, i == 0);
+    for (int i = 0; i < VisibilityFlags; ++i) EXPECT_TRUE(editor->visibilityButtons[i]->pressed && editor->layerVisible[i]);
+    for (int i = 0; i < SnapModes; ++i) EXPECT_EQ(editor->snapXButtons[i]->pressed && editor->snapYButtons[i]->pressed, i == 0);
+    EXPECT_EQ(editor->selectedTile, 0);
+    EXPECT_EQ(editor->brushWidth * editor->brushHeight, 1);
+    EXPECT_FALSE(editor->dragging);
+    EXPECT_EQ(editor->tileMap->name, "Test");
+    EXPECT_EQ(editor->layerButtons[9]->label, "Kl");
+    EXPECT_EQ(editor->visibilityButtons[4]->label, "eCL");
+    EXPECT_EQ(editor->snapYButtons[2]->label, "Centre");
+    EXPECT_EQ(editor->layerButtons[9]->x2, 251);
+    EXPECT_EQ(editor->snapXButtons[2]->x2, 254);
+    delete editor;
+}
+
+TEST_F(EditorKeys, TwentyTwoPressEntriesAndNoReleaseEntries)
+{
+    EditorScreen* editor = standardEditor();
+    int filled = 0;
+    for (int i = 0; i < 128; ++i) filled += editor->keyHandlers[i] != nullptr;
+    EXPECT_EQ(filled, 22);
+    for (int i = 128; i < 256; ++i) EXPECT_EQ(editor->keyHandlers[i], nullptr) << i;
+    EXPECT_EQ(editor->keyHandlers[KEY_ESC](editor, false, KEY_ESC), nullptr);
+    delete editor;
+}
+
+TEST_F(EditorKeys, EachKeyChangesOnlyItsFieldAndItsButtons)
+{
+    const struct {
+        int scancode;
+        int layer, snapX, snapY, hidden;  // hidden: the visibility flag turned off, or -1
+    } cases[] = {
+        {KEY_1, 0, 0, 0, -1}, {KEY_5, 4, 0, 0, -1}, {KEY_9, 8, 0, 0, -1}, {KEY_0, 9, 0, 0, -1},
+        {KEY_Q, 0, 0, 0, 0},  {KEY_W, 0, 0, 0, 1},  {KEY_E, 0, 0, 0, 2},  {KEY_R, 0, 0, 0, 3},
+        {KEY_T, 0, 0, 0, 4},  {KEY_S, 0, 1, 0, -1}, {KEY_D, 0, 2, 0, -1}, {KEY_X, 0, 0, 1, -1},
+        {KEY_C, 0, 0, 2, -1},
+    };
+    for (const auto& c : cases) {
+        EditorScreen* editor = standardEditor();
+        editor->mouseHeld = true;
+        editor->dragging = true;
+        editor->brushWidth = 2;
+        EXPECT_EQ(editor->keyHandlers[c.scancode](editor, false, c.scancode), editor);
+        EXPECT_EQ(editor->currentLayer, c.layer) << c.scancode;
+        EXPECT_EQ(editor->snapModeX, c.snapX) << c.scancode;
+        EXPECT_EQ(editor->snapModeY, c.snapY) << c.scancode;
+        for (int i = 0; i < LayerCount; ++i) EXPECT_EQ(editor->layerButtons[i]->pressed, i == c.layer);
+        for (int i = 0; i < SnapModes; ++i) {
+            EXPECT_EQ(editor->snapXButtons[i]->pressed, i == c.snapX);
+            EXPECT_EQ(editor->snapYButtons[i]->pressed, i == c.snapY);
+        }
+        for (int i = 0; i < VisibilityFlags; ++i) {
+            EXPECT_EQ(editor->layerVisible[i], i != c.hidden) << c.scancode;
+            EXPECT_EQ(editor->visibilityButtons[i]->pressed, i != c.hidden);
+        }
+        EXPECT_TRUE(editor->mouseHeld && editor->dragging && editor->brushWidth == 2);
+        delete editor;
+    }
+}
+
+TEST_F(EditorKeys, TheNoneKeysAndTwoTogglesComeBack)
+{
+    EditorScreen* editor = standardEditor();
+    for (int scancode : {KEY_D, KEY_A, KEY_C, KEY_Z, KEY_Q, KEY_Q}) editor->keyHandlers[scancode](editor, false, scancode);
+    EXPECT_EQ(editor->snapModeX, SnapNone);
+    EXPECT_EQ(editor->snapModeY, SnapNone);
+    EXPECT_TRUE(editor->snapXButtons[0]->pressed && !editor->snapXButtons[2]->pressed);
+    EXPECT_TRUE(editor->snapYButtons[0]->pressed && !editor->snapYButtons[2]->pressed);
+    EXPECT_TRUE(editor->layerVisible[0] && editor->visibilityButtons[0]->pressed);
+    delete editor;
+}
+
+TEST_F(EditorKeys, ClosingRewritesBothMapsAsTheyWereLoaded)
+{
+    writeSheet(16, 16);
+    writeConfig("Width = 2\nHeight = 1\n");
+    const std::vector<unsigned char> tiles = {1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0x11, 0, 0, 0, 1, 2, 3, 0,
+                                              4, 0, 5, 0, 6, 0, 7, 0};
+    const std::vector<unsigned char> collision = {1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                  10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
+                                                  0, 0, 0, 0, 0, 0, 0, 0};
+    std::ofstream("Data/Maps/Map1/TileMap.mpt", std::ios::binary).write(reinterpret_cast<const char*>(tiles.data()), tiles.size());
+    std::ofstream("Data/Maps/Map1/ColMap.mpc", std::ios::binary).write(reinterpret_cast<const char*>(collision.data()), collision.size());
+    delete new EditorScreen();
+    EXPECT_EQ(fileBytes("TileMap.mpt"), tiles);
+    EXPECT_EQ(fileBytes("ColMap.mpc"), collision);
+    EXPECT_EQ(EditorScreen::saveFailure, "");
+}
+
+TEST_F(EditorKeys, ClosingWithoutAnyMapFilesWritesEmptyMaps)
+{
+    delete new EditorScreen();
+    std::vector<unsigned char> tiles = fileBytes("TileMap.mpt");
+    ASSERT_EQ(tiles.size(), 131084u);
+    EXPECT_EQ(getInt32(&tiles[4]), 128);
+    EXPECT_EQ(fileBytes("ColMap.mpc"), (std::vector<unsigned char>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_FALSE(fileExists("Map.cfg")) << "Map.cfg is only read";
+}
+
+TEST_F(EditorKeys, ARefusedConfigurationSavesNothing)
+{
+    writeConfig("Width = 100\n");
+    EditorScreen* editor = new EditorScreen();
+    EXPECT_EQ(editor->loadFailure.rfind("Map.cfg:", 0), 0u) << editor->loadFailure;
+    EXPECT_NE(editor->loadFailure.find("Width"), std::string::npos);
+    delete editor;
+    EXPECT_FALSE(fileExists("TileMap.mpt"));
+    EXPECT_FALSE(fileExists("ColMap.mpc"));
+}
+
+TEST_F(EditorKeys, AFailedSaveNamesTheFilesThatCouldNotBeWritten)
+{
+    EditorScreen* editor = standardEditor();
+    ASSERT_EQ(system("rm -r Data/Maps"), 0);
+    delete editor;
+    EXPECT_NE(EditorScreen::saveFailure.find("Data/Maps/Map1/TileMap.mpt"), std::string::npos) << EditorScreen::saveFailure;
+    EXPECT_NE(EditorScreen::saveFailure.find("Data/Maps/Map1/ColMap.mpc"), std::string::npos);
+    EditorScreen::saveFailure.clear();
+}
