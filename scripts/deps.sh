@@ -30,4 +30,8 @@ ensure_packages() {
 # What building and running the editor needs (x11-utils brings xmessage, which shows Allegro's message boxes).
 BUILD_PACKAGES=(g++ make cmake pkg-config liballegro4-dev x11-utils)
 # What the tests need on top: GoogleTest, an X server and input driver for end-to-end tests, screenshots.
-TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool imagemagick)
+TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool imagemagick x11-xserver-utils python3)
+# The fuzzers (libFuzzer comes with clang's runtime) and ThreadSanitizer build.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
+# maptool: PNG through Allegro's add-on, TMX through a kept XML library and zlib; Tiled's own rasterizer checks it.
+TOOL_PACKAGES=(libloadpng4-dev libtinyxml2-dev zlib1g-dev tiled)
