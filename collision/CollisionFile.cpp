@@ -66,8 +66,8 @@ bool readShapes(ByteReader& reader, std::int32_t count, CollisionMap& map)
 
 CollisionFileProblem readCollisionMap(const unsigned char* bytes, std::size_t size, CollisionMap& map)
 {
-    map.points.clear();
-    map.shapes.clear();
+    // a fresh map also gives back what an earlier, larger map held
+    map = CollisionMap{};
     // too short for the header: the counts that are missing stand at 0, so nothing can follow them
     if (size < CollisionHeaderBytes) return CollisionFileProblem::ShortHeader;
     ByteReader reader{bytes, size, 0};

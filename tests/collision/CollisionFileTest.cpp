@@ -1,0 +1,293 @@
+// The collision file: exact bytes, round trips, corrupt files, and saves that never destroy the old file.
+#include "collision/CollisionFile.h"
+
+#include <gtest/gtest.h>
+#include <climits>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "io/ByteOrder.h"
+#include "io/WholeFile.h"
+
+namespace {
+
+// Directions and lengths of small integer segments are one rounding away from the exact value.
+constexpr float Tolerance = 1e-6f;
+
+std::vector<unsigned char> int32Bytes(std::initializer_list<std::int32_t> values)
+{
+    std::vector<unsigned char> bytes;
+    for (std::int32_t v : values) putInt32(bytes, v);
+    return bytes;
+}
+
+std::unique_ptr<CollisionMap> parse(const std::vector<unsigned char>& bytes)
+{
+    return std::unique_ptr<CollisionMap>(parseCollisionMap(bytes.data(), bytes.size()));
+}
+
+// A fresh directory under /tmp, as the directory string the editor passes: ending with a separator.
+class CollisionFileOnDisk : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/collision_file_test_XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(pattern));
+        directory = std::string(pattern) + "/";
+    }
+    void TearDown() override
+    {
+        std::remove(path().c_str());
+        std::remove(temporaryPathFor(path()).c_str());
+        rmdir(directory.c_str());
+    }
+    std::string path() const { return directory + "ColMap.mpc"; }
+    std::string directory;
+};
+
+CollisionMap exampleMap()
+{
+    CollisionMap map;
+    addSegment(map, Cl, 0, 0, 10, 0);
+    return map;
+}
+
+TEST(CollisionFileBytes, EmptyMapIsTwelveBytes)
+{
+    EXPECT_EQ(int32Bytes({1, 0, 0}), collisionMapBytes(CollisionMap{}));
+}
+
+TEST(CollisionFileBytes, OneClSegmentIsFortyEightBytes)
+{
+    const std::vector<unsigned char> expected = int32Bytes({1, 2, 1, 0, 0, 10, 0, 0, 0, 1, 0, 0});
+    ASSERT_EQ(48u, expected.size());
+    EXPECT_EQ(expected, collisionMapBytes(exampleMap()));
+    // little-endian whatever the host: the point count 2 is the byte 2 followed by three zeros
+    EXPECT_EQ(2, expected[4]);
+    EXPECT_EQ(0, expected[7]);
+
+    std::unique_ptr<CollisionMap> loaded = parse(expected);
+    ASSERT_EQ(1u, loaded->shapes.size());
+    const CollisionShape& shape = loaded->shapes[0];
+    EXPECT_EQ(Cl, shape.kind);
+    EXPECT_NEAR(1.0f, shape.direction.x, Tolerance);
+    EXPECT_NEAR(0.0f, shape.direction.y, Tolerance);
+    EXPECT_NEAR(10.0f, shape.length, Tolerance);
+}
+
+TEST(CollisionFileBytes, NegativeValuesAreTwosComplementLittleEndian)
+{
+    CollisionMap map;
+    map.points = {{-1, INT_MIN}};
+    const std::vector<unsigned char> bytes = collisionMapBytes(map);
+    const std::vector<unsigned char> point(bytes.begin() + 12, bytes.end());
+    EXPECT_EQ((std::vector<unsigned char>{0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0x80}), point);
+    EXPECT_EQ(INT_MIN, parse(bytes)->points[0].y);
+}
+
+void expectSameShapes(const CollisionMap& expected, const CollisionMap& actual)
+{
+    ASSERT_EQ(expected.points.size(), actual.points.size());
+    for (size_t i = 0; i < expected.points.size(); ++i) {
+        EXPECT_EQ(expected.points[i].x, actual.points[i].x) << "point " << i;
+        EXPECT_EQ(expected.points[i].y, actual.points[i].y) << "point " << i;
+    }
+    ASSERT_EQ(expected.shapes.size(), actual.shapes.size());
+    for (size_t i = 0; i < expected.shapes.size(); ++i) {
+        const CollisionShape& e = expected.shapes[i];
+        const CollisionShape& a = actual.shapes[i];
+        EXPECT_EQ(e.kind, a.kind) << "shape " << i;
+        EXPECT_EQ(e.pointA, a.pointA) << "shape " << i;
+        EXPECT_EQ(e.pointB, a.pointB) << "shape " << i;
+        EXPECT_EQ(e.reserved1, a.reserved1) << "shape " << i;
+        EXPECT_EQ(e.reserved2, a.reserved2) << "shape " << i;
+        // both sides compute them with the same formula from the same integers; a Removed shape keeps its
+        // geometry in memory but, like any shape that is not a segment, loads without one
+        const bool segment = isSegmentKind(e.kind);
+        EXPECT_EQ(segment ? e.direction.x : 0.0f, a.direction.x) << "shape " << i;
+        EXPECT_EQ(segment ? e.direction.y : 0.0f, a.direction.y) << "shape " << i;
+        EXPECT_EQ(segment ? e.length : 0.0f, a.length) << "shape " << i;
+    }
+}
+
+TEST(CollisionFileBytes, RoundTripKeepsRemovedShapesAndTheirPoints)
+{
+    CollisionMap map;
+    addSegment(map, Cl, 0, 0, 10, 0);
+    addSegment(map, Pl, 3, 7, -20, 41);
+    addSegment(map, Kl, 10, 0, 3, 7);
+    addMarker(map, LG, 5, 5);
+    addMarker(map, RG, 5, 5);
+    addSegment(map, Dr, 100, 100, 116, 90);
+    removeShape(map, 1);
+    removeShape(map, 4);
+    std::unique_ptr<CollisionMap> loaded = parse(collisionMapBytes(map));
+    expectSameShapes(map, *loaded);
+    EXPECT_EQ(-1, findSegment(*loaded, Pl, 3, 7, 5));
+    EXPECT_EQ(-1, findMarker(*loaded, RG, 5, 5, 5));
+    EXPECT_EQ(5, findSegment(*loaded, Dr, 100, 100, 5));
+}
+
+TEST(CollisionFileBytes, FileFromElsewhereIsKeptAsStoredAndSavedBackUnchanged)
+{
+    // format 7; points 0 and 2 equal; shapes with reserved fields, a bad index, a zero-length segment, kind 42
+    const std::vector<unsigned char> file = int32Bytes({
+        7, 3, 5,
+        0, 0, 10, 0, 0, 0,
+        Pl, 0, 1, 11, -12,
+        Pl, 0, 9, 0, 0,
+        Dr, 0, 2, 0, 0,
+        42, 1, 0, 0, 0,
+        LG, 2, 77, 0, 0,
+    });
+    std::unique_ptr<CollisionMap> loaded = parse(file);
+    ASSERT_EQ(3u, loaded->points.size());
+    ASSERT_EQ(5u, loaded->shapes.size());
+    EXPECT_EQ(11, loaded->shapes[0].reserved1);
+    EXPECT_EQ(-12, loaded->shapes[0].reserved2);
+    EXPECT_TRUE(isUsableShape(*loaded, loaded->shapes[0]));
+    EXPECT_FALSE(isUsableShape(*loaded, loaded->shapes[1]));
+    EXPECT_FALSE(isUsableShape(*loaded, loaded->shapes[2]));
+    EXPECT_EQ(0.0f, loaded->shapes[2].length);
+    EXPECT_EQ(0.0f, loaded->shapes[2].direction.x);
+    EXPECT_FALSE(isUsableShape(*loaded, loaded->shapes[3]));
+    EXPECT_TRUE(isUsableShape(*loaded, loaded->shapes[4]));
+    EXPECT_EQ(0, findOrAddPoint(*loaded, 0, 0));
+
+    std::vector<unsigned char> expected = file;
+    expected[0] = 1;  // the format number is written as 1
+    EXPECT_EQ(expected, collisionMapBytes(*loaded));
+}
+
+TEST(CollisionFileBytes, CorruptFilesLoadWhatIsWhole)
+{
+    const std::vector<unsigned char> twoPoints = int32Bytes({1, 2, 0, 1, 2, 3, 4});
+    std::vector<unsigned char> halfPoint = int32Bytes({1, 2, 0, 1, 2, 3});
+    halfPoint.push_back(9);
+    std::vector<unsigned char> halfShape = int32Bytes({1, 2, 2, 0, 0, 10, 0, Pl, 0, 1, 0, 0, Dr, 0, 1});
+    std::vector<unsigned char> trailing = int32Bytes({1, 1, 0, 5, 5});
+    trailing.push_back(0);
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        size_t points;
+        size_t shapes;
+        CollisionFileProblem problem;
+    };
+    const Case cases[] = {
+        {"empty", {}, 0, 0, CollisionFileProblem::ShortHeader},
+        {"only the format number", int32Bytes({1}), 0, 0, CollisionFileProblem::ShortHeader},
+        {"ends in the shape count", {1, 0, 0, 0, 2, 0, 0, 0, 1, 0}, 0, 0, CollisionFileProblem::ShortHeader},
+        {"header only", int32Bytes({1, 0, 0}), 0, 0, CollisionFileProblem::None},
+        {"two whole points", twoPoints, 2, 0, CollisionFileProblem::None},
+        {"ends in the second point", halfPoint, 1, 0, CollisionFileProblem::TruncatedPoints},
+        {"point count past the end", int32Bytes({1, 3, 1, 1, 2, 3, 4, 0}), 2, 0,
+         CollisionFileProblem::TruncatedPoints},
+        {"ends in the second shape", halfShape, 2, 1, CollisionFileProblem::TruncatedShapes},
+        {"huge point count", int32Bytes({1, INT_MAX, INT_MAX, 1, 2}), 1, 0, CollisionFileProblem::TruncatedPoints},
+        {"huge shape count", int32Bytes({1, 0, INT_MAX, Pl, 0, 1, 0, 0}), 0, 1,
+         CollisionFileProblem::TruncatedShapes},
+        {"negative point count", int32Bytes({1, -1, 1, Pl, 0, 1, 0, 0}), 0, 1, CollisionFileProblem::NegativeCount},
+        {"most negative point count", int32Bytes({1, INT_MIN, 0, 1, 2}), 0, 0, CollisionFileProblem::NegativeCount},
+        {"negative shape count", int32Bytes({1, 1, -5, 1, 2, Pl, 0, 0, 0, 0}), 1, 0,
+         CollisionFileProblem::NegativeCount},
+        {"bytes after the last shape", trailing, 1, 0, CollisionFileProblem::TrailingBytes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollisionMap map;
+        map.points = {{99, 99}};  // readCollisionMap empties the map first
+        EXPECT_EQ(c.problem, readCollisionMap(c.bytes.data(), c.bytes.size(), map));
+        EXPECT_EQ(c.points, map.points.size());
+        EXPECT_EQ(c.shapes, map.shapes.size());
+        // nothing reserved beyond what the bytes can hold
+        EXPECT_LE(map.points.capacity() * CollisionPointBytes, c.bytes.size());
+        EXPECT_LE(map.shapes.capacity() * CollisionShapeBytes, c.bytes.size());
+        for (const CollisionShape& shape : map.shapes) {
+            EXPECT_TRUE(std::isfinite(shape.direction.x) && std::isfinite(shape.length));
+        }
+        std::unique_ptr<CollisionMap> parsed = parse(c.bytes);
+        EXPECT_EQ(c.points, parsed->points.size());
+        EXPECT_EQ(c.shapes, parsed->shapes.size());
+    }
+}
+
+TEST(CollisionFileBytes, WholePointsOfATruncatedFileAreRead)
+{
+    std::unique_ptr<CollisionMap> map = parse(int32Bytes({1, 3, 1, -4, 5, 6, -7}));
+    ASSERT_EQ(2u, map->points.size());
+    EXPECT_EQ(-4, map->points[0].x);
+    EXPECT_EQ(-7, map->points[1].y);
+}
+
+TEST_F(CollisionFileOnDisk, SaveThenLoadGivesTheSameMap)
+{
+    CollisionMap map;
+    addSegment(map, Cl, 16, 32, 48, 32);
+    addSegment(map, Kl, 48, 32, 60, 70);
+    addMarker(map, LG, 16, 32);
+    removeShape(map, 0);
+    ASSERT_TRUE(saveCollisionMap(directory, map));
+
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(readWholeFile(path(), bytes));
+    EXPECT_EQ(12u + 8u * 3u + 20u * 3u, bytes.size());
+    std::unique_ptr<CollisionMap> loaded(loadCollisionMap(directory));
+    expectSameShapes(map, *loaded);
+    EXPECT_EQ(0, access(path().c_str(), F_OK));
+    EXPECT_NE(0, access(temporaryPathFor(path()).c_str(), F_OK));
+}
+
+TEST_F(CollisionFileOnDisk, MissingFileLoadsAnEmptyMap)
+{
+    std::unique_ptr<CollisionMap> map(loadCollisionMap(directory));
+    ASSERT_NE(nullptr, map);
+    EXPECT_TRUE(map->points.empty() && map->shapes.empty());
+    std::unique_ptr<CollisionMap> nowhere(loadCollisionMap(directory + "no/such/dir/"));
+    EXPECT_TRUE(nowhere->points.empty() && nowhere->shapes.empty());
+}
+
+TEST_F(CollisionFileOnDisk, SaveIntoAMissingDirectoryFails)
+{
+    EXPECT_FALSE(saveCollisionMap(directory + "no/such/dir/", exampleMap()));
+}
+
+// Saves map in a child process whose file size limit lets only `limit` bytes be written; true when it failed.
+bool saveFailsWithSizeLimit(const std::string& directory, const CollisionMap& map, rlim_t limit)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &small);
+        _exit(saveCollisionMap(directory, map) ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(CollisionFileOnDisk, FailedSaveKeepsTheOldFile)
+{
+    ASSERT_TRUE(saveCollisionMap(directory, exampleMap()));
+    std::vector<unsigned char> before;
+    ASSERT_TRUE(readWholeFile(path(), before));
+
+    CollisionMap big;
+    for (int i = 0; i < 2000; ++i) addMarker(big, LG, i, -i);
+    EXPECT_TRUE(saveFailsWithSizeLimit(directory, big, 1024));
+
+    std::vector<unsigned char> after;
+    ASSERT_TRUE(readWholeFile(path(), after));
+    EXPECT_EQ(before, after);
+    EXPECT_NE(0, access(temporaryPathFor(path()).c_str(), F_OK)) << "the temporary file was left behind";
+}
+
+}  // namespace
