@@ -1,0 +1,135 @@
+// Reading the map's name and size from the current configuration, and refusing sizes no map can have.
+#include <allegro.h>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "tiles/MapConfig.h"
+#include "tiles/TileMap.h"
+
+namespace {
+
+TEST(FloorLog2, CountsHalvingsWhileAboveOne)
+{
+    const struct {
+        int n;
+        int expected;
+    } cases[] = {
+        {128, 7}, {100, 6}, {1, 0}, {0, 0}, {-1, 0}, {-128, 0}, {2, 1}, {3, 1}, {4, 2},
+        {4096, 12}, {1 << 30, 30}, {2147483647, 30},
+    };
+    for (const auto& c : cases) EXPECT_EQ(floorLog2(c.n), c.expected) << "n = " << c.n;
+}
+
+// Makes text the current configuration and reads it.
+bool readConfigText(const std::string& text, MapConfig& config, std::string& reason)
+{
+    set_config_data(text.data(), static_cast<int>(text.size()));
+    return readMapConfig(config, reason);
+}
+
+struct AcceptedCase {
+    const char* name;
+    const char* text;
+    const char* mapName;
+    int width, height;
+};
+
+TEST(MapConfig, MissingKeysTakeTheirDefaults)
+{
+    const AcceptedCase cases[] = {
+        {"no keys at all", "", "Map", 128, 128},
+        {"only a name", "Name = Harbour\n", "Harbour", 128, 128},
+        {"64 by 32", "Name = Small\nWidth = 64\nHeight = 32\n", "Small", 64, 32},
+        {"only the height", "Height = 5\n", "Map", 128, 5},
+        {"empty value is missing", "Width =\nHeight = 7\n", "Map", 128, 7},
+        {"keys in another section are not read", "[other]\nWidth = 4\n", "Map", 128, 128},
+        {"hex as the library reads it", "Width = 0x40\n", "Map", 64, 128},
+        {"one by one", "Width = 1\nHeight = 1\n", "Map", 1, 1},
+        {"largest square", "Width = 4096\nHeight = 4096\n", "Map", 4096, 4096},
+        {"largest column", "Width = 1\nHeight = 16777216\n", "Map", 1, 16777216},
+        {"surrounding blanks", "Width =   32   \n", "Map", 32, 128},
+    };
+    for (const AcceptedCase& c : cases) {
+        MapConfig config;
+        std::string reason;
+        ASSERT_TRUE(readConfigText(c.text, config, reason)) << c.name << ": " << reason;
+        EXPECT_EQ(config.name, c.mapName) << c.name;
+        EXPECT_EQ(config.width, c.width) << c.name;
+        EXPECT_EQ(config.height, c.height) << c.name;
+    }
+}
+
+struct RefusedCase {
+    const char* name;
+    const char* text;
+    const char* reason;
+};
+
+TEST(MapConfig, RefusesSizesNoMapCanHaveWithTheKeyNamed)
+{
+    const RefusedCase cases[] = {
+        {"width not a power of two", "Width = 100\n", "Map.cfg: Width 100 is not a power of two"},
+        {"width 3", "Width = 3\n", "Map.cfg: Width 3 is not a power of two"},
+        {"width zero", "Width = 0\n", "Map.cfg: Width 0 is less than 1"},
+        {"width negative", "Width = -4\n", "Map.cfg: Width -4 is less than 1"},
+        {"height zero", "Height = 0\n", "Map.cfg: Height 0 is less than 1"},
+        {"height negative", "Height = -1\n", "Map.cfg: Height -1 is less than 1"},
+        {"width not a number", "Width = abc\n", "Map.cfg: Width \"abc\" is not a whole number"},
+        {"height with trailing text", "Height = 12abc\n", "Map.cfg: Height \"12abc\" is not a whole number"},
+        {"width past int, which get_config_int cuts to 0", "Width = 4294967296\n",
+         "Map.cfg: Width 4294967296 is out of range"},
+        {"one cell too many", "Width = 1\nHeight = 16777217\n",
+         "Map.cfg: Width 1 x Height 16777217 is more than 16777216 cells"},
+        {"8192 by 4096", "Width = 8192\nHeight = 4096\n",
+         "Map.cfg: Width 8192 x Height 4096 is more than 16777216 cells"},
+        {"product wraps to 0 in int", "Width = 65536\nHeight = 65536\n",
+         "Map.cfg: Width 65536 x Height 65536 is more than 16777216 cells"},
+        {"product wraps to 0 with the default height", "Width = 1073741824\nHeight = 4\n",
+         "Map.cfg: Width 1073741824 x Height 4 is more than 16777216 cells"},
+        {"default width with a huge height", "Height = 2147483647\n",
+         "Map.cfg: Width 128 x Height 2147483647 is more than 16777216 cells"},
+    };
+    for (const RefusedCase& c : cases) {
+        MapConfig config;
+        std::string reason;
+        EXPECT_FALSE(readConfigText(c.text, config, reason)) << c.name;
+        EXPECT_EQ(reason, c.reason) << c.name;
+    }
+}
+
+TEST(MapConfig, ReasonStaysOneShortLineWhateverTheValueHolds)
+{
+    std::string text = "Width = 1\x01" + std::string(200, '7') + "\n";
+    MapConfig config;
+    std::string reason;
+    ASSERT_FALSE(readConfigText(text, config, reason));
+    EXPECT_EQ(reason.rfind("Map.cfg: Width ", 0), 0u) << reason;
+    EXPECT_EQ(reason.find_first_of("\n\r\x01"), std::string::npos) << reason;
+    EXPECT_LT(reason.size(), 100u) << reason;
+}
+
+TEST(MapConfig, CreateTileMapRefusesWhatReadMapConfigRefuses)
+{
+    const MapConfig refused[] = {{"Map", 100, 8}, {"Map", 0, 8}, {"Map", 8, 0}, {"Map", 65536, 65536}};
+    for (const MapConfig& config : refused) {
+        EXPECT_EQ(createTileMap(config), nullptr) << config.width << " x " << config.height;
+    }
+}
+
+TEST(MapConfig, CreateTileMapGivesEmptyLayersAndShifts)
+{
+    TileMap* map = createTileMap({"Small", 64, 32});
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->name, "Small");
+    EXPECT_EQ(map->width, 64);
+    EXPECT_EQ(map->height, 32);
+    EXPECT_EQ(map->rowShift, 6);
+    EXPECT_EQ(map->heightShift, 5);
+    for (const std::int16_t* cells : map->layers) {
+        for (int i = 0; i < 64 * 32; ++i) ASSERT_EQ(cells[i], 0) << i;
+    }
+    EXPECT_EQ(tileCellIndex(*map, 3, 2), 3 + 2 * 64);
+    destroyTileMap(map);
+}
+
+} // namespace

@@ -1,0 +1,286 @@
+// Loading a map directory and saving "TileMap.mpt": defaults, refused configurations, odd files, exact bytes.
+#include <allegro.h>
+#include <gtest/gtest.h>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include "io/ByteOrder.h"
+#include "io/WholeFile.h"
+#include "tiles/TileMapFile.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// A fresh, empty map directory (its path ends with a separator), removed after the test.
+class MapDirectory : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/tilemapfile-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        directory = root + "/";
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+
+    void writeFile(const std::string& name, const std::string& text) { writeBytes(name, Bytes(text.begin(), text.end())); }
+    void writeBytes(const std::string& name, const Bytes& bytes)
+    {
+        std::ofstream out(directory + name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    Bytes readBytes(const std::string& name)
+    {
+        std::ifstream in(directory + name, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    bool exists(const std::string& name) { return std::filesystem::exists(directory + name); }
+
+    std::string root;
+    std::string directory;
+};
+
+// A header of format, width and height followed by cells of 16 bits, as a file holds them.
+Bytes fileBytes(int width, int height, const std::vector<std::int16_t>& cells)
+{
+    Bytes bytes;
+    putInt32(bytes, 1);
+    putInt32(bytes, width);
+    putInt32(bytes, height);
+    for (std::int16_t cell : cells) putInt16(bytes, cell);
+    return bytes;
+}
+
+// Every cell of layer as a vector, in file order.
+std::vector<std::int16_t> layerCells(const TileMap& map, int layer)
+{
+    return std::vector<std::int16_t>(map.layers[layer], map.layers[layer] + map.width * map.height);
+}
+
+// Cell i of layer L in a pattern that holds negative values and codes of unloaded sets.
+std::int16_t patternCell(int layer, int i)
+{
+    return static_cast<std::int16_t>((i * 7919 + layer * 104729) & 0xFFFF);
+}
+
+TEST_F(MapDirectory, NeitherFileGivesTheDefaultMapAndItsExactFile)
+{
+    std::string reason = "untouched";
+    TileMap* map = loadTileMap(directory, &reason);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(reason, "untouched");
+    EXPECT_EQ(map->name, "Map");
+    EXPECT_EQ(map->width, 128);
+    EXPECT_EQ(map->height, 128);
+    EXPECT_EQ(map->rowShift, 7);
+    for (int layer = 0; layer < TileLayerCount; ++layer) EXPECT_EQ(layerCells(*map, layer), std::vector<std::int16_t>(128 * 128, 0));
+    ASSERT_TRUE(saveTileMap(directory, *map));
+    EXPECT_FALSE(exists("Map.cfg"));
+    Bytes saved = readBytes("TileMap.mpt");
+    ASSERT_EQ(saved.size(), 131084u);
+    EXPECT_EQ(saved, fileBytes(128, 128, std::vector<std::int16_t>(4 * 128 * 128, 0)));
+    destroyTileMap(map);
+}
+
+TEST_F(MapDirectory, SixtyFourByThirtyTwoIsSixteenThousandBytes)
+{
+    writeFile("Map.cfg", "Name = Small\nWidth = 64\nHeight = 32\n");
+    TileMap* map = loadTileMap(directory);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->name, "Small");
+    EXPECT_EQ(map->rowShift, 6);
+    EXPECT_EQ(map->heightShift, 5);
+    ASSERT_TRUE(saveTileMap(directory, *map));
+    EXPECT_EQ(readBytes("TileMap.mpt").size(), 16396u);
+    destroyTileMap(map);
+}
+
+TEST_F(MapDirectory, LoadingLeavesMapCfgTheCurrentConfiguration)
+{
+    writeFile("Map.cfg", "Name = Harbour\nExtra = 9\n");
+    TileMap* map = loadTileMap(directory);
+    ASSERT_NE(map, nullptr);
+    EXPECT_STREQ(get_config_string("", "Name", ""), "Harbour");
+    EXPECT_EQ(get_config_int("", "Extra", 0), 9);
+    destroyTileMap(map);
+}
+
+TEST_F(MapDirectory, SaveThenLoadGivesTheSameCellsAndBytes)
+{
+    writeFile("Map.cfg", "Width = 16\nHeight = 5\n");
+    TileMap* map = loadTileMap(directory);
+    ASSERT_NE(map, nullptr);
+    for (int layer = 0; layer < TileLayerCount; ++layer) {
+        for (int i = 0; i < 16 * 5; ++i) map->layers[layer][i] = patternCell(layer, i);
+    }
+    ASSERT_TRUE(saveTileMap(directory, *map));
+    TileMap* again = loadTileMap(directory);
+    ASSERT_NE(again, nullptr);
+    for (int layer = 0; layer < TileLayerCount; ++layer) EXPECT_EQ(layerCells(*again, layer), layerCells(*map, layer)) << layer;
+    EXPECT_EQ(readBytes("TileMap.mpt"), tileMapBytes(*map));
+    destroyTileMap(map);
+    destroyTileMap(again);
+}
+
+TEST(TileMapBytes, AreLittleEndianLayerAfterLayerRowByRow)
+{
+    TileMap* map = createTileMap({"Map", 2, 1});
+    ASSERT_NE(map, nullptr);
+    map->layers[0][1] = 0x1234;
+    map->layers[2][0] = -2;
+    map->layers[3][1] = 0x0105;
+    const Bytes expected = {
+        1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, // format 1, width 2, height 1
+        0x00, 0x00, 0x34, 0x12,             // layer 0
+        0x00, 0x00, 0x00, 0x00,             // layer 1
+        0xFE, 0xFF, 0x00, 0x00,             // layer 2
+        0x00, 0x00, 0x05, 0x01,             // layer 3
+    };
+    EXPECT_EQ(tileMapBytes(*map), expected);
+    destroyTileMap(map);
+}
+
+// The file's bytes for a 4x2 map of 8 cells a layer whose cell i of layer L is 100 * (L + 1) + i.
+Bytes fourByTwoFile()
+{
+    std::vector<std::int16_t> cells;
+    for (int layer = 0; layer < TileLayerCount; ++layer) {
+        for (int i = 0; i < 8; ++i) cells.push_back(static_cast<std::int16_t>(100 * (layer + 1) + i));
+    }
+    return fileBytes(4, 2, cells);
+}
+
+TEST(ReadTileLayers, StopsAtTheEndOfTheBytes)
+{
+    struct ShortCase {
+        const char* name;
+        std::size_t size;
+        int wholeCells;    // cells, counted over all layers, that the bytes hold whole
+        bool halfCell;     // whether one more cell gets only its low byte
+    };
+    const ShortCase cases[] = {
+        {"whole file", 12 + 64, 32, false},
+        {"empty", 0, 0, false},
+        {"only part of the header", 5, 0, false},
+        {"only the header", 12, 0, false},
+        {"cut inside layer 1", 12 + 2 * 11, 11, false},
+        {"cut after a cell's low byte", 12 + 2 * 11 + 1, 11, true},
+        {"one byte short", 12 + 63, 31, true},
+        {"longer than the map", 12 + 64 + 10, 32, false},
+    };
+    Bytes file = fourByTwoFile();
+    file.resize(file.size() + 10, 0xAB); // the longer case's extra bytes are never read
+    for (const ShortCase& c : cases) {
+        TileMap* map = createTileMap({"Map", 4, 2});
+        for (std::int16_t* cells : map->layers) std::fill(cells, cells + 8, std::int16_t(-7)); // stale contents
+        Bytes bytes(file.begin(), file.begin() + static_cast<long>(c.size));
+        readTileLayers(*map, bytes.data(), bytes.size());
+        for (int n = 0; n < 32; ++n) {
+            int layer = n / 8, i = n % 8;
+            int expected = n < c.wholeCells ? 100 * (layer + 1) + i : 0;
+            if (n == c.wholeCells && c.halfCell) expected = (100 * (layer + 1) + i) & 0xFF;
+            EXPECT_EQ(map->layers[layer][i], expected) << c.name << ", layer " << layer << " cell " << i;
+        }
+        destroyTileMap(map);
+    }
+}
+
+TEST_F(MapDirectory, ShortFileLeavesTheCellsItLacksEmpty)
+{
+    writeFile("Map.cfg", "Width = 4\nHeight = 2\n");
+    Bytes file = fourByTwoFile();
+    file.resize(12 + 2 * 8 + 2 * 3); // layer 0 and three cells of layer 1
+    writeBytes("TileMap.mpt", file);
+    TileMap* map = loadTileMap(directory);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(layerCells(*map, 0), (std::vector<std::int16_t>{100, 101, 102, 103, 104, 105, 106, 107}));
+    EXPECT_EQ(layerCells(*map, 1), (std::vector<std::int16_t>{200, 201, 202, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(layerCells(*map, 3), std::vector<std::int16_t>(8, 0));
+    destroyTileMap(map);
+}
+
+TEST_F(MapDirectory, ForeignSizedFileIsReadWithMapCfgsSize)
+{
+    writeFile("Map.cfg", "Width = 64\nHeight = 32\n");
+    std::vector<std::int16_t> cells(4 * 128 * 128);
+    for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<std::int16_t>(i);
+    writeBytes("TileMap.mpt", fileBytes(128, 128, cells));
+    TileMap* map = loadTileMap(directory);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->width, 64);
+    EXPECT_EQ(map->height, 32);
+    // Layer L takes the file's 2048 cells after the header from cell 2048 * L on, whatever the header says.
+    for (int layer = 0; layer < TileLayerCount; ++layer) {
+        std::vector<std::int16_t> expected(cells.begin() + 2048 * layer, cells.begin() + 2048 * (layer + 1));
+        EXPECT_EQ(layerCells(*map, layer), expected) << layer;
+    }
+    destroyTileMap(map);
+}
+
+TEST_F(MapDirectory, RefusedMapCfgLoadsNothingAndSaysWhy)
+{
+    writeFile("Map.cfg", "Width = 100\n");
+    writeBytes("TileMap.mpt", fourByTwoFile());
+    std::string reason;
+    EXPECT_EQ(loadTileMap(directory, &reason), nullptr);
+    EXPECT_EQ(reason, "Map.cfg: Width 100 is not a power of two");
+    EXPECT_EQ(loadTileMap(directory), nullptr); // no reason wanted
+    EXPECT_EQ(readBytes("TileMap.mpt"), fourByTwoFile());
+}
+
+TEST_F(MapDirectory, SaveReplacesTheOldFileWhole)
+{
+    writeFile("Map.cfg", "Width = 4\nHeight = 2\n");
+    writeBytes("TileMap.mpt", Bytes(5000, 0x55)); // longer than the new file
+    TileMap* map = loadTileMap(directory);
+    ASSERT_NE(map, nullptr);
+    map->layers[1][7] = 33;
+    ASSERT_TRUE(saveTileMap(directory, *map));
+    EXPECT_EQ(readBytes("TileMap.mpt"), tileMapBytes(*map));
+    EXPECT_FALSE(exists("TileMap.mpt.saving"));
+    EXPECT_FALSE(std::filesystem::exists(temporaryPathFor(directory + "TileMap.mpt")));
+    destroyTileMap(map);
+}
+
+TEST_F(MapDirectory, SaveIntoAMissingDirectoryWritesNothing)
+{
+    TileMap* map = createTileMap({"Map", 4, 2});
+    std::string missing = directory + "absent/";
+    EXPECT_FALSE(saveTileMap(missing, *map));
+    EXPECT_FALSE(std::filesystem::exists(missing));
+    destroyTileMap(map);
+}
+
+// A file-size limit below the new file's size makes the write fail half-way, as a full disk does.
+TEST_F(MapDirectory, SaveThatFailsHalfWayKeepsTheOldFile)
+{
+    writeFile("Map.cfg", "Width = 64\nHeight = 64\n");
+    Bytes old = fourByTwoFile();
+    writeBytes("TileMap.mpt", old);
+    TileMap* map = loadTileMap(directory);
+    ASSERT_NE(map, nullptr);
+    map->layers[0][0] = 5;
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 10000; // the new file has 32780 bytes
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written = saveTileMap(directory, *map);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readBytes("TileMap.mpt"), old);
+    EXPECT_FALSE(std::filesystem::exists(temporaryPathFor(directory + "TileMap.mpt")));
+    destroyTileMap(map);
+}
+
+} // namespace

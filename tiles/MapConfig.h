@@ -1,0 +1,21 @@
+// The name and size of a map as "Map.cfg" gives them, read from the library's current configuration.
+#pragma once
+#include <string>
+
+// The most cells one layer of a map may have (4096 x 4096).
+constexpr long long MaxTileMapCells = 16777216;
+
+// Invariant after a successful readMapConfig: width is a power of two >= 1, height >= 1 and
+// width * height <= MaxTileMapCells. Sizes are in tiles.
+struct MapConfig {
+    std::string name;
+    int width;
+    int height;
+};
+
+// Reads Name, Width and Height (defaults "Map", 128, 128) from the global section of the current
+// configuration. False when a value is refused: then reason is one line that starts with "Map.cfg:" and names the key.
+bool readMapConfig(MapConfig& config, std::string& reason);
+
+// True when width and height obey MapConfig's invariant; otherwise false with a reason as readMapConfig gives.
+bool checkMapConfig(const MapConfig& config, std::string& reason);

@@ -1,0 +1,21 @@
+// The 16-bit value of a map cell: tile-set number in the high byte, tile index in the low byte, 0 empty.
+#pragma once
+
+struct BITMAP;
+struct TileSet;
+
+// Entries in the editor's table of tile sets; every lookup by set number stays below it.
+constexpr int TileSetTableSize = 64;
+
+// The tile-set number of code (its high byte; negative for a negative foreign cell).
+inline int tileSetNumber(int code) { return code >> 8; }
+
+// The tile index of code within its set (its low byte).
+inline int tileIndex(int code) { return code & 0xFF; }
+
+// The code of tile index in set setNumber.
+inline int tileCode(int setNumber, int index) { return setNumber * 256 + index; }
+
+// The tile that code names in a table of TileSetTableSize sets; null when code is 0 (empty cell), its set
+// number is outside 0..63, that set is not loaded, or the index is at or beyond the set's tileCount.
+BITMAP* tileBitmap(TileSet* const* tileSets, int code);

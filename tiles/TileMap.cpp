@@ -1,0 +1,43 @@
+// Creating and freeing maps, and the row shift.
+#include "tiles/TileMap.h"
+
+#include <cstdlib>
+
+int floorLog2(int n)
+{
+    int halvings = 0;
+    while (n > 1) {
+        n /= 2;
+        ++halvings;
+    }
+    return halvings;
+}
+
+TileMap* createTileMap(const MapConfig& config)
+{
+    std::string reason;
+    if (!checkMapConfig(config, reason)) return nullptr; // a size no operation could address safely
+    TileMap* map = new TileMap{};
+    map->name = config.name;
+    map->width = config.width;
+    map->height = config.height;
+    map->rowShift = floorLog2(config.width);
+    map->heightShift = floorLog2(config.height);
+    std::size_t cells = static_cast<std::size_t>(config.width) * static_cast<std::size_t>(config.height);
+    // calloc rather than new: large blocks come zeroed from the system, so a loaded map is not cleared twice.
+    for (int layer = 0; layer < TileLayerCount; ++layer) {
+        map->layers[layer] = static_cast<std::int16_t*>(std::calloc(cells, sizeof(std::int16_t)));
+        if (!map->layers[layer]) {
+            destroyTileMap(map);
+            return nullptr;
+        }
+    }
+    return map;
+}
+
+void destroyTileMap(TileMap* map)
+{
+    if (!map) return;
+    for (std::int16_t* layer : map->layers) std::free(layer);
+    delete map;
+}

@@ -1,0 +1,79 @@
+// Loading a map from its directory and saving its layers as "TileMap.mpt".
+#include "tiles/TileMapFile.h"
+
+#include <allegro.h>
+#include <algorithm>
+
+#include "io/ByteOrder.h"
+#include "io/WholeFile.h"
+
+namespace {
+
+// Cells in one layer of map.
+std::size_t layerCells(const TileMap& map)
+{
+    return static_cast<std::size_t>(map.width) * static_cast<std::size_t>(map.height);
+}
+
+// Fills cells from bytes: whole cells first, then a cut-off last byte as a low byte, then zeros.
+void readLayer(std::int16_t* cells, std::size_t count, const unsigned char* bytes, std::size_t available)
+{
+    std::size_t whole = std::min(count, available / 2);
+    for (std::size_t i = 0; i < whole; ++i) cells[i] = getInt16(bytes + 2 * i);
+    std::size_t filled = whole;
+    if (filled < count && available % 2 == 1) cells[filled++] = bytes[2 * whole];
+    std::fill(cells + filled, cells + count, std::int16_t(0));
+}
+
+} // namespace
+
+void readTileLayers(TileMap& map, const unsigned char* bytes, std::size_t size)
+{
+    std::size_t count = layerCells(map);
+    std::size_t offset = TileMapHeaderSize;
+    for (std::int16_t* cells : map.layers) {
+        std::size_t available = size > offset ? size - offset : 0;
+        readLayer(cells, count, available ? bytes + offset : nullptr, available);
+        offset += 2 * count;
+    }
+}
+
+std::vector<unsigned char> tileMapBytes(const TileMap& map)
+{
+    std::size_t count = layerCells(map);
+    std::vector<unsigned char> bytes;
+    bytes.reserve(TileMapHeaderSize + TileLayerCount * 2 * count);
+    putInt32(bytes, 1); // format number
+    putInt32(bytes, map.width);
+    putInt32(bytes, map.height);
+    for (const std::int16_t* cells : map.layers) {
+        for (std::size_t i = 0; i < count; ++i) putInt16(bytes, cells[i]);
+    }
+    return bytes;
+}
+
+TileMap* loadTileMap(const std::string& directory, std::string* reason)
+{
+    set_config_file((directory + "Map.cfg").c_str());
+    MapConfig config;
+    std::string refusal;
+    if (!readMapConfig(config, refusal)) {
+        if (reason) *reason = refusal;
+        return nullptr;
+    }
+    TileMap* map = createTileMap(config);
+    if (!map) { // the layers did not fit in memory
+        if (reason) *reason = "Map.cfg: Width " + std::to_string(config.width) + " x Height " +
+                              std::to_string(config.height) + " needs more memory than is free";
+        return nullptr;
+    }
+    std::vector<unsigned char> bytes;
+    // A missing or unreadable file leaves the new map empty, as a map that was never saved.
+    if (readWholeFile(directory + "TileMap.mpt", bytes)) readTileLayers(*map, bytes.data(), bytes.size());
+    return map;
+}
+
+bool saveTileMap(const std::string& directory, const TileMap& map)
+{
+    return writeWholeFile(directory + "TileMap.mpt", tileMapBytes(map));
+}

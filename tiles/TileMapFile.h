@@ -1,0 +1,27 @@
+// A map directory's "Map.cfg" (name and size, only read) and "TileMap.mpt" (the four layers).
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tiles/TileMap.h"
+
+// Size of the header of "TileMap.mpt": format number 1, width and height, 32-bit little-endian each.
+constexpr std::size_t TileMapHeaderSize = 12;
+
+// Makes directory + "Map.cfg" the current configuration (it stays so) and builds the map it describes, with the
+// layers of directory + "TileMap.mpt". Null, with *reason set, when Map.cfg is refused or the map cannot be
+// allocated. A missing or short TileMap.mpt leaves the cells it does not hold empty; its header is ignored.
+TileMap* loadTileMap(const std::string& directory, std::string* reason = nullptr);
+
+// Replaces directory + "TileMap.mpt" with map's layers. False when it could not be written whole: then the
+// old file is intact and no temporary file is left.
+bool saveTileMap(const std::string& directory, const TileMap& map);
+
+// Fills every cell of map's layers from the bytes of a TileMap.mpt, sized by map and not by the header:
+// layer after layer from offset 12. Cells past the end of the bytes become 0; a cell cut after its first byte
+// keeps that byte as its low byte.
+void readTileLayers(TileMap& map, const unsigned char* bytes, std::size_t size);
+
+// The exact bytes of map's TileMap.mpt: 12 + 8 * width * height of them.
+std::vector<unsigned char> tileMapBytes(const TileMap& map);
