@@ -1,0 +1,179 @@
+"""End-to-end checks of the start-up and the main loop: the window, the failed start without a display, and how
+held keys and mouse buttons reach a screen."""
+import os
+import random
+import time
+
+import xharness as xh
+from xharness import check, check_equal
+
+NO_MODE_MESSAGE = "Couldn't set 800x600 graphics mode"
+HOLD_SECONDS = 1.5
+POINTER_BLACK = (0, 0, 0)
+POINTER_WHITE = (255, 255, 255)
+PROBE_BACKGROUND = (0, 0, 128)
+PROBE_READY = (0, 255, 0)
+
+
+def pointer_drawn_at(x, y):
+    """A test on a window shot: the library's arrow pointer, black-edged and white inside, points at x, y."""
+    return lambda shot: (shot.pixel(x, y - 1) == POINTER_BLACK and shot.pixel(x - 1, y) == POINTER_BLACK and
+                         shot.pixel(x, y) == POINTER_WHITE and shot.pixel(x + 1, y + 1) == POINTER_WHITE)
+
+
+def snapshot_tree(root):
+    """Every file below root with its bytes, by relative path."""
+    files = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, root)] = f.read()
+    return files
+
+
+def plant_data(cwd):
+    """A data tree where the program would read and write, so that any touch of it shows."""
+    planted = {
+        os.path.join("Data", "Tiles", "Tile1.bmp"): b"not read without a window",
+        os.path.join("Data", "Maps", "Map1", "Map.cfg"): b"Name = Kept\nWidth = 64\nHeight = 64\n",
+        os.path.join("Data", "Maps", "Map1", "TileMap.mpt"): b"old tile map bytes",
+        os.path.join("Data", "Maps", "Map1", "ColMap.mpc"): b"old collision bytes",
+    }
+    for path, content in planted.items():
+        os.makedirs(os.path.dirname(os.path.join(cwd, path)), exist_ok=True)
+        with open(os.path.join(cwd, path), "wb") as f:
+            f.write(content)
+    return planted
+
+
+def unused_display():
+    """A display name that no server here listens on."""
+    while True:
+        number = random.randint(5000, 9000)
+        if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
+            return ":%d" % number
+
+
+def check_start_without_display(context, display):
+    planted = plant_data(context.cwd)
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    if display:
+        env["DISPLAY"] = display
+    session = xh.XSession(context.logdir)  # no server: only its process handling is used
+    program = session.start(context.exe, context.cwd, env=env, expect_window=False)
+    try:
+        status = program.wait(15)
+    finally:
+        session.close()
+    output = program.output()
+    check(NO_MODE_MESSAGE in output, "message missing from stdout: %r" % output)
+    check_equal(status, 0, "exit status")
+    check_equal(snapshot_tree(context.cwd), planted, "files in the working directory")
+
+
+def case_no_display(context):
+    check_start_without_display(context, None)
+
+
+def case_dead_display(context):
+    check_start_without_display(context, unused_display())
+
+
+def case_window_size(context):
+    with context.session() as session:
+        program = session.start(context.exe, context.cwd)
+        x, y, width, height = session.window_geometry(program)
+        check_equal((width, height), (800, 600), "window size")
+        session.key("Escape")
+        program.wait(10)
+
+
+def start_spine_probe(context, session):
+    """The spine probe, with its pointer seen at a known place so that input now reaches it."""
+    program = session.start(context.exe, context.cwd)
+    session.point_until(program, 100, 100, pointer_drawn_at(100, 100))
+    return program
+
+
+def probe_events(context, session, program):
+    """Closes the probe with Esc and returns the events it logged, without the Esc press."""
+    session.key("Escape")
+    check_equal(program.wait(10), 0, "probe exit status")
+    with open(os.path.join(context.cwd, "events.log")) as f:
+        return f.read().split("\n")[:-1]
+
+
+def case_held_key_one_press(context):
+    """The Application switches repeat off: a key held far past the repeat delay is one press, one release."""
+    with context.session() as session:
+        program = start_spine_probe(context, session)
+        session.key_down("a")
+        time.sleep(HOLD_SECONDS)
+        session.key_up("a")
+        time.sleep(0.1)
+        check_equal(probe_events(context, session, program), ["key 1 press", "key 1 release"], "events")
+
+
+def case_mouse_buttons(context):
+    """Button events carry the pointer position; Alt with the left button is the middle button going down."""
+    with context.session() as session:
+        program = start_spine_probe(context, session)
+        session.click(program, 300, 200)
+        session.click(program, 500, 400, button=3)
+        session.key_down("alt")
+        session.click(program, 600, 100)
+        session.key_up("alt")
+        time.sleep(0.1)
+        events = [line for line in probe_events(context, session, program) if line.startswith("mouse")]
+        check_equal(events, ["mouse 1 300 200", "mouse 4 300 200",   # LeftDown, LeftUp
+                             "mouse 2 500 400", "mouse 5 500 400",   # RightDown, RightUp
+                             "mouse 3 600 100", "mouse 4 600 100"],  # MiddleDown, then LeftUp
+                    "mouse events")
+
+
+def hold_key_in_key_probe(context, mode, xset_args):
+    """Runs the key probe (library default repeat rate, or "norepeat"), holds A with X's autorepeat set by
+    xset_args while it runs, and returns the scancodes its low-level callback received, Esc excluded."""
+    log = os.path.join(context.root, "keys-%s.log" % mode)
+    with context.session() as session:
+        program = session.start(context.exe, context.cwd, args=[log] + ([mode] if mode else []))
+        session.point_until(program, 100, 100, lambda shot: shot.pixel(100, 100) == PROBE_READY)
+        if xset_args and session.run_tool(["which", "xset"], check=False).returncode == 0:
+            session.run_tool(["xset"] + xset_args)
+        session.key_down("a")
+        time.sleep(HOLD_SECONDS)
+        session.key_up("a")
+        time.sleep(0.1)
+        session.key("Escape")
+        check_equal(program.wait(10), 0, "probe exit status")
+    with open(log) as f:
+        scancodes = [int(line.split()[0]) for line in f]
+    return [code for code in scancodes if code & 0x7F != 59]
+
+
+def case_library_key_repeat(context):
+    """What the library itself does, which is why the Application switches repeat off: at its default rate a
+    held key reaches keyboard_lowlevel_callback as repeated presses (at X's autorepeat pace, with no releases in
+    between); after set_keyboard_rate(0, 0) it is one press and one release, also with X's autorepeat fast."""
+    key_a, key_a_release = 1, 1 | 0x80
+    repeated = hold_key_in_key_probe(context, "", ["r", "on"])
+    check(repeated.count(key_a) > 1, "expected repeated presses at the default rate, got %r" % repeated)
+    check_equal(repeated[-1], key_a_release, "last scancode at the default rate")
+    check_equal(set(repeated[:-1]), {key_a}, "scancodes before the release at the default rate")
+    single = hold_key_in_key_probe(context, "norepeat", ["r", "rate", "200", "50"])
+    check_equal(single, [key_a, key_a_release], "scancodes after set_keyboard_rate(0, 0)")
+
+
+CASES = {
+    "no_display": case_no_display,
+    "dead_display": case_dead_display,
+    "window_size": case_window_size,
+    "held_key_one_press": case_held_key_one_press,
+    "mouse_buttons": case_mouse_buttons,
+    "library_key_repeat": case_library_key_repeat,
+}
+
+if __name__ == "__main__":
+    xh.main(CASES)
