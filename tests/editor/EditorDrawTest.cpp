@@ -74,7 +74,7 @@ TEST_F(EditorDraw, ThePaletteOutlineCoversTheBrushBlock)
     EXPECT_TRUE(isFlicker(getpixel(buffer, 16, 16)));
     EXPECT_TRUE(isFlicker(getpixel(buffer, 47, 63)));
     EXPECT_TRUE(isFlicker(getpixel(buffer, 47, 16)));
-    EXPECT_EQ(getpixel(buffer, 48, 63), fixtureTileColour(35));
+    EXPECT_EQ(getpixel(buffer, 48, 63), fixtureTileColour(51));
     EXPECT_EQ(getpixel(buffer, 30, 30), fixtureTileColour(17));
 }
 
