@@ -52,6 +52,7 @@ EditorScreen::EditorScreen()
 EditorScreen::~EditorScreen()
 {
     saveMaps();
+    release();
 }
 
 void EditorScreen::loadTileSheet()
@@ -92,6 +93,26 @@ void EditorScreen::saveMaps()
     if (!saveCollisionMap(MapDirectory, *collisionMap))
         failed += (failed.empty() ? "" : " and ") + std::string(MapDirectory) + "ColMap.mpc";
     saveFailure = failed.empty() ? "" : "Couldn't save " + failed + "; the files there were kept as they were";
+}
+
+// Nothing uses the editor's objects after the saves; releasing them keeps leak checks meaningful.
+void EditorScreen::release()
+{
+    for (Button* button : layerButtons) delete button;
+    for (Button* button : visibilityButtons) delete button;
+    for (int i = 0; i < SnapModes; ++i) {
+        delete snapXButtons[i];
+        delete snapYButtons[i];
+    }
+    if (mapView) destroy_bitmap(mapView);
+    for (TileSet* set : tileSets) {
+        if (!set) continue;
+        BITMAP* sheet = set->sheet;
+        destroyTileSet(set);
+        destroy_bitmap(sheet);
+    }
+    if (tileMap) destroyTileMap(tileMap);
+    delete collisionMap;
 }
 
 void EditorScreen::selectLayer(int layer)

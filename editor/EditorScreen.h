@@ -78,6 +78,7 @@ private:
     void createButtons();
     void installKeyHandlers();
     void saveMaps();
+    void release();
     TileSet* shownTileSet() const;
     void pickTile(int x, int y);
     void resizeBrush(int px, int py);
