@@ -133,4 +133,16 @@ TEST_F(TileCodeTable, NamesATileOnlyWhenItIsCut)
     }
 }
 
+// The invariant leaves entries from tileCount on meaningless, so a lookup must not trust them even when set.
+TEST_F(TileCodeTable, NeverUsesAnEntryPastTileCount)
+{
+    TileSet stale = *table[1];
+    stale.tiles[12] = stale.tiles[0];
+    stale.tiles[255] = stale.tiles[0];
+    TileSet* staleTable[TileSetTableSize] = {&stale};
+    EXPECT_EQ(tileBitmap(staleTable, 0x000C), nullptr);
+    EXPECT_EQ(tileBitmap(staleTable, 0x00FF), nullptr);
+    EXPECT_EQ(tileBitmap(staleTable, 0x000B), stale.tiles[11]);
+}
+
 } // namespace
