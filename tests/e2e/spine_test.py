@@ -9,16 +9,8 @@ from xharness import check, check_equal
 
 NO_MODE_MESSAGE = "Couldn't set 800x600 graphics mode"
 HOLD_SECONDS = 1.5
-POINTER_BLACK = (0, 0, 0)
-POINTER_WHITE = (255, 255, 255)
 PROBE_BACKGROUND = (0, 0, 128)
 PROBE_READY = (0, 255, 0)
-
-
-def pointer_drawn_at(x, y):
-    """A test on a window shot: the library's arrow pointer, black-edged and white inside, points at x, y."""
-    return lambda shot: (shot.pixel(x, y - 1) == POINTER_BLACK and shot.pixel(x - 1, y) == POINTER_BLACK and
-                         shot.pixel(x, y) == POINTER_WHITE and shot.pixel(x + 1, y + 1) == POINTER_WHITE)
 
 
 def snapshot_tree(root):
@@ -93,7 +85,7 @@ def case_window_size(context):
 def start_spine_probe(context, session):
     """The spine probe, with its pointer seen at a known place so that input now reaches it."""
     program = session.start(context.exe, context.cwd)
-    session.point_until(program, 100, 100, pointer_drawn_at(100, 100))
+    session.point_until(program, 100, 100, xh.pointer_drawn_at(100, 100))
     return program
 
 

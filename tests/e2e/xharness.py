@@ -19,6 +19,8 @@ START_ATTEMPTS = 2
 WINDOW_WAIT_SECONDS = 10.0
 DEFAULT_TIMEOUT_SECONDS = 30
 PR_SET_PDEATHSIG = 1
+POINTER_BLACK = (0, 0, 0)
+POINTER_WHITE = (255, 255, 255)
 
 
 class HarnessError(Exception):
@@ -45,6 +47,12 @@ def wait_until(condition, seconds, what, interval=0.05):
         if time.monotonic() > deadline:
             raise HarnessError("timed out waiting for " + what)
         time.sleep(interval)
+
+
+def pointer_drawn_at(x, y):
+    """A test on a window shot: the library's arrow pointer, black-edged and white inside, points at x, y."""
+    return lambda shot: (shot.pixel(x, y - 1) == POINTER_BLACK and shot.pixel(x - 1, y) == POINTER_BLACK and
+                         shot.pixel(x, y) == POINTER_WHITE and shot.pixel(x + 1, y + 1) == POINTER_WHITE)
 
 
 class Image:
@@ -212,7 +220,7 @@ class XSession:
         start whose window does not appear is retried once. wrapper is put before exe (e.g. setpriv)."""
         failures = []
         for attempt in range(START_ATTEMPTS):
-            program = self._spawn(exe, cwd, args, env, wrapper, attempt)
+            program = self._spawn(os.path.abspath(exe), cwd, args, env, wrapper, attempt)
             if not expect_window:
                 return program
             try:
@@ -329,7 +337,15 @@ class XSession:
         return wait_until(lambda: (self.message_windows() or [None])[0], seconds, "a message box")
 
     def dismiss_message(self, window):
-        self.xdotool("key", "--window", window, "Return")
+        """Presses Return in the box and waits until it is gone. xdotool reports an error after sending the key
+        when no window has the focus (there is no window manager), so its status is not looked at."""
+        self.run_tool(["xdotool", "key", "--window", window, "Return"], check=False)
+        try:
+            wait_until(lambda: window not in self.message_windows(), 2, "the message box to close")
+        except HarnessError:
+            self.run_tool(["xdotool", "windowfocus", window], check=False)
+            self.run_tool(["xdotool", "key", "Return"], check=False)
+            wait_until(lambda: window not in self.message_windows(), 5, "the message box to close")
 
     def close(self):
         for program in self.programs:
