@@ -30,8 +30,10 @@ namespace {
 void addConfigProblem(CheckReport& report, const std::string& file, const std::string& reason)
 {
     std::string text = reason.compare(0, 9, "Map.cfg: ") == 0 ? reason.substr(9) : reason;
-    std::string key = text.substr(0, text.find(' '));
-    report.problems.push_back({file, key, text, false});
+    std::size_t space = text.find(' ');
+    std::string key = text.substr(0, space);
+    std::string rest = space == std::string::npos ? text : text.substr(space + 1);
+    report.problems.push_back({file, key, rest, false});
     ++report.errors;
 }
 

@@ -1,0 +1,129 @@
+// maptool render: the whole map drawn headless into a PNG or BMP image.
+#include <cstdio>
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+
+#include "collision/CollisionFile.h"
+#include "tiles/TileMapFile.h"
+#include "tiles/TileSet.h"
+#include "tools/maptool/CommandSupport.h"
+#include "tools/maptool/Commands.h"
+#include "tools/maptool/RenderOutput.h"
+
+namespace {
+
+const char* const RenderUsage =
+    "usage: maptool render MAPDIR OUT.png|OUT.bmp [--sheet FILE] [--layers B1,B2,F1,F2] [--no-collision]\n"
+    "                      [--background RRGGBB|none]\n"
+    "Draws the whole map, width x 16 by height x 16 pixels, with the editor's tile and collision drawing.\n"
+    "  --sheet FILE        the tile sheet (default: MAPDIR/../../Tiles/Tile1.bmp when it exists)\n"
+    "  --layers LIST       the tile layers to draw, comma-separated (default all four)\n"
+    "  --no-collision      leave out the collision geometry\n"
+    "  --background C      the colour where no layer has a tile: RRGGBB, or none for transparent.\n"
+    "                      Default: none for PNG, the editor's map-view blue 0000ff for BMP (no alpha)\n"
+    "  --threads N         workers that draw and compress bands (default: the machine's cores, at most 16)\n";
+
+const char* const LayerNames[TileLayerCount] = {"B1", "B2", "F1", "F2"};
+
+bool endsWith(const std::string& text, const std::string& suffix)
+{
+    if (text.size() < suffix.size()) return false;
+    std::string tail = text.substr(text.size() - suffix.size());
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == suffix;
+}
+
+// Sets the layer flags from "B1,F2"; false with a reason for a name that is not a tile layer.
+bool parseLayers(const std::string& list, RenderOptions& options, std::string& reason)
+{
+    for (bool& visible : options.layerVisible) visible = false;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t comma = std::min(list.find(',', start), list.size());
+        std::string name = list.substr(start, comma - start);
+        int layer = -1;
+        for (int i = 0; i < TileLayerCount; ++i) {
+            if (name == LayerNames[i]) layer = i;
+        }
+        if (layer < 0) {
+            reason = "--layers: \"" + name + "\" is not one of B1, B2, F1, F2";
+            return false;
+        }
+        options.layerVisible[layer] = true;
+        start = comma + 1;
+    }
+    return true;
+}
+
+// Sets the background from "RRGGBB" or "none"; false with a reason otherwise.
+bool parseBackground(const std::string& text, RenderOptions& options, std::string& reason)
+{
+    if (text == "none") {
+        options.transparentBackground = true;
+        return true;
+    }
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text.c_str(), &end, 16);
+    if (text.size() != 6 || *end != '\0') {
+        reason = "--background: \"" + text + "\" is neither RRGGBB (hex) nor none";
+        return false;
+    }
+    options.transparentBackground = false;
+    options.background = static_cast<std::uint32_t>(value);
+    return true;
+}
+
+bool parseRenderOptions(const CommandLine& line, bool bmp, RenderOptions& options, std::string& reason)
+{
+    options.collision = !hasFlag(line, "--no-collision");
+    if (line.values.count("--layers") && !parseLayers(optionValue(line, "--layers", ""), options, reason)) return false;
+    std::string background = optionValue(line, "--background", bmp ? "0000ff" : "none");
+    if (!parseBackground(background, options, reason)) return false;
+    if (bmp && options.transparentBackground) {
+        reason = "--background none: a BMP has no transparency; write a PNG";
+        return false;
+    }
+    return true;
+}
+
+int renderLoaded(const CommandLine& line, const std::string& directory, const std::string& out, ToolSheet& sheet)
+{
+    bool bmp = endsWith(out, ".bmp");
+    RenderOptions options;
+    std::string reason;
+    if (!parseRenderOptions(line, bmp, options, reason)) return failCommand("render", reason);
+    std::unique_ptr<TileMap, void (*)(TileMap*)> map(loadTileMap(directory, &reason), destroyTileMap);
+    if (!map) return failCommand("render", directory + reason);
+    std::unique_ptr<CollisionMap> collision(loadCollisionMap(directory));
+    MapRender render;
+    int bandRows = renderBandRows(map->width * TileSize);
+    prepareMapRender(render, *map, sheet.sets, *collision, options, bandRows);
+    int threads = std::atoi(optionValue(line, "--threads", "0").c_str());
+    if (threads <= 0) threads = renderThreads(render.imageWidth);
+    bool written = bmp ? writeRenderBmp(render, out, reason) : writeRenderPng(render, out, threads, reason);
+    return written ? ExitDone : failCommand("render", reason);
+}
+
+} // namespace
+
+int runRender(const std::vector<std::string>& words)
+{
+    CommandLine line;
+    std::string reason;
+    if (!parseCommandLine(line, words, {"--sheet", "--layers", "--background", "--threads"},
+                          {"--no-collision", "--help"}, reason))
+        return failCommand("render", reason);
+    if (hasFlag(line, "--help")) return std::fputs(RenderUsage, stdout), ExitDone;
+    if (line.positional.size() != 2)
+        return failCommand("render", "expects MAPDIR and OUT.png (see maptool render --help)");
+    std::string directory;
+    if (!mapDirectoryArgument(line.positional[0], directory, reason)) return failCommand("render", reason);
+    std::string sheetPath = chosenSheetPath(line, directory);
+    if (sheetPath.empty()) return failCommand("render", "no tile sheet: give --sheet FILE");
+    ToolSheet sheet;
+    if (!loadToolSheet(sheet, sheetPath, reason)) return failCommand("render", reason);
+    int status = renderLoaded(line, directory, line.positional[1], sheet);
+    releaseToolSheet(sheet);
+    return status;
+}

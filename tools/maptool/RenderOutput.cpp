@@ -1,0 +1,244 @@
+// Rendering to files: a pool of workers draws and deflates bands, the calling thread writes them in order.
+#include "tools/maptool/RenderOutput.h"
+
+#include <allegro.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "io/WholeFile.h"
+#include "tools/maptool/BandView.h"
+#include "tools/maptool/PngStream.h"
+
+namespace {
+
+// One band's share of the zlib stream: raw deflate ending on a byte boundary (the last band ends the stream),
+// the Adler-32 of its rows and their length, to be combined in order.
+struct CompressedBand {
+    std::vector<unsigned char> bytes;
+    uLong adler = 0;
+    std::size_t rowBytes = 0;
+    bool ready = false;
+    bool failed = false;
+};
+
+// What the workers and the writer share. Invariant: a band is drawn only while it is fewer than window bands
+// ahead of written, so at most window compressed bands wait in memory.
+struct BandPipeline {
+    BandPipeline(const MapRender& render, int channels, int window)
+        : render(render), channels(channels), window(window), bands(render.bandCount)
+    {
+    }
+    const MapRender& render;
+    int channels;
+    int window;
+    std::vector<CompressedBand> bands;
+    std::atomic<int> nextBand{0};
+    int written = 0;
+    bool stopped = false;
+    std::mutex lock;
+    std::condition_variable changed;
+};
+
+// The band's rows as PNG scanlines: filter byte 0 (none), then each pixel's channels.
+void bandScanlines(const MapRender& render, BITMAP* bitmap, int rows, int channels, std::vector<unsigned char>& out)
+{
+    std::size_t stride = 1 + static_cast<std::size_t>(render.imageWidth) * channels;
+    out.resize(stride * rows);
+    unsigned char rgba[4];
+    for (int y = 0; y < rows; ++y) {
+        unsigned char* line = out.data() + stride * y;
+        *line++ = 0;
+        const std::uint32_t* pixels = reinterpret_cast<const std::uint32_t*>(bitmap->line[y]);
+        for (int x = 0; x < render.imageWidth; ++x, line += channels) {
+            pixelToRgba(render.options, pixels[x], rgba);
+            std::copy(rgba, rgba + channels, line);
+        }
+    }
+}
+
+bool deflateBand(z_stream& stream, std::vector<unsigned char>& rows, bool last, CompressedBand& band)
+{
+    if (deflateReset(&stream) != Z_OK) return false;
+    band.bytes.resize(deflateBound(&stream, rows.size()) + 16);
+    stream.next_in = rows.data();
+    stream.avail_in = static_cast<uInt>(rows.size());
+    stream.next_out = band.bytes.data();
+    stream.avail_out = static_cast<uInt>(band.bytes.size());
+    int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    if (result != (last ? Z_STREAM_END : Z_OK) || stream.avail_in != 0) return false;
+    band.bytes.resize(band.bytes.size() - stream.avail_out);
+    band.adler = adler32(adler32(0L, Z_NULL, 0), rows.data(), static_cast<uInt>(rows.size()));
+    band.rowBytes = rows.size();
+    return true;
+}
+
+// Waits until band may be drawn; false when the writer stopped.
+bool waitForRoom(BandPipeline& pipeline, int band)
+{
+    std::unique_lock<std::mutex> held(pipeline.lock);
+    pipeline.changed.wait(held, [&] { return pipeline.stopped || band < pipeline.written + pipeline.window; });
+    return !pipeline.stopped;
+}
+
+void publishBand(BandPipeline& pipeline, int band, CompressedBand&& result)
+{
+    std::lock_guard<std::mutex> held(pipeline.lock);
+    result.ready = true;
+    pipeline.bands[band] = std::move(result);
+    pipeline.changed.notify_all();
+}
+
+void runWorker(BandPipeline& pipeline, BITMAP* bitmap)
+{
+    z_stream stream{};
+    // level 1: map images repeat whole tiles, which the fastest level already finds
+    bool ready = deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    BandView view;
+    std::vector<unsigned char> rows;
+    const MapRender& render = pipeline.render;
+    for (int band = pipeline.nextBand++; band < render.bandCount; band = pipeline.nextBand++) {
+        if (!waitForRoom(pipeline, band)) break;
+        CompressedBand result;
+        drawMapBand(render, band, bitmap, view);
+        bandScanlines(render, bitmap, bandHeight(render, band), pipeline.channels, rows);
+        result.failed = !ready || !deflateBand(stream, rows, band == render.bandCount - 1, result);
+        publishBand(pipeline, band, std::move(result));
+    }
+    destroyBandView(view);
+    if (ready) deflateEnd(&stream);
+}
+
+// Takes band out of the pipeline once a worker finished it, and lets the next band be drawn.
+CompressedBand takeBand(BandPipeline& pipeline, int band)
+{
+    std::unique_lock<std::mutex> held(pipeline.lock);
+    pipeline.changed.wait(held, [&] { return pipeline.bands[band].ready; });
+    CompressedBand taken = std::move(pipeline.bands[band]);
+    pipeline.bands[band] = CompressedBand{};
+    pipeline.written = band + 1;
+    pipeline.changed.notify_all();
+    return taken;
+}
+
+void stopPipeline(BandPipeline& pipeline)
+{
+    std::lock_guard<std::mutex> held(pipeline.lock);
+    pipeline.stopped = true;
+    pipeline.changed.notify_all();
+}
+
+// Writes the zlib stream: its 2-byte header, every band in order, then the Adler-32 of all rows.
+bool writeBands(BandPipeline& pipeline, PngStream& png)
+{
+    // deflate with a 32 KiB window at the fastest level; 0x7801 is a multiple of 31 as the format wants
+    const unsigned char zlibHeader[2] = {0x78, 0x01};
+    if (!pngWriteData(png, zlibHeader, 2)) return false;
+    uLong adler = adler32(0L, Z_NULL, 0);
+    for (int band = 0; band < pipeline.render.bandCount; ++band) {
+        CompressedBand done = takeBand(pipeline, band);
+        if (done.failed || !pngWriteData(png, done.bytes.data(), done.bytes.size())) return false;
+        adler = adler32_combine(adler, done.adler, static_cast<z_off_t>(done.rowBytes));
+    }
+    const unsigned char trailer[4] = {static_cast<unsigned char>(adler >> 24), static_cast<unsigned char>(adler >> 16),
+                                      static_cast<unsigned char>(adler >> 8), static_cast<unsigned char>(adler)};
+    return pngWriteData(png, trailer, 4);
+}
+
+// Draws and writes every band into file; false when drawing memory or any write failed.
+bool streamPng(const MapRender& render, std::FILE* file, int threads)
+{
+    int channels = render.options.transparentBackground ? 4 : 3;
+    BandPipeline pipeline(render, channels, 2 * threads);
+    std::vector<BITMAP*> bitmaps;
+    for (int i = 0; i < threads; ++i) {
+        BITMAP* bitmap = create_bitmap_ex(32, render.imageWidth, render.bandRows);
+        if (bitmap) bitmaps.push_back(bitmap);
+    }
+    PngStream png;
+    bool ok = !bitmaps.empty() && pngBegin(png, file, render.imageWidth, render.imageHeight, channels);
+    std::vector<std::thread> workers;
+    if (ok) {
+        for (BITMAP* bitmap : bitmaps) workers.emplace_back(runWorker, std::ref(pipeline), bitmap);
+        ok = writeBands(pipeline, png);
+    }
+    stopPipeline(pipeline);
+    for (std::thread& worker : workers) worker.join();
+    for (BITMAP* bitmap : bitmaps) destroy_bitmap(bitmap);
+    return pngFinish(png, ok);
+}
+
+// Closes file and puts it in place of path when everything went well; otherwise removes it.
+bool finishFile(std::FILE* file, const std::string& temporary, const std::string& path, bool ok)
+{
+    ok = ok && !std::ferror(file);
+    ok = std::fclose(file) == 0 && ok;
+    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    std::remove(temporary.c_str());
+    return false;
+}
+
+} // namespace
+
+int renderThreads(int imageWidth)
+{
+    int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    long long bandBytes = static_cast<long long>(imageWidth) * renderBandRows(imageWidth) * 4;
+    // each worker holds its band, its scanlines and two compressed bands in the window
+    long long byMemory = std::max(1LL, (1LL << 30) / std::max(1LL, 4 * bandBytes));
+    return static_cast<int>(std::min<long long>({16, cores, byMemory}));
+}
+
+bool writeRenderPng(const MapRender& render, const std::string& path, int threads, std::string& reason)
+{
+    std::string temporary = temporaryPathFor(path);
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        reason = path + ": cannot be created";
+        return false;
+    }
+    bool ok = streamPng(render, file, std::max(1, threads));
+    if (!finishFile(file, temporary, path, ok)) {
+        reason = path + ": could not be written whole (disk full, or no memory for the image's bands)";
+        return false;
+    }
+    return true;
+}
+
+bool writeRenderBmp(const MapRender& render, const std::string& path, std::string& reason)
+{
+    BITMAP* image = create_bitmap_ex(32, render.imageWidth, render.imageHeight);
+    if (!image) {
+        reason = path + ": no memory for a " + std::to_string(render.imageWidth) + " x " +
+                 std::to_string(render.imageHeight) + " image; write a PNG instead";
+        return false;
+    }
+    BandView view;
+    unsigned char rgb[4];
+    for (int band = 0; band < render.bandCount; ++band) {
+        BITMAP* rows = create_sub_bitmap(image, 0, band * render.bandRows, render.imageWidth, bandHeight(render, band));
+        drawMapBand(render, band, rows, view);
+        destroy_bitmap(rows);
+    }
+    destroyBandView(view);
+    for (int y = 0; y < image->h; ++y) {
+        std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(image->line[y]);
+        for (int x = 0; x < image->w; ++x) {
+            if (pixels[x] != EmptyPixel) continue;
+            pixelToRgba(render.options, pixels[x], rgb);
+            pixels[x] = static_cast<std::uint32_t>(makecol32(rgb[0], rgb[1], rgb[2]));
+        }
+    }
+    std::string temporary = temporaryPathFor(path);
+    bool saved = save_bmp(temporary.c_str(), image, nullptr) == 0;
+    destroy_bitmap(image);
+    if (saved && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    std::remove(temporary.c_str());
+    reason = path + ": could not be written whole";
+    return false;
+}

@@ -1,0 +1,111 @@
+// Checking the bytes of a tile file against the size that Map.cfg gives and the tiles of the sheet.
+#include <cstdio>
+
+#include "io/ByteOrder.h"
+#include "tiles/TileCode.h"
+#include "tiles/TileMapFile.h"
+#include "tiles/TileSet.h"
+#include "tools/maptool/MapCheck.h"
+#include "tools/maptool/ProblemClass.h"
+
+namespace {
+
+const char* const LayerNames[TileLayerCount] = {"B1", "B2", "F1", "F2"};
+
+std::string sizeText(long long width, long long height)
+{
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// The layer and cell that the byte at offset of a tile file belongs to, as "B2 cell (3, 4)".
+std::string cellAtOffset(const TileMap& map, std::size_t offset)
+{
+    std::size_t cells = static_cast<std::size_t>(map.width) * map.height;
+    std::size_t cell = (offset - TileMapHeaderSize) / 2;
+    std::size_t within = cell % cells;
+    return std::string(LayerNames[cell / cells]) + " cell (" + std::to_string(within % map.width) + ", " +
+           std::to_string(within / map.width) + ")";
+}
+
+// What a short file, at least a header long, loses: the cells after its last byte, and half of a cut cell.
+std::string shortFileLoss(const TileMap& map, std::size_t size)
+{
+    // header only
+    if (size == TileMapHeaderSize) return "every cell is read as empty";
+    std::string last = cellAtOffset(map, size - 1);
+    if (size % 2 == 1) return last + " keeps only its low byte and the cells after it are read as empty";
+    return "the cells after " + last + " are read as empty";
+}
+
+void checkLayout(ProblemClass& problems, const TileMap& map, const unsigned char* bytes, std::size_t size)
+{
+    std::size_t needed = TileMapHeaderSize + 8 * static_cast<std::size_t>(map.width) * map.height;
+    std::string expected = "Map.cfg's " + sizeText(map.width, map.height) + " needs " + std::to_string(needed);
+    // too short for a header: every cell is read as empty
+    if (size < TileMapHeaderSize) {
+        addProblem(problems, "header", std::to_string(size) + " bytes, shorter than the 12-byte header; " +
+                                           expected + "; every cell is read as empty");
+        return;
+    }
+    std::int32_t width = getInt32(bytes + 4);
+    std::int32_t height = getInt32(bytes + 8);
+    if (width != map.width || height != map.height)
+        addProblem(problems, "header", "says " + sizeText(width, height) + " but Map.cfg says " +
+                                           sizeText(map.width, map.height) + "; the cells are read with Map.cfg's size");
+    if (size < needed)
+        addProblem(problems, "file", std::to_string(size) + " bytes where " + expected + "; " + shortFileLoss(map, size));
+    if (size > needed)
+        addProblem(problems, "file", std::to_string(size) + " bytes where " + expected + "; the last " +
+                                         std::to_string(size - needed) + " are ignored");
+}
+
+// Why code names no tile of sets (null: only set 0 is ever loaded).
+std::string missingTileReason(TileSet* const* sets, int code)
+{
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%04X", static_cast<unsigned>(code) & 0xFFFFu);
+    std::string named = std::string("code ") + hex + " names no tile: ";
+    int setNumber = tileSetNumber(code);
+    if (setNumber != 0) return named + "tile set " + std::to_string(setNumber) + " is never loaded";
+    return named + "tile " + std::to_string(tileIndex(code)) + " is past the sheet's " +
+           std::to_string(sets[0]->tileCount) + " tiles";
+}
+
+bool namesNoTile(TileSet* const* sets, int code)
+{
+    if (code == 0) return false; // empty cell
+    if (!sets || !sets[0]) return tileSetNumber(code) != 0;
+    return !tileBitmap(sets, code);
+}
+
+void checkCells(ProblemClass& problems, const TileMap& map, TileSet* const* sets)
+{
+    for (int layer = 0; layer < TileLayerCount; ++layer) {
+        for (int y = 0; y < map.height; ++y) {
+            for (int x = 0; x < map.width; ++x) {
+                int code = map.layers[layer][tileCellIndex(map, x, y)];
+                if (!namesNoTile(sets, code)) continue;
+                std::string record = std::string(LayerNames[layer]) + " cell (" + std::to_string(x) + ", " +
+                                     std::to_string(y) + ")";
+                addProblem(problems, record, missingTileReason(sets, code));
+            }
+        }
+    }
+}
+
+} // namespace
+
+void checkTileBytes(CheckReport& report, const std::string& file, const TileMap& map, const unsigned char* bytes,
+                    std::size_t size, TileSet* const* sets)
+{
+    ProblemClass layout{report, file, false, "layout problems"};
+    checkLayout(layout, map, bytes, size);
+    closeProblemClass(layout);
+    TileMap* cells = createTileMap({map.name, map.width, map.height});
+    if (!cells) return; // no memory for a second copy; the layout was judged
+    readTileLayers(*cells, bytes, size);
+    ProblemClass missing{report, file, false, "cells name no tile"};
+    checkCells(missing, *cells, sets);
+    closeProblemClass(missing);
+    destroyTileMap(cells);
+}
