@@ -4,6 +4,17 @@
 #include <cstdint>
 #include <vector>
 
+// True where integers lie in memory least significant byte first, as they do in the files.
+constexpr bool HostIsLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
+// Stores v at p as 2 bytes, least significant first.
+inline void storeInt16(unsigned char* p, std::int16_t v)
+{
+    std::uint16_t u = static_cast<std::uint16_t>(v);
+    p[0] = static_cast<unsigned char>(u);
+    p[1] = static_cast<unsigned char>(u >> 8);
+}
+
 // Appends v as 4 bytes, least significant first.
 inline void putInt32(std::vector<unsigned char>& out, std::int32_t v)
 {

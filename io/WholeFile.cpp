@@ -1,19 +1,27 @@
-// Whole-file reads and all-or-nothing writes with packfiles in plain (uncompressed) mode.
+// Whole-file reads and all-or-nothing writes. The files are raw bytes, so plain stdio streams read and write
+// exactly what uncompressed packfiles would, in large blocks instead of byte by byte.
 #include "io/WholeFile.h"
 
-#include <allegro.h>
 #include <cstdio>
+#include <sys/stat.h>
+
+#include "io/FileWriter.h"
 
 bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
 {
     bytes.clear();
-    PACKFILE* file = pack_fopen(path.c_str(), "r");
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
-    // Read in chunks rather than trusting a size asked beforehand: the file may change under us.
+    struct stat info;
+    std::size_t expected = fstat(fileno(file), &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    bytes.resize(expected);
+    std::size_t got = expected ? std::fread(bytes.data(), 1, expected, file) : 0;
+    bytes.resize(got);
+    // Whatever the size said, read on to the end: the file may have grown, or it is not a regular file.
     unsigned char chunk[65536];
-    long got;
-    while ((got = pack_fread(chunk, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-    pack_fclose(file);
+    std::size_t more;
+    while ((more = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + more);
+    std::fclose(file);
     return true;
 }
 
@@ -24,17 +32,8 @@ std::string temporaryPathFor(const std::string& path)
 
 bool writeWholeFile(const std::string& path, const std::vector<unsigned char>& bytes)
 {
-    std::string temporary = temporaryPathFor(path);
-    PACKFILE* file = pack_fopen(temporary.c_str(), "w");
-    if (!file) return false;
-    long size = static_cast<long>(bytes.size());
-    bool written = size == 0 || pack_fwrite(bytes.data(), size, file) == size;
-    written = written && !pack_ferror(file);
-    // Closing flushes the last buffered bytes, so its result counts as much as the writes'.
-    bool closed = pack_fclose(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    FileWriter writer;
+    if (!openFileWriter(writer, path)) return false;
+    writeFileBytes(writer, bytes.data(), bytes.size());
+    return closeFileWriter(writer);
 }

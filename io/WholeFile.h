@@ -1,4 +1,4 @@
-// Reading a file whole, and writing one whole or not at all, through the library's packfiles.
+// Reading a file whole, and writing one whole or not at all.
 #pragma once
 #include <string>
 #include <vector>

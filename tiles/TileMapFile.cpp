@@ -3,8 +3,11 @@
 
 #include <allegro.h>
 #include <algorithm>
+#include <cstdio>
 
 #include "io/ByteOrder.h"
+#include "io/FileReader.h"
+#include "io/FileWriter.h"
 #include "io/WholeFile.h"
 
 namespace {
@@ -25,6 +28,28 @@ void readLayer(std::int16_t* cells, std::size_t count, const unsigned char* byte
     std::fill(cells + filled, cells + count, std::int16_t(0));
 }
 
+// The format number 1, then the map's width and height.
+std::vector<unsigned char> headerBytes(const TileMap& map)
+{
+    std::vector<unsigned char> bytes;
+    putInt32(bytes, 1);
+    putInt32(bytes, map.width);
+    putInt32(bytes, map.height);
+    return bytes;
+}
+
+// What readTileLayers does with the bytes of a file, read straight from the file into the new map's layers,
+// whose cells all start at 0: a big map is not held twice.
+void readLayersFromFile(TileMap& map, std::FILE* file)
+{
+    unsigned char header[TileMapHeaderSize];
+    if (std::fread(header, 1, sizeof header, file) != sizeof header) return;
+    std::size_t count = layerCells(map);
+    for (std::int16_t* cells : map.layers) {
+        if (readFileInt16s(file, cells, count) < 2 * count) return;
+    }
+}
+
 } // namespace
 
 void readTileLayers(TileMap& map, const unsigned char* bytes, std::size_t size)
@@ -41,11 +66,8 @@ void readTileLayers(TileMap& map, const unsigned char* bytes, std::size_t size)
 std::vector<unsigned char> tileMapBytes(const TileMap& map)
 {
     std::size_t count = layerCells(map);
-    std::vector<unsigned char> bytes;
+    std::vector<unsigned char> bytes = headerBytes(map);
     bytes.reserve(TileMapHeaderSize + TileLayerCount * 2 * count);
-    putInt32(bytes, 1); // format number
-    putInt32(bytes, map.width);
-    putInt32(bytes, map.height);
     for (const std::int16_t* cells : map.layers) {
         for (std::size_t i = 0; i < count; ++i) putInt16(bytes, cells[i]);
     }
@@ -67,13 +89,22 @@ TileMap* loadTileMap(const std::string& directory, std::string* reason)
                               std::to_string(config.height) + " needs more memory than is free";
         return nullptr;
     }
-    std::vector<unsigned char> bytes;
     // A missing or unreadable file leaves the new map empty, as a map that was never saved.
-    if (readWholeFile(directory + "TileMap.mpt", bytes)) readTileLayers(*map, bytes.data(), bytes.size());
+    std::FILE* file = std::fopen((directory + "TileMap.mpt").c_str(), "rb");
+    if (file) {
+        readLayersFromFile(*map, file);
+        std::fclose(file);
+    }
     return map;
 }
 
 bool saveTileMap(const std::string& directory, const TileMap& map)
 {
-    return writeWholeFile(directory + "TileMap.mpt", tileMapBytes(map));
+    // Streamed layer by layer rather than through tileMapBytes: a big map would otherwise be held twice.
+    FileWriter writer;
+    if (!openFileWriter(writer, directory + "TileMap.mpt")) return false;
+    std::vector<unsigned char> header = headerBytes(map);
+    writeFileBytes(writer, header.data(), header.size());
+    for (const std::int16_t* cells : map.layers) writeFileInt16s(writer, cells, layerCells(map));
+    return closeFileWriter(writer);
 }

@@ -193,6 +193,26 @@ TEST(ReadTileLayers, StopsAtTheEndOfTheBytes)
     }
 }
 
+// The loader reads the file straight into the layers; it must agree with readTileLayers on every cut.
+TEST_F(MapDirectory, LoadingAFileReadsWhatReadTileLayersReadsFromItsBytes)
+{
+    writeFile("Map.cfg", "Width = 4\nHeight = 2\n");
+    Bytes file = fourByTwoFile();
+    file.resize(file.size() + 3, 0xAB);
+    for (std::size_t size = 0; size <= file.size(); ++size) {
+        Bytes bytes(file.begin(), file.begin() + static_cast<long>(size));
+        writeBytes("TileMap.mpt", bytes);
+        TileMap* loaded = loadTileMap(directory);
+        TileMap* parsed = createTileMap({"Map", 4, 2});
+        readTileLayers(*parsed, bytes.data(), bytes.size());
+        for (int layer = 0; layer < TileLayerCount; ++layer)
+            for (int i = 0; i < 8; ++i)
+                ASSERT_EQ(loaded->layers[layer][i], parsed->layers[layer][i]) << size << " bytes, layer " << layer;
+        destroyTileMap(loaded);
+        destroyTileMap(parsed);
+    }
+}
+
 TEST_F(MapDirectory, ShortFileLeavesTheCellsItLacksEmpty)
 {
     writeFile("Map.cfg", "Width = 4\nHeight = 2\n");
