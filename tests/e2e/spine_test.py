@@ -4,6 +4,7 @@ import os
 import random
 import time
 
+import editor_fixture as fx
 import xharness as xh
 from xharness import check, check_equal
 
@@ -74,12 +75,13 @@ def case_dead_display(context):
 
 
 def case_window_size(context):
+    fx.write_fixture(context.cwd)
     with context.session() as session:
         program = session.start(context.exe, context.cwd)
         x, y, width, height = session.window_geometry(program)
         check_equal((width, height), (800, 600), "window size")
         session.key("Escape")
-        program.wait(10)
+        check_equal(program.wait(10), 0, "exit status")
 
 
 def start_spine_probe(context, session):

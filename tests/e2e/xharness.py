@@ -408,6 +408,15 @@ def check_equal(actual, expected, what):
         raise AssertionError("%s: expected %r, got %r" % (what, expected, actual))
 
 
+def check_same_bytes(actual, expected, what):
+    """Like check_equal, but says where two byte strings first differ instead of printing them."""
+    if actual == expected:
+        return
+    at = next((i for i, (a, b) in enumerate(zip(actual, expected)) if a != b), min(len(actual), len(expected)))
+    raise AssertionError("%s: %d bytes, expected %d; first difference at offset %d: got %r, expected %r" % (
+        what, len(actual), len(expected), at, actual[at:at + 8], expected[at:at + 8]))
+
+
 def main(cases):
     """Runs the case named on the command line: CASE --exe PATH --workdir DIR [--timeout SECONDS]."""
     parser = argparse.ArgumentParser()
