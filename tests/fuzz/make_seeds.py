@@ -1,0 +1,111 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora of the fuzz targets: valid files and one file for each kind of corrupt file, each named
+after the condition it shows. Run it again after changing a seed here; the files it writes are kept in git."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def ints(*values):
+    return struct.pack("<%di" % len(values), *values)
+
+
+def collision(points, shapes, counts=None, fmt=1):
+    """A collision file; counts overrides the counts in the header."""
+    point_count, shape_count = counts if counts else (len(points), len(shapes))
+    body = b"".join(ints(x, y) for x, y in points) + b"".join(ints(*s, 0, 0) for s in shapes)
+    return ints(fmt, point_count, shape_count) + body
+
+
+CL, LG, RG, PL, DR, KL, REMOVED = 0, 1, 2, 3, 4, 5, -1
+SQUARE = [(0, 0), (64, 0), (64, 64), (0, 64)]
+EVERY_KIND = [(CL, 0, 1), (PL, 1, 2), (DR, 2, 3), (KL, 3, 0), (LG, 0, 0), (RG, 2, 0), (REMOVED, 1, 3)]
+
+COLLISION_SEEDS = {
+    "empty.mpc": b"",
+    "four_bytes.mpc": ints(1),
+    "empty_map.mpc": collision([], []),
+    "one_cl_segment.mpc": collision([(0, 0), (10, 0)], [(CL, 0, 1)]),
+    "every_kind.mpc": collision(SQUARE, EVERY_KIND),
+    "removed_shape.mpc": collision([(0, 0), (10, 0)], [(REMOVED, 0, 1)]),
+    "duplicate_points.mpc": collision([(5, 5), (5, 5), (20, 5)], [(PL, 0, 2), (PL, 1, 2)]),
+    "truncated_points.mpc": collision(SQUARE, EVERY_KIND)[:12 + 8 * 2 + 3],
+    "truncated_shapes.mpc": collision(SQUARE, EVERY_KIND)[:12 + 8 * 4 + 20 * 3 + 7],
+    "huge_counts.mpc": collision(SQUARE, EVERY_KIND, counts=(0x7FFFFFFF, 0x7FFFFFFF)),
+    "negative_counts.mpc": collision(SQUARE, EVERY_KIND, counts=(-1, -5)),
+    "negative_shape_count.mpc": collision(SQUARE, EVERY_KIND, counts=(4, -1)),
+    "bad_indices.mpc": collision(SQUARE, [(CL, 0, 9), (PL, -1, 2), (LG, 4, 0), (DR, 2, 0x7FFFFFFF)]),
+    "zero_length_segment.mpc": collision([(7, 7), (7, 7)], [(CL, 0, 0), (KL, 0, 1)]),
+    "unknown_kinds.mpc": collision(SQUARE, [(6, 0, 1), (-2, 1, 2), (0x7FFFFFFF, 2, 3)]),
+    "far_points.mpc": collision([(-0x80000000, -0x80000000), (0x7FFFFFFF, 0x7FFFFFFF)], [(CL, 0, 1), (PL, 1, 0)]),
+    "trailing_bytes.mpc": collision(SQUARE, EVERY_KIND) + b"\x01\x02\x03",
+    "other_format_number.mpc": collision(SQUARE, EVERY_KIND, fmt=7),
+}
+
+
+def tile_input(width_shift, height, file_bytes):
+    """A fuzz input for the tile map file: two bytes choose the map size, then the file itself."""
+    return bytes([width_shift, height - 1]) + file_bytes
+
+
+def tile_file(width, height, cells=None, header=None):
+    count = 4 * width * height
+    cells = cells if cells is not None else [(i * 37 + 1) & 0xFFFF for i in range(count)]
+    head = ints(*(header or (1, width, height)))
+    return head + struct.pack("<%dH" % len(cells), *cells)
+
+
+TILE_SEEDS = {
+    "empty_file.bin": tile_input(1, 2, b""),
+    "header_only.bin": tile_input(1, 2, ints(1, 2, 2)),
+    "whole_1x1.bin": tile_input(0, 1, tile_file(1, 1)),
+    "whole_4x3.bin": tile_input(2, 3, tile_file(4, 3)),
+    "whole_32x32.bin": tile_input(5, 32, tile_file(32, 32)),
+    "negative_cells.bin": tile_input(1, 2, tile_file(2, 2, [0xFFFF, 0x8000, 0x7FFF, 0x0101] * 4)),
+    "short_mid_layer.bin": tile_input(2, 2, tile_file(4, 2)[:12 + 2 * 8 + 6]),
+    "cut_inside_a_cell.bin": tile_input(2, 2, tile_file(4, 2)[:12 + 2 * 8 * 2 + 5]),
+    "foreign_size_header.bin": tile_input(3, 4, tile_file(8, 4, header=(1, 128, 128))),
+    "longer_than_map.bin": tile_input(1, 1, tile_file(4, 4)),
+    "garbage_header.bin": tile_input(2, 5, tile_file(4, 5, header=(-1, 0, 0x7FFFFFFF))),
+}
+
+CONFIG_SEEDS = {
+    "no_keys.cfg": b"",
+    "defaults_spelled_out.cfg": b"Name = Map\nWidth = 128\nHeight = 128\n",
+    "64x32.cfg": b"Name = Castle\nWidth = 64\nHeight = 32\n",
+    "name_only.cfg": b"Name = Only a name\n",
+    "one_by_one.cfg": b"Width = 1\nHeight = 1\n",
+    "largest_map.cfg": b"Width = 4096\nHeight = 4096\n",
+    "too_many_cells.cfg": b"Width = 8192\nHeight = 4096\n",
+    "width_not_power_of_two.cfg": b"Width = 100\n",
+    "width_zero.cfg": b"Width = 0\n",
+    "height_negative.cfg": b"Height = -3\n",
+    "width_hex.cfg": b"Width = 0x40\nHeight = 010\n",
+    "trailing_text.cfg": b"Width = 64abc\n",
+    "beyond_int.cfg": b"Width = 99999999999999999999\n",
+    "empty_value.cfg": b"Width =\nHeight = \n",
+    "other_section.cfg": b"[Other]\nWidth = 3\n\nHeight = 16\n",
+    "comments_and_crlf.cfg": b"# a comment\r\nName = Crlf\r\nWidth = 32\r\nHeight = 8\r\n",
+    "control_characters.cfg": b"Width = \x01\x02\x7f\xff\n",
+    "duplicate_keys.cfg": b"Width = 4\nWidth = 8\nHeight = 2\n",
+}
+
+TARGETS = {
+    "fuzz_collision_file": COLLISION_SEEDS,
+    "fuzz_tile_map_file": TILE_SEEDS,
+    "fuzz_map_config": CONFIG_SEEDS,
+}
+
+
+def main():
+    for target, seeds in TARGETS.items():
+        folder = os.path.join(HERE, "corpus", target)
+        os.makedirs(folder, exist_ok=True)
+        for name, data in seeds.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+
+
+if __name__ == "__main__":
+    main()
