@@ -38,10 +38,11 @@ std::size_t recordsPresent(std::int32_t count, std::size_t remaining, std::size_
 bool readPoints(ByteReader& reader, std::int32_t count, CollisionMap& map)
 {
     std::size_t present = recordsPresent(count, reader.remaining(), CollisionPointBytes);
-    map.points.resize(present);
-    for (CollisionPoint& point : map.points) {
-        point.x = reader.next();
-        point.y = reader.next();
+    map.points.reserve(present);
+    for (std::size_t i = 0; i < present; ++i) {
+        std::int32_t x = reader.next();
+        std::int32_t y = reader.next();
+        map.points.push_back(CollisionPoint{x, y});
     }
     return count < 0 || present == static_cast<std::size_t>(count);
 }
@@ -50,16 +51,30 @@ bool readPoints(ByteReader& reader, std::int32_t count, CollisionMap& map)
 bool readShapes(ByteReader& reader, std::int32_t count, CollisionMap& map)
 {
     std::size_t present = recordsPresent(count, reader.remaining(), CollisionShapeBytes);
-    map.shapes.resize(present);
-    for (CollisionShape& shape : map.shapes) {
+    map.shapes.reserve(present);
+    for (std::size_t i = 0; i < present; ++i) {
+        CollisionShape shape{};
         shape.kind = reader.next();
         shape.pointA = reader.next();
         shape.pointB = reader.next();
         shape.reserved1 = reader.next();
         shape.reserved2 = reader.next();
         deriveSegmentGeometry(map, shape);
+        map.shapes.push_back(shape);
     }
     return count < 0 || present == static_cast<std::size_t>(count);
+}
+
+// Writes v at p, least significant byte first: putInt32 for a buffer sized in advance, which spares a
+// capacity check per byte on files of millions of records.
+unsigned char* storeInt32(unsigned char* p, std::int32_t v)
+{
+    std::uint32_t u = static_cast<std::uint32_t>(v);
+    p[0] = static_cast<unsigned char>(u);
+    p[1] = static_cast<unsigned char>(u >> 8);
+    p[2] = static_cast<unsigned char>(u >> 16);
+    p[3] = static_cast<unsigned char>(u >> 24);
+    return p + 4;
 }
 
 }  // namespace
@@ -91,22 +106,22 @@ CollisionMap* parseCollisionMap(const unsigned char* bytes, std::size_t size)
 
 std::vector<unsigned char> collisionMapBytes(const CollisionMap& map)
 {
-    std::vector<unsigned char> bytes;
-    bytes.reserve(CollisionHeaderBytes + CollisionPointBytes * map.points.size() +
-                  CollisionShapeBytes * map.shapes.size());
-    putInt32(bytes, CollisionFormatNumber);
-    putInt32(bytes, static_cast<std::int32_t>(map.points.size()));
-    putInt32(bytes, static_cast<std::int32_t>(map.shapes.size()));
+    std::vector<unsigned char> bytes(CollisionHeaderBytes + CollisionPointBytes * map.points.size() +
+                                     CollisionShapeBytes * map.shapes.size());
+    unsigned char* p = bytes.data();
+    p = storeInt32(p, CollisionFormatNumber);
+    p = storeInt32(p, static_cast<std::int32_t>(map.points.size()));
+    p = storeInt32(p, static_cast<std::int32_t>(map.shapes.size()));
     for (const CollisionPoint& point : map.points) {
-        putInt32(bytes, point.x);
-        putInt32(bytes, point.y);
+        p = storeInt32(p, point.x);
+        p = storeInt32(p, point.y);
     }
     for (const CollisionShape& shape : map.shapes) {
-        putInt32(bytes, shape.kind);
-        putInt32(bytes, shape.pointA);
-        putInt32(bytes, shape.pointB);
-        putInt32(bytes, shape.reserved1);
-        putInt32(bytes, shape.reserved2);
+        p = storeInt32(p, shape.kind);
+        p = storeInt32(p, shape.pointA);
+        p = storeInt32(p, shape.pointB);
+        p = storeInt32(p, shape.reserved1);
+        p = storeInt32(p, shape.reserved2);
     }
     return bytes;
 }

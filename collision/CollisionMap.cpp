@@ -18,14 +18,55 @@ Vec2 offsetFrom(const CollisionPoint& p, int x, int y)
     return Vec2{static_cast<float>(std::int64_t{x} - p.x), static_cast<float>(std::int64_t{y} - p.y)};
 }
 
-// Distance from (x, y), at v from point A, to the segment: to A before it, to B beyond it, else lineDistance.
-float distanceToSegment(const CollisionMap& map, const CollisionShape& shape, const Vec2& v, int x, int y,
-                        float lineDistance)
+// The best distance so far during a nearest-segment search, with a squared limit that rules out far points
+// before their square root is taken. The limit is looser than the bound by far more than the rounding of
+// length(), so no point that length() would put within the bound is ever ruled out.
+struct SearchBound {
+    float distance;
+    double squaredLimit;
+
+    explicit SearchBound(float bound) { tighten(bound); }
+    void tighten(float bound)
+    {
+        distance = bound;
+        double loose = static_cast<double>(bound) * (1.0 + 0x1p-20);
+        squaredLimit = loose * loose;
+    }
+    bool rulesOut(const Vec2& v) const
+    {
+        double x = v.x;
+        double y = v.y;
+        return x * x + y * y > squaredLimit;
+    }
+};
+
+// Distance from (x, y), at v from point A, to the segment: to A before it, to B beyond it, else lineDistance().
+// False when the point lies certainly beyond the bound.
+template <typename LineDistance>
+bool distanceToSegment(const CollisionMap& map, const CollisionShape& shape, const Vec2& v, int x, int y,
+                       const SearchBound& bound, LineDistance lineDistance, float& distance)
 {
     float t = dot(v, shape.direction);
-    if (t < 0.0f) return length(v);
-    if (t > shape.length) return length(offsetFrom(map.points[shape.pointB], x, y));
-    return lineDistance;
+    if (t < 0.0f) {
+        if (bound.rulesOut(v)) return false;
+        distance = length(v);
+        return true;
+    }
+    if (t > shape.length) {
+        Vec2 w = offsetFrom(map.points[shape.pointB], x, y);
+        if (bound.rulesOut(w)) return false;
+        distance = length(w);
+        return true;
+    }
+    distance = lineDistance();
+    return true;
+}
+
+// A shape already known to be of a segment kind: both points in the list and a length above 0. A zero-length
+// segment has no direction to measure along; NaN lengths fail the test too.
+bool usableSegment(const CollisionMap& map, const CollisionShape& shape)
+{
+    return pointIndexInRange(map, shape.pointA) && pointIndexInRange(map, shape.pointB) && shape.length > 0.0f;
 }
 
 bool sameShape(const CollisionShape& shape, int pointA, int pointB)
@@ -52,8 +93,7 @@ bool isUsableShape(const CollisionMap& map, const CollisionShape& shape)
     if (isMarkerKind(shape.kind)) return pointIndexInRange(map, shape.pointA);
     // Removed and kinds outside the table
     if (!isSegmentKind(shape.kind)) return false;
-    // a zero-length segment has no direction to measure along; NaN lengths fail this test too
-    return pointIndexInRange(map, shape.pointA) && pointIndexInRange(map, shape.pointB) && shape.length > 0.0f;
+    return usableSegment(map, shape);
 }
 
 void deriveSegmentGeometry(const CollisionMap& map, CollisionShape& shape)
@@ -136,18 +176,21 @@ int findMarker(const CollisionMap& map, int kind, int x, int y, int maxDist)
 int findSegment(const CollisionMap& map, int kind, int x, int y, int maxDist)
 {
     if (!isSegmentKind(kind)) return -1;
+    // no distance is negative
+    if (maxDist < 0) return -1;
     int best = -1;
-    float bound = static_cast<float>(maxDist);
+    SearchBound bound(static_cast<float>(maxDist));
     const int count = static_cast<int>(map.shapes.size());
     for (int i = 0; i < count; ++i) {
         const CollisionShape& shape = map.shapes[i];
-        if (shape.kind != kind || !isUsableShape(map, shape)) continue;
+        if (shape.kind != kind || !usableSegment(map, shape)) continue;
         Vec2 v = offsetFrom(map.points[shape.pointA], x, y);
-        float lineDistance = std::fabs(signedDistance(0.0f, perpendicular(shape.direction), v));
-        float distance = distanceToSegment(map, shape, v, x, y, lineDistance);
+        auto lineDistance = [&] { return std::fabs(signedDistance(0.0f, perpendicular(shape.direction), v)); };
+        float distance = 0.0f;
+        if (!distanceToSegment(map, shape, v, x, y, bound, lineDistance, distance)) continue;
         // accepting equality makes the later of two equally near segments win
-        if (distance <= bound) {
-            bound = distance;
+        if (distance <= bound.distance) {
+            bound.tighten(distance);
             best = i;
         }
     }
@@ -156,19 +199,22 @@ int findSegment(const CollisionMap& map, int kind, int x, int y, int maxDist)
 
 int findFacingSegment(const CollisionMap& map, int x, int y, int maxDist)
 {
+    // no point lies at a negative distance in front of a segment
+    if (maxDist < 0) return -1;
     int best = -1;
-    float bound = static_cast<float>(maxDist);
+    SearchBound bound(static_cast<float>(maxDist));
     const int count = static_cast<int>(map.shapes.size());
     for (int i = 0; i < count; ++i) {
         const CollisionShape& shape = map.shapes[i];
-        if (shape.kind != Cl || !isUsableShape(map, shape)) continue;
+        if (shape.kind != Cl || !usableSegment(map, shape)) continue;
         Vec2 v = offsetFrom(map.points[shape.pointA], x, y);
         float h = signedDistance(0.0f, perpendicular(shape.direction), v);
         // on the line, behind it, or farther from the line than the best so far
-        if (!(h > 0.0f && h <= bound)) continue;
-        float distance = distanceToSegment(map, shape, v, x, y, h);
-        if (distance <= bound) {
-            bound = distance;
+        if (!(h > 0.0f && h <= bound.distance)) continue;
+        float distance = 0.0f;
+        if (!distanceToSegment(map, shape, v, x, y, bound, [h] { return h; }, distance)) continue;
+        if (distance <= bound.distance) {
+            bound.tighten(distance);
             best = i;
         }
     }

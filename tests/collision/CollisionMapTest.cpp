@@ -202,7 +202,27 @@ TEST(FindSegment, DistanceToTheSegmentWithinTheBound)
         EXPECT_EQ(c.expected, findSegment(map, Pl, c.x, c.y, EditorDistance));
     }
     EXPECT_EQ(-1, findSegment(map, Dr, 5, 3, EditorDistance));
-    EXPECT_EQ(-1, findSegment(map, Pl, 5, 0, -1));
+}
+
+TEST(Searches, ZeroAndNegativeDistances)
+{
+    CollisionMap map = mapOf({{Pl, 0, 0, 10, 0}, {Cl, 0, 20, 10, 20}});
+    addMarker(map, LG, 30, 30);
+    struct Case { const char* name; int found; int expected; };
+    const Case cases[] = {
+        {"a point on a segment is 0 away", findSegment(map, Pl, 5, 0, 0), 0},
+        {"on the end point, 0 away", findSegment(map, Pl, 10, 0, 0), 0},
+        {"1 away with distance 0", findSegment(map, Pl, 5, 1, 0), -1},
+        {"nothing is a negative distance away", findSegment(map, Pl, 5, 0, -1), -1},
+        {"facing needs a point in front", findFacingSegment(map, 5, 20, 0), -1},
+        {"facing with a negative distance", findFacingSegment(map, 5, 19, -1), -1},
+        {"a marker on the point, distance 0", findMarker(map, LG, 30, 30, 0), 2},
+        {"a marker with a negative distance", findMarker(map, LG, 30, 30, -1), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.expected, c.found);
+    }
 }
 
 TEST(FindSegment, NearestWinsAndTiesGoToTheLaterShape)
