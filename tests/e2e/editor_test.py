@@ -1,6 +1,7 @@
 """End-to-end checks of the editor in a real window: painting with a brush, drawing and deleting collision shapes,
 layer toggles by key and by button, what a screenshot shows, and the files written on Esc, byte for byte."""
 import os
+import shutil
 import time
 
 import editor_fixture as fx
@@ -12,6 +13,9 @@ MAP_BLUE = (0, 0, 255)
 CL_COLOUR = (255, 64, 0)
 PL_COLOUR = (0, 192, 0)
 MARKER_COLOUR = (255, 255, 0)
+DEMO_SKY = (150, 200, 250)
+DEMO_ERASER_GREY = (40, 40, 40)
+DEMO_DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "Data")
 RAISED_CORNER = (255, 255, 255)   # a button's outer top-left edge: light when raised
 SUNKEN_CORNER = (64, 64, 64)      # and dark when pressed
 MAP_VIEW_X = 256
@@ -329,6 +333,21 @@ def case_held_toggle_key(context):
         check_equal(close_editor(session, program), 0, "exit status")
 
 
+def case_demo_round_trip(context):
+    """The bundled demo opens with its sheet and sky drawn, and Esc writes its map files back unchanged."""
+    shutil.copytree(DEMO_DATA, os.path.join(context.cwd, "Data"))
+    with context.session() as session:
+        program = start_editor(context, session)
+        shot = session.window_shot(program)
+        context.save_shot(shot, "demo")
+        check_equal(shot.pixel(1, 8), DEMO_ERASER_GREY, "palette: the eraser tile")
+        check_equal(shot.pixel(MAP_VIEW_X + 8, 8), DEMO_SKY, "map view: the sky")
+        check_equal(close_editor(session, program), 0, "exit status")
+    for name in ["TileMap.mpt", "ColMap.mpc", "Map.cfg"]:
+        check_same_bytes(fx.read_file(fx.map_file(context.cwd, name)),
+                         fx.read_file(os.path.join(DEMO_DATA, "Maps", "Map1", name)), name)
+
+
 CASES = {
     "edit_session": case_edit_session,
     "esc_keeps_files": case_esc_keeps_files,
@@ -338,6 +357,7 @@ CASES = {
     "unwritable_map_directory": case_unwritable_map_directory,
     "refused_config": case_refused_config,
     "held_toggle_key": case_held_toggle_key,
+    "demo_round_trip": case_demo_round_trip,
 }
 
 if __name__ == "__main__":
