@@ -1,4 +1,123 @@
-// placeholder
+// maptool export-tmx and import-tmx: the editor's map directory to and from a Tiled map.
+#include <allegro.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "collision/CollisionFile.h"
+#include "io/WholeFile.h"
+#include "tiles/TileMapFile.h"
+#include "tools/maptool/CommandSupport.h"
 #include "tools/maptool/Commands.h"
-int runExportTmx(const std::vector<std::string>&) { return 2; }
-int runImportTmx(const std::vector<std::string>&) { return 2; }
+#include "tools/maptool/TmxExport.h"
+#include "tools/maptool/TmxImport.h"
+
+namespace {
+
+const char* const ExportUsage =
+    "usage: maptool export-tmx MAPDIR OUT.tmx [--sheet FILE] [--data csv|base64]\n"
+    "Writes the map as a Tiled map: tile layers B1, B2, F1, F2, the sheet as its tileset (mask colour\n"
+    "transparent), and one object layer per collision kind (segments as two-point polylines, markers as\n"
+    "points). What TMX cannot say is kept in maptool-* custom properties, so import-tmx gives back\n"
+    "TileMap.mpt and ColMap.mpc byte for byte.\n"
+    "  --sheet FILE  the tile sheet (default: MAPDIR/../../Tiles/Tile1.bmp when it exists)\n"
+    "  --data D      csv (default) or base64 (zlib-compressed) layer data\n";
+
+const char* const ImportUsage =
+    "usage: maptool import-tmx IN.tmx MAPDIR\n"
+    "Writes MAPDIR's TileMap.mpt and ColMap.mpc from a Tiled map (and Map.cfg when it is missing or gives\n"
+    "another name or size), creating MAPDIR when it does not exist. Objects added or moved in Tiled are added\n"
+    "with the editor's rules (shared points, no zero-length or duplicate shapes); objects deleted or moved in\n"
+    "Tiled leave their shapes removed, as the editor removes them. Warnings go to stderr.\n";
+
+using TileMapHolder = std::unique_ptr<TileMap, void (*)(TileMap*)>;
+
+int exportLoaded(const CommandLine& line, const std::string& directory, ToolSheet& sheet)
+{
+    std::string data = optionValue(line, "--data", "csv");
+    if (data != "csv" && data != "base64") return failCommand("export-tmx", "--data: \"" + data + "\" is neither csv nor base64");
+    std::string reason;
+    TileMapHolder map(loadTileMap(directory, &reason), destroyTileMap);
+    if (!map) return failCommand("export-tmx", directory + reason);
+    std::unique_ptr<CollisionMap> collision(loadCollisionMap(directory));
+    TmxData format = data == "csv" ? TmxData::Csv : TmxData::Base64Zlib;
+    if (!exportTmx(line.positional[1], *map, *collision, sheet, format, reason)) return failCommand("export-tmx", reason);
+    return ExitDone;
+}
+
+// The Map.cfg text for map; control characters of the name become spaces so that it stays one line.
+std::string configText(const TileMap& map)
+{
+    std::string name = map.name;
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    }
+    return "Name = " + name + "\nWidth = " + std::to_string(map.width) + "\nHeight = " + std::to_string(map.height) + "\n";
+}
+
+// True when directory's Map.cfg already gives map's name and size.
+bool configMatches(const std::string& directory, const TileMap& map)
+{
+    struct stat status;
+    std::string path = directory + "Map.cfg";
+    if (stat(path.c_str(), &status) != 0) return false;
+    set_config_file(path.c_str());
+    MapConfig config;
+    std::string reason;
+    return readMapConfig(config, reason) && config.name == map.name && config.width == map.width &&
+           config.height == map.height;
+}
+
+bool writeMapFiles(const std::string& directory, const TmxImport& imported, std::string& reason)
+{
+    std::string text = configText(*imported.map);
+    if (!configMatches(directory, *imported.map) &&
+        !writeWholeFile(directory + "Map.cfg", std::vector<unsigned char>(text.begin(), text.end())))
+        return reason = directory + "Map.cfg: could not be written", false;
+    if (!saveTileMap(directory, *imported.map)) return reason = directory + "TileMap.mpt: could not be written", false;
+    if (!saveCollisionMap(directory, imported.collision))
+        return reason = directory + "ColMap.mpc: could not be written", false;
+    return true;
+}
+
+} // namespace
+
+int runExportTmx(const std::vector<std::string>& words)
+{
+    CommandLine line;
+    std::string reason;
+    if (!parseCommandLine(line, words, {"--sheet", "--data"}, {"--help"}, reason)) return failCommand("export-tmx", reason);
+    if (hasFlag(line, "--help")) return std::fputs(ExportUsage, stdout), ExitDone;
+    if (line.positional.size() != 2) return failCommand("export-tmx", "expects MAPDIR and OUT.tmx (see maptool export-tmx --help)");
+    std::string directory;
+    if (!mapDirectoryArgument(line.positional[0], directory, reason)) return failCommand("export-tmx", reason);
+    std::string sheetPath = chosenSheetPath(line, directory);
+    if (sheetPath.empty()) return failCommand("export-tmx", "no tile sheet: give --sheet FILE");
+    ToolSheet sheet;
+    if (!loadToolSheet(sheet, sheetPath, reason)) return failCommand("export-tmx", reason);
+    int status = exportLoaded(line, directory, sheet);
+    releaseToolSheet(sheet);
+    return status;
+}
+
+int runImportTmx(const std::vector<std::string>& words)
+{
+    CommandLine line;
+    std::string reason;
+    if (!parseCommandLine(line, words, {}, {"--help"}, reason)) return failCommand("import-tmx", reason);
+    if (hasFlag(line, "--help")) return std::fputs(ImportUsage, stdout), ExitDone;
+    if (line.positional.size() != 2) return failCommand("import-tmx", "expects IN.tmx and MAPDIR (see maptool import-tmx --help)");
+    const std::string& tmx = line.positional[0];
+    std::string target = line.positional[1];
+    if (!isDirectory(target) && mkdir(target.c_str(), 0777) != 0) return failCommand("import-tmx", target + ": cannot be created");
+    std::string directory;
+    if (!mapDirectoryArgument(target, directory, reason)) return failCommand("import-tmx", reason);
+    TmxImport imported;
+    if (!importTmx(tmx, imported, reason)) return failCommand("import-tmx", reason);
+    for (const std::string& warning : imported.warnings)
+        std::fprintf(stderr, "maptool import-tmx: %s: warning: %s\n", tmx.c_str(), warning.c_str());
+    bool written = writeMapFiles(directory, imported, reason);
+    releaseTmxImport(imported);
+    return written ? ExitDone : failCommand("import-tmx", reason);
+}

@@ -1,0 +1,10 @@
+// Base64 as Tiled's layer data uses it: the standard alphabet with '=' padding.
+#pragma once
+#include <string>
+#include <vector>
+
+// The base64 text of bytes.
+std::string base64Encode(const std::vector<unsigned char>& bytes);
+
+// Decodes text, skipping white space; false when it holds any other character outside the alphabet.
+bool base64Decode(const char* text, std::vector<unsigned char>& bytes);

@@ -1,0 +1,87 @@
+// Matching TMX objects to carried shapes, removing the shapes whose objects are gone, adding the new ones.
+#include "tools/maptool/CollisionMerge.h"
+
+namespace {
+
+const char* const KindNames[] = {"Cl", "LG", "RG", "Pl", "Dr", "Kl"};
+
+bool samePlace(const CollisionPoint& a, const CollisionPoint& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+// True when object still stands exactly where its carried shape is, with the shape's own kind.
+bool keepsCarriedShape(const CollisionMap& map, const TmxCollisionObject& object)
+{
+    const CollisionShape& shape = map.shapes[object.carriedShape];
+    if (shape.kind != object.kind || !isExportedShape(map, shape)) return false;
+    if (isMarkerKind(shape.kind))
+        return object.points.size() == 1 && samePlace(object.points[0], map.points[shape.pointA]);
+    return object.points.size() == 2 && !object.closed && samePlace(object.points[0], map.points[shape.pointA]) &&
+           samePlace(object.points[1], map.points[shape.pointB]);
+}
+
+std::string objectName(const TmxCollisionObject& object)
+{
+    return std::string("object ") + std::to_string(object.objectId) + " in " + KindNames[object.kind];
+}
+
+// Adds one edge with addSegment; a refusal (zero length or a duplicate) becomes a warning.
+void addEdge(CollisionMap& map, const TmxCollisionObject& object, const CollisionPoint& a, const CollisionPoint& b,
+             std::vector<std::string>& warnings)
+{
+    std::size_t before = map.shapes.size();
+    addSegment(map, object.kind, a.x, a.y, b.x, b.y);
+    if (map.shapes.size() > before) return;
+    bool zeroLength = samePlace(a, b);
+    warnings.push_back(objectName(object) + ": segment (" + std::to_string(a.x) + ", " + std::to_string(a.y) +
+                       ")-(" + std::to_string(b.x) + ", " + std::to_string(b.y) + ") not added: " +
+                       (zeroLength ? "it has length 0" : "the same segment is already there"));
+}
+
+void addObject(CollisionMap& map, const TmxCollisionObject& object, std::vector<std::string>& warnings)
+{
+    if (isMarkerKind(object.kind)) {
+        std::size_t before = map.shapes.size();
+        const CollisionPoint& p = object.points[0];
+        addMarker(map, object.kind, p.x, p.y);
+        if (map.shapes.size() == before)
+            warnings.push_back(objectName(object) + ": marker not added: one is already at (" + std::to_string(p.x) +
+                               ", " + std::to_string(p.y) + ")");
+        return;
+    }
+    for (std::size_t i = 0; i + 1 < object.points.size(); ++i)
+        addEdge(map, object, object.points[i], object.points[i + 1], warnings);
+    if (object.closed && object.points.size() > 2)
+        addEdge(map, object, object.points.back(), object.points.front(), warnings);
+}
+
+} // namespace
+
+bool isExportedShape(const CollisionMap& map, const CollisionShape& shape)
+{
+    return isUsableShape(map, shape);
+}
+
+void mergeCollisionObjects(CollisionMap& map, const std::vector<TmxCollisionObject>& objects,
+                           std::vector<std::string>& warnings)
+{
+    std::vector<bool> kept(map.shapes.size(), false);
+    std::vector<const TmxCollisionObject*> added;
+    for (const TmxCollisionObject& object : objects) {
+        int index = object.carriedShape;
+        bool carried = index >= 0 && static_cast<std::size_t>(index) < map.shapes.size() && !kept[index];
+        if (carried && keepsCarriedShape(map, object)) {
+            kept[index] = true;
+        } else {
+            added.push_back(&object);
+        }
+    }
+    // judged before any change: removing one shape must not change which others were shown
+    std::vector<bool> shown(map.shapes.size());
+    for (std::size_t i = 0; i < map.shapes.size(); ++i) shown[i] = isExportedShape(map, map.shapes[i]);
+    for (std::size_t i = 0; i < map.shapes.size(); ++i) {
+        if (shown[i] && !kept[i]) removeShape(map, static_cast<int>(i));
+    }
+    for (const TmxCollisionObject* object : added) addObject(map, *object, warnings);
+}

@@ -1,0 +1,164 @@
+// Reading the collision object layers of a TMX file and merging them into the carried collision map.
+#include "tools/maptool/TmxReadParts.h"
+
+#include <tinyxml2.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/maptool/CollisionMerge.h"
+#include "tools/maptool/TmxCarry.h"
+#include "tools/maptool/TmxExport.h"
+
+using tinyxml2::XMLElement;
+
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+
+// A place in map pixels as Tiled stores it, before rounding.
+struct PlaceF {
+    double x, y;
+};
+
+const char* carriedValue(const XMLElement* element, const char* name)
+{
+    const XMLElement* properties = element->FirstChildElement("properties");
+    for (const XMLElement* p = properties ? properties->FirstChildElement("property") : nullptr; p;
+         p = p->NextSiblingElement("property")) {
+        const char* key = p->Attribute("name");
+        if (key && std::strcmp(key, name) == 0) return p->Attribute("value");
+    }
+    return nullptr;
+}
+
+int kindOfLayer(const char* name)
+{
+    for (int kind = Cl; kind <= Kl; ++kind) {
+        if (name && std::strcmp(name, TmxKindLayerNames[kind]) == 0) return kind;
+    }
+    return -1;
+}
+
+// Tiled's "x,y x,y" list of offsets from the object's position.
+bool parseOffsets(const char* text, std::vector<PlaceF>& offsets)
+{
+    const char* p = text ? text : "";
+    char* end = nullptr;
+    while (true) {
+        while (*p == ' ' || *p == '\n' || *p == '\t' || *p == '\r') ++p;
+        if (*p == '\0') return !offsets.empty();
+        double x = std::strtod(p, &end);
+        if (end == p || *end != ',') return false;
+        p = end + 1;
+        double y = std::strtod(p, &end);
+        if (end == p) return false;
+        p = end;
+        offsets.push_back({x, y});
+    }
+}
+
+// A map pixel from a Tiled coordinate: rounded to the nearest whole pixel; false outside the int32 range.
+bool roundPlace(const PlaceF& place, CollisionPoint& point)
+{
+    if (!std::isfinite(place.x) || !std::isfinite(place.y)) return false;
+    double x = std::round(place.x), y = std::round(place.y);
+    if (x < -2147483648.0 || x > 2147483647.0 || y < -2147483648.0 || y > 2147483647.0) return false;
+    point = {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
+    return true;
+}
+
+// The object's places: its position plus each offset, turned clockwise by its rotation about the position.
+bool objectPlaces(const XMLElement* object, const std::vector<PlaceF>& offsets, std::vector<CollisionPoint>& points)
+{
+    double x = object->DoubleAttribute("x", 0.0), y = object->DoubleAttribute("y", 0.0);
+    double turn = object->DoubleAttribute("rotation", 0.0) * Pi / 180.0;
+    double c = std::cos(turn), s = std::sin(turn);
+    for (const PlaceF& offset : offsets) {
+        PlaceF place = turn == 0.0 ? PlaceF{x + offset.x, y + offset.y}
+                                   : PlaceF{x + offset.x * c - offset.y * s, y + offset.x * s + offset.y * c};
+        CollisionPoint point;
+        if (!roundPlace(place, point)) return false;
+        points.push_back(point);
+    }
+    return true;
+}
+
+// What object is in the editor's terms; an empty string when it can be held, else why it is left out.
+std::string describeObject(const XMLElement* element, int kind, TmxCollisionObject& object)
+{
+    if (element->Attribute("gid")) return "tile objects cannot be collision shapes";
+    if (element->Attribute("template")) return "template instances are not read; detach them in Tiled";
+    const XMLElement* line = element->FirstChildElement("polyline");
+    const XMLElement* polygon = element->FirstChildElement("polygon");
+    bool isShape = element->FirstChildElement("ellipse") || element->FirstChildElement("text");
+    std::vector<PlaceF> offsets;
+    if (isMarkerKind(kind)) {
+        if (line || polygon || isShape) return "a marker layer holds only points";
+        offsets.push_back({0.0, 0.0});
+    } else {
+        if (!line && !polygon) return "a segment layer holds only polylines and polygons";
+        if (!parseOffsets((line ? line : polygon)->Attribute("points"), offsets) || offsets.size() < 2)
+            return "its points cannot be read";
+        object.closed = polygon != nullptr;
+    }
+    if (!objectPlaces(element, offsets, object.points)) return "a place lies outside the editor's range";
+    return "";
+}
+
+bool readCarriedLists(const XMLElement* map, CollisionMap& collision, std::string& reason)
+{
+    const char* points = carriedValue(map, CarryPointsProperty);
+    const char* shapes = carriedValue(map, CarryShapesProperty);
+    if (points && !parsePointsText(points, collision.points))
+        return reason = std::string(CarryPointsProperty) + " is not a list of x,y", false;
+    if (shapes && !parseShapesText(shapes, collision.shapes))
+        return reason = std::string(CarryShapesProperty) + " is not a list of kind,a,b,r1,r2", false;
+    for (CollisionShape& shape : collision.shapes) deriveSegmentGeometry(collision, shape);
+    return true;
+}
+
+void collectGroups(const XMLElement* element, std::vector<const XMLElement*>& groups)
+{
+    for (const XMLElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+        if (std::strcmp(child->Name(), "objectgroup") == 0) groups.push_back(child);
+        if (std::strcmp(child->Name(), "group") == 0) collectGroups(child, groups);
+    }
+}
+
+void readGroup(const XMLElement* group, int kind, std::vector<TmxCollisionObject>& objects,
+               std::vector<std::string>& warnings)
+{
+    for (const XMLElement* e = group->FirstChildElement("object"); e; e = e->NextSiblingElement("object")) {
+        TmxCollisionObject object{e->IntAttribute("id", 0), kind, -1, false, {}};
+        const char* carried = carriedValue(e, CarryShapeProperty);
+        if (carried) object.carriedShape = std::atoi(carried);
+        std::string fault = describeObject(e, kind, object);
+        if (fault.empty()) objects.push_back(object);
+        else warnings.push_back("object " + std::to_string(object.objectId) + " in " + TmxKindLayerNames[kind] +
+                                ": left out: " + fault);
+    }
+}
+
+} // namespace
+
+bool readCollisionLayers(const XMLElement* map, CollisionMap& collision, std::vector<std::string>& warnings,
+                         std::string& reason)
+{
+    if (!readCarriedLists(map, collision, reason)) return false;
+    std::vector<const XMLElement*> groups;
+    collectGroups(map, groups);
+    std::vector<TmxCollisionObject> objects;
+    for (const XMLElement* group : groups) {
+        int kind = kindOfLayer(group->Attribute("name"));
+        if (kind < 0) {
+            const char* name = group->Attribute("name");
+            warnings.push_back(std::string("object layer \"") + (name ? name : "") + "\" is not a collision kind; left out");
+            continue;
+        }
+        readGroup(group, kind, objects, warnings);
+    }
+    mergeCollisionObjects(collision, objects, warnings);
+    return true;
+}
