@@ -11,7 +11,7 @@ namespace {
 
 const char* const CollisionFileName = "ColMap.mpc";
 
-// Reads little-endian int32 fields in order, each only when all four of its bytes are there.
+// Reads little-endian int32 fields in order; callers make sure from remaining() that the bytes are there.
 struct ByteReader {
     const unsigned char* bytes;
     std::size_t size;

@@ -10,15 +10,15 @@ namespace {
 // Directions and lengths come from one division and one square root of small integers.
 constexpr float Tolerance = 1e-6f;
 
-// The spec-sized search distance the editor always uses.
+// The search distance the editor always uses.
 constexpr int EditorDistance = 5;
 
-struct SegmentSpec { int kind; int x1, y1, x2, y2; };
+struct SegmentEnds { int kind; int x1, y1, x2, y2; };
 
-CollisionMap mapOf(std::initializer_list<SegmentSpec> segments)
+CollisionMap mapOf(std::initializer_list<SegmentEnds> segments)
 {
     CollisionMap map;
-    for (const SegmentSpec& s : segments) addSegment(map, s.kind, s.x1, s.y1, s.x2, s.y2);
+    for (const SegmentEnds& s : segments) addSegment(map, s.kind, s.x1, s.y1, s.x2, s.y2);
     return map;
 }
 
@@ -47,7 +47,7 @@ TEST(AddSegment, StoresUnitDirectionLengthAndZeroReserved)
 
 TEST(AddSegment, SharesPointsAndRefusesDegenerateOrDuplicateShapes)
 {
-    struct Case { const char* name; std::initializer_list<SegmentSpec> segments; size_t points; size_t shapes; };
+    struct Case { const char* name; std::initializer_list<SegmentEnds> segments; size_t points; size_t shapes; };
     const Case cases[] = {
         {"a drag on one point adds the point, no shape", {{Pl, 3, 3, 3, 3}}, 1, 0},
         {"a shared end is stored once", {{Pl, 0, 0, 10, 0}, {Pl, 10, 0, 10, 10}}, 3, 2},
@@ -167,7 +167,7 @@ TEST(FindFacingSegment, OnlyFromTheNormalSideWithinTheBound)
 
 TEST(FindFacingSegment, NearestWinsAndTiesGoToTheLaterShape)
 {
-    struct Case { const char* name; std::initializer_list<SegmentSpec> segments; int expected; };
+    struct Case { const char* name; std::initializer_list<SegmentEnds> segments; int expected; };
     // queries at (5, -3); a right-to-left Cl faces down
     const Case cases[] = {
         {"tie, up-facing first", {{Cl, 0, 0, 10, 0}, {Cl, 10, -6, 0, -6}}, 1},
@@ -227,7 +227,7 @@ TEST(Searches, ZeroAndNegativeDistances)
 
 TEST(FindSegment, NearestWinsAndTiesGoToTheLaterShape)
 {
-    struct Case { const char* name; std::initializer_list<SegmentSpec> segments; int expected; };
+    struct Case { const char* name; std::initializer_list<SegmentEnds> segments; int expected; };
     // queries at (5, 3)
     const Case cases[] = {
         {"tie between two Pl", {{Pl, 0, 0, 10, 0}, {Pl, 0, 6, 10, 6}}, 1},
