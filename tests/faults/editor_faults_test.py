@@ -1,0 +1,110 @@
+"""The editor in a real window when its saves on Esc fail for real: the map directory mounted read-only, and the
+disk filling up in the middle of a file. It must show one message that names each file it could not write, end
+with a non-zero status, and leave the old files as they were with no temporary file beside them."""
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+import editor_fixture as fx  # noqa: E402
+import editor_test as et  # noqa: E402
+import xharness as xh  # noqa: E402
+from xharness import check, check_equal, check_same_bytes  # noqa: E402
+
+# CTest counts this status as a skipped test (SKIP_RETURN_CODE).
+SKIPPED = 77
+MAP_FILES = ["ColMap.mpc", "Map.cfg", "TileMap.mpt"]
+
+# Runs the rest of the command line in a mount namespace of its own, where the folder given first is read-only.
+READ_ONLY_MOUNT = ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+                   'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" "$1" && shift && exec "$@"',
+                   "read-only-mount"]
+
+# Runs the rest of the command line with files limited to the size given first; a write past it fails with EFBIG
+# (SIGXFSZ is ignored, and stays so through exec) instead of killing the program.
+FILE_SIZE_LIMIT = [sys.executable, "-c",
+                   "import os, resource, signal, sys\n"
+                   "signal.signal(signal.SIGXFSZ, signal.SIG_IGN)\n"
+                   "limit = int(sys.argv[1])\n"
+                   "resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))\n"
+                   "os.execv(sys.argv[2], sys.argv[2:])\n"]
+
+
+def map_directory(context):
+    return os.path.join(context.cwd, fx.MAP_DIRECTORY)
+
+
+def fixture_bytes(context):
+    return {name: fx.read_file(fx.map_file(context.cwd, name)) for name in MAP_FILES}
+
+
+def edit_both_maps(session, program):
+    """A tile on B1 and a Pl segment, so that a save which got through would change both files."""
+    session.click(program, *et.palette_cell(3, 0))
+    session.click(program, *et.map_cell(20, 20))
+    session.key("8")
+    session.drag(program, et.map_point(100, 50), et.map_point(180, 50))
+
+
+def run_failing_close(context, wrapper, edit):
+    """Starts the editor under wrapper, edits when asked, presses Esc; the message's text and the exit status."""
+    with context.session() as session:
+        program = et.start_editor(context, session, wrapper=wrapper)
+        if edit:
+            edit_both_maps(session, program)
+        session.key("Escape")
+        text = et.wait_for_message_text(session, program)
+        status = program.wait(10)
+    return text, status
+
+
+def check_outcome(context, before, text, status, unsaved):
+    """The message names exactly the unsaved files, the status is not 0, and the directory is as it was."""
+    for name in ["TileMap.mpt", "ColMap.mpc"]:
+        path = os.path.join("Data", "Maps", "Map1", name)
+        check((path in text) == (name in unsaved), "message %r should %sname %s" % (
+            text, "" if name in unsaved else "not ", path))
+    check(status != 0, "exit status should not be 0")
+    check_equal(sorted(os.listdir(map_directory(context))), MAP_FILES, "files in the map directory")
+    after = fixture_bytes(context)
+    for name in MAP_FILES:
+        check_same_bytes(after[name], before[name], name)
+
+
+def case_read_only_mount(context):
+    """Edits on both maps, then Esc with the map directory mounted read-only: neither file can be written."""
+    if os.geteuid() != 0:
+        print("skipped: mounting needs root")
+        sys.exit(SKIPPED)
+    fx.write_fixture(context.cwd)
+    before = fixture_bytes(context)
+    text, status = run_failing_close(context, READ_ONLY_MOUNT + [map_directory(context)], edit=True)
+    check_outcome(context, before, text, status, unsaved=["TileMap.mpt", "ColMap.mpc"])
+
+
+def case_disk_full_for_both(context):
+    """Edits on both maps, then Esc with room for 64 bytes a file: both saves fail inside their first bytes."""
+    fx.write_fixture(context.cwd)
+    before = fixture_bytes(context)
+    text, status = run_failing_close(context, FILE_SIZE_LIMIT + ["64"], edit=True)
+    check_outcome(context, before, text, status, unsaved=["TileMap.mpt", "ColMap.mpc"])
+
+
+def case_disk_full_for_the_tile_map(context):
+    """Esc right after start with room for 4,096 bytes a file: "ColMap.mpc" (124 bytes) is written again as it
+    was, "TileMap.mpt" (20,492 bytes) fails a fifth of the way and is the one file the message names."""
+    fx.write_fixture(context.cwd)
+    before = fixture_bytes(context)
+    check(len(before["ColMap.mpc"]) < 4096 < len(before["TileMap.mpt"]), "fixture sizes around the limit")
+    text, status = run_failing_close(context, FILE_SIZE_LIMIT + ["4096"], edit=False)
+    check_outcome(context, before, text, status, unsaved=["TileMap.mpt"])
+
+
+CASES = {
+    "read_only_mount": case_read_only_mount,
+    "disk_full_for_both": case_disk_full_for_both,
+    "disk_full_for_the_tile_map": case_disk_full_for_the_tile_map,
+}
+
+if __name__ == "__main__":
+    xh.main(CASES)
