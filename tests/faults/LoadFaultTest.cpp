@@ -1,0 +1,51 @@
+// Loads that meet a "Map.cfg" the library itself cannot read: they must end, with the map or a refusal.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tiles/TileMap.h"
+#include "tiles/TileMapFile.h"
+
+namespace {
+
+// How long a child may take to load a tiny map before it counts as hung.
+constexpr unsigned HangSeconds = 5;
+
+// Loads directory in a child that the alarm ends; true when the load came back in time, refused or not.
+bool loadEndsInTime(const std::string& directory)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(HangSeconds);
+        std::string reason;
+        destroyTileMap(loadTileMap(directory, &reason));
+        _exit(0);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Known fault, found by fuzzing the "Map.cfg" text: the library decodes configuration text as UTF-8 and loops
+// forever on some malformed sequences, such as the byte 0xFF followed by seven 0xAD bytes, so the editor hangs at
+// start on such a file. The loader should refuse text that is not UTF-8 before the library parses it (with a
+// reason that starts with "Map.cfg:"); the fuzz target skips such text until then. Enable this test with the fix.
+TEST(MapConfigText, DISABLED_MalformedUtf8IsRefusedInsteadOfHangingTheLoad)
+{
+    char pattern[] = "/tmp/loadfaults-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string directory = std::string(pattern) + "/";
+    {
+        std::ofstream config(directory + "Map.cfg", std::ios::binary);
+        config << "Name = Hang\n\xff\xad\xad\xad\xad\xad\xad\xad\nWidth = 64\n";
+    }
+    EXPECT_TRUE(loadEndsInTime(directory)) << "loading hung for " << HangSeconds << " s or crashed";
+    std::remove((directory + "Map.cfg").c_str());
+    rmdir(pattern);
+}
+
+}  // namespace
