@@ -65,18 +65,6 @@ bool readShapes(ByteReader& reader, std::int32_t count, CollisionMap& map)
     return count < 0 || present == static_cast<std::size_t>(count);
 }
 
-// Writes v at p, least significant byte first: putInt32 for a buffer sized in advance, which spares a
-// capacity check per byte on files of millions of records.
-unsigned char* storeInt32(unsigned char* p, std::int32_t v)
-{
-    std::uint32_t u = static_cast<std::uint32_t>(v);
-    p[0] = static_cast<unsigned char>(u);
-    p[1] = static_cast<unsigned char>(u >> 8);
-    p[2] = static_cast<unsigned char>(u >> 16);
-    p[3] = static_cast<unsigned char>(u >> 24);
-    return p + 4;
-}
-
 }  // namespace
 
 CollisionFileProblem readCollisionMap(const unsigned char* bytes, std::size_t size, CollisionMap& map)

@@ -7,12 +7,21 @@
 // True where integers lie in memory least significant byte first, as they do in the files.
 constexpr bool HostIsLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
-// Stores v at p as 2 bytes, least significant first.
-inline void storeInt16(unsigned char* p, std::int16_t v)
+// Stores v at p as 2 bytes, least significant first; returns the place after them. For buffers sized in advance.
+inline unsigned char* storeInt16(unsigned char* p, std::int16_t v)
 {
     std::uint16_t u = static_cast<std::uint16_t>(v);
     p[0] = static_cast<unsigned char>(u);
     p[1] = static_cast<unsigned char>(u >> 8);
+    return p + 2;
+}
+
+// Stores v at p as 4 bytes, least significant first; returns the place after them. For buffers sized in advance.
+inline unsigned char* storeInt32(unsigned char* p, std::int32_t v)
+{
+    std::uint32_t u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(u >> (8 * i));
+    return p + 4;
 }
 
 // Appends v as 4 bytes, least significant first.

@@ -67,9 +67,10 @@ std::vector<unsigned char> tileMapBytes(const TileMap& map)
 {
     std::size_t count = layerCells(map);
     std::vector<unsigned char> bytes = headerBytes(map);
-    bytes.reserve(TileMapHeaderSize + TileLayerCount * 2 * count);
+    bytes.resize(TileMapHeaderSize + TileLayerCount * 2 * count);
+    unsigned char* p = bytes.data() + TileMapHeaderSize;
     for (const std::int16_t* cells : map.layers) {
-        for (std::size_t i = 0; i < count; ++i) putInt16(bytes, cells[i]);
+        for (std::size_t i = 0; i < count; ++i) p = storeInt16(p, cells[i]);
     }
     return bytes;
 }
