@@ -139,6 +139,7 @@ class Program:
             return f.read().decode(errors="replace")
 
     def running(self):
+        """True until the process has ended."""
         return self.process.poll() is None
 
     def wait(self, seconds):
@@ -149,6 +150,7 @@ class Program:
             raise HarnessError("program did not end within %.1f s" % seconds)
 
     def kill(self):
+        """Kills the program and its children (a message box, say); nothing happens when it has ended."""
         if self.process.poll() is None:
             try:
                 os.killpg(self.process.pid, signal.SIGKILL)
@@ -176,6 +178,7 @@ class XSession:
         return False
 
     def env(self):
+        """This process's environment with DISPLAY naming the session's server."""
         env = dict(os.environ)
         env["DISPLAY"] = self.display
         return env
@@ -213,6 +216,7 @@ class XSession:
         return result.stdout.decode()
 
     def xdotool(self, *args):
+        """Runs xdotool with args on this display; its stdout as text."""
         return self.run_tool(["xdotool"] + [str(a) for a in args])
 
     def start(self, exe, cwd, args=(), env=None, wrapper=(), expect_window=True):
@@ -264,12 +268,15 @@ class XSession:
 
     # Input. Coordinates are window pixels of the given program.
     def move(self, program, x, y):
+        """Moves the pointer to window pixel x, y of program."""
         self.xdotool("mousemove", program.origin[0] + x, program.origin[1] + y)
 
     def button_down(self, button=1):
+        """Presses a mouse button where the pointer is: 1 left, 2 middle, 3 right."""
         self.xdotool("mousedown", button)
 
     def button_up(self, button=1):
+        """Releases a mouse button where the pointer is."""
         self.xdotool("mouseup", button)
 
     def click(self, program, x, y, button=1, settle=0.1):
@@ -300,9 +307,11 @@ class XSession:
             time.sleep(settle)
 
     def key_down(self, name):
+        """Presses a key and keeps it down."""
         self.xdotool("keydown", name)
 
     def key_up(self, name):
+        """Releases a key."""
         self.xdotool("keyup", name)
 
     # Pictures.
@@ -329,6 +338,7 @@ class XSession:
 
     # Message boxes: allegro_message opens xmessage and waits until it is dismissed.
     def message_windows(self):
+        """The mapped message boxes on this display."""
         result = self.run_tool(["xdotool", "search", "--onlyvisible", "--class", MESSAGE_CLASS], check=False)
         return result.stdout.decode().split()
 
@@ -348,6 +358,7 @@ class XSession:
             wait_until(lambda: window not in self.message_windows(), 5, "the message box to close")
 
     def close(self):
+        """Kills every program started here, then the server."""
         for program in self.programs:
             program.kill()
         if self.server and self.server.poll() is None:
@@ -399,11 +410,13 @@ class TestContext:
 
 
 def check(condition, message):
+    """Fails the test with message unless condition holds."""
     if not condition:
         raise AssertionError(message)
 
 
 def check_equal(actual, expected, what):
+    """Fails the test, showing both values, unless actual equals expected."""
     if actual != expected:
         raise AssertionError("%s: expected %r, got %r" % (what, expected, actual))
 
