@@ -36,6 +36,8 @@ BITMAP* loadSheetBitmap(const std::string& path)
 {
     static bool pngRegistered = false;
     if (!pngRegistered) register_png_file_type();
+    // a sheet's pixels are taken as stored: no gamma correction toward a guessed screen
+    _png_screen_gamma = 0.0;
     pngRegistered = true;
     BITMAP* loaded = load_bitmap(path.c_str(), nullptr);
     if (!loaded || bitmap_color_depth(loaded) == 32) return loaded;

@@ -1,0 +1,114 @@
+// The maptool program's command lines: exit statuses, one-line errors, and the round trip through real files.
+#include <gtest/gtest.h>
+
+#include "ToolTestSupport.h"
+
+namespace {
+
+struct CommandCase {
+    const char* name;
+    std::string arguments;
+    int status;
+    const char* outPart;  // expected in stdout ("" for anything)
+    const char* errPart;  // expected in stderr ("" for nothing at all)
+};
+
+const std::string Fixtures = MAPTOOL_FIXTURES;
+const std::string Sheet = " --sheet " + Fixtures + "sheet_8_tiles.bmp";
+
+const CommandCase CommandCases[] = {
+    {"NoCommand", "", 2, "", "usage: maptool COMMAND"},
+    {"Overview", "--help", 0, "usage: maptool COMMAND", ""},
+    {"UnknownCommand", "paint", 2, "", "maptool: unknown command paint"},
+    {"CheckHelp", "check --help", 0, "usage: maptool check MAPDIR", ""},
+    {"RenderHelp", "render --help", 0, "usage: maptool render MAPDIR", ""},
+    {"ExportHelp", "export-tmx --help", 0, "usage: maptool export-tmx MAPDIR", ""},
+    {"ImportHelp", "import-tmx --help", 0, "usage: maptool import-tmx IN.tmx", ""},
+    {"CheckNoDirectory", "check " + Fixtures + "absent", 2, "", "not a map directory"},
+    {"CheckUnknownOption", "check " + Fixtures + "clean --colour", 2, "", "maptool check: unknown option --colour"},
+    {"CheckOptionWithoutValue", "check " + Fixtures + "clean --sheet", 2, "", "option --sheet needs a value"},
+    {"CheckBadSheet", "check " + Fixtures + "clean --sheet " + Fixtures + "clean/Map.cfg", 2, "", "cannot read the tile sheet"},
+    {"CheckClean", "check " + Fixtures + "clean" + Sheet, 0, "", ""},
+    {"CheckErrors", "check " + Fixtures + "collision_bad_index" + Sheet, 1, "ColMap.mpc: shape 6: point B index 9", ""},
+    {"CheckWarningsOnly", "check " + Fixtures + "collision_duplicates_and_unused" + Sheet, 0, "warning: Pl duplicates", ""},
+    {"CheckWarningsStrict", "check --strict " + Fixtures + "collision_duplicates_and_unused" + Sheet, 1, "warning:", ""},
+    {"CheckJson", "check --json " + Fixtures + "cfg_width_zero", 1, "{\"errors\": 1, \"warnings\": 0", ""},
+    {"CheckRefusedConfig", "check " + Fixtures + "cfg_width_not_power_of_two", 1, "Map.cfg: Width: 100 is not a power of two", ""},
+    {"RenderWithoutSheet", "render " + Fixtures + "clean out.png", 2, "", "no tile sheet: give --sheet FILE"},
+    {"RenderRefusedConfig", "render " + Fixtures + "cfg_width_zero out.png" + Sheet, 2, "", "Map.cfg: Width 0 is less than 1"},
+    {"RenderBadLayer", "render " + Fixtures + "clean out.png --layers B1,C3" + Sheet, 2, "", "\"C3\" is not one of"},
+    {"RenderBadBackground", "render " + Fixtures + "clean out.png --background blue" + Sheet, 2, "", "neither RRGGBB"},
+    {"RenderTransparentBmp", "render " + Fixtures + "clean out.bmp --background none" + Sheet, 2, "", "a BMP has no transparency"},
+    {"RenderUnwritable", "render " + Fixtures + "clean /nonexistent/out.png" + Sheet, 2, "", "/nonexistent/out.png: cannot be created"},
+    {"ExportBadData", "export-tmx " + Fixtures + "clean out.tmx --data xml" + Sheet, 2, "", "neither csv nor base64"},
+    {"ImportMissing", "import-tmx " + Fixtures + "absent.tmx out", 2, "", "absent.tmx: "},
+};
+
+class Commands : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(Commands, EndWithTheirStatusAndOneLineOfError)
+{
+    const CommandCase& c = GetParam();
+    std::string scratch = scratchFolder(c.name);
+    ProgramRun run = runProgram("cd " + scratch + " && " + maptool(c.arguments), scratch);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.out.find(c.outPart), std::string::npos) << run.out;
+    if (*c.errPart == '\0') {
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
+        bool errorLine = c.status == 2 && !c.arguments.empty();
+        if (errorLine) {
+            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Commands, testing::ValuesIn(CommandCases),
+                         [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+// Through the program and real files: export, import into a new folder, and compare the bytes.
+TEST(CommandRoundTrip, ExportThenImportGivesBackBothFiles)
+{
+    std::string scratch = scratchFolder("round_trip");
+    std::string source = Fixtures + "round_trip_everything/";
+    ProgramRun exported = runProgram(maptool("export-tmx " + source + " " + scratch + "map.tmx" + Sheet), scratch);
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    ProgramRun imported = runProgram(maptool("import-tmx " + scratch + "map.tmx " + scratch + "back"), scratch);
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.err, "");
+    EXPECT_EQ(fileBytes(scratch + "back/TileMap.mpt"), fileBytes(source + "TileMap.mpt"));
+    EXPECT_EQ(fileBytes(scratch + "back/ColMap.mpc"), fileBytes(source + "ColMap.mpc"));
+    EXPECT_EQ(fileText(scratch + "back/Map.cfg"), "Name = Round trip\nWidth = 16\nHeight = 8\n");
+}
+
+// A Map.cfg that already says the same is the user's file: it is left as it was, comments and all.
+TEST(CommandRoundTrip, ImportKeepsAMatchingMapCfg)
+{
+    std::string scratch = scratchFolder("keeps_cfg");
+    std::filesystem::create_directories(scratch + "back");
+    const std::string config = "# kept\nName = Fixture\nWidth = 16\nHeight = 8\n";
+    writeFile(scratch + "back/Map.cfg", config);
+    ASSERT_EQ(runProgram(maptool("export-tmx " + Fixtures + "clean " + scratch + "map.tmx" + Sheet), scratch).status, 0);
+    ASSERT_EQ(runProgram(maptool("import-tmx " + scratch + "map.tmx " + scratch + "back"), scratch).status, 0);
+    EXPECT_EQ(fileText(scratch + "back/Map.cfg"), config);
+    EXPECT_EQ(fileBytes(scratch + "back/TileMap.mpt"), fileBytes(Fixtures + "clean/TileMap.mpt"));
+}
+
+// In the editor's own layout the sheet is found beside the map: Data/Maps/NAME/ and Data/Tiles/Tile1.bmp.
+TEST(CommandRoundTrip, RenderFindsTheEditorsSheet)
+{
+    std::string scratch = scratchFolder("editor_layout");
+    std::filesystem::create_directories(scratch + "Data/Maps/Map1");
+    std::filesystem::create_directories(scratch + "Data/Tiles");
+    for (const char* file : {"Map.cfg", "TileMap.mpt", "ColMap.mpc"})
+        std::filesystem::copy_file(Fixtures + "clean/" + file, scratch + "Data/Maps/Map1/" + file);
+    std::filesystem::copy_file(Fixtures + "sheet_8_tiles.bmp", scratch + "Data/Tiles/Tile1.bmp");
+    ProgramRun run = runProgram(maptool("render " + scratch + "Data/Maps/Map1 " + scratch + "map.png"), scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<unsigned char> png = fileBytes(scratch + "map.png");
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(std::string(png.begin() + 1, png.begin() + 4), "PNG");
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// maptool check on one fixture per corrupt-file class, the bound on lines per class, and the JSON form.
+#include <allegro.h>
+#include <gtest/gtest.h>
+
+#include "io/ByteOrder.h"
+#include "tools/maptool/MapCheck.h"
+#include "tools/maptool/ToolSheet.h"
+#include "ToolTestSupport.h"
+
+namespace {
+
+// The report's lines with the fixture folder cut off the file names: "ColMap.mpc: shape 6: ...".
+std::vector<std::string> reportLines(const CheckReport& report, const std::string& directory)
+{
+    std::vector<std::string> lines;
+    for (CheckProblem problem : report.problems) {
+        if (problem.file.compare(0, directory.size(), directory) == 0) problem.file.erase(0, directory.size());
+        lines.push_back(checkLine(problem));
+    }
+    return lines;
+}
+
+struct FixtureCase {
+    const char* fixture;
+    std::vector<std::string> lines;
+};
+
+class CheckFixtures : public testing::TestWithParam<FixtureCase> {
+protected:
+    void SetUp() override
+    {
+        std::string reason;
+        ASSERT_TRUE(loadToolSheet(sheet, fixturePath("sheet_8_tiles.bmp"), reason)) << reason;
+    }
+    void TearDown() override { releaseToolSheet(sheet); }
+    ToolSheet sheet;
+};
+
+TEST_P(CheckFixtures, ListsEveryProblemOfTheFixture)
+{
+    std::string directory = fixturePath(GetParam().fixture) + "/";
+    CheckReport report;
+    checkMapDirectory(report, directory, sheet.sets);
+    EXPECT_EQ(reportLines(report, directory), GetParam().lines);
+}
+
+const FixtureCase FixtureCases[] = {
+    {"clean", {}},
+    {"cfg_width_not_power_of_two", {"Map.cfg: Width: 100 is not a power of two"}},
+    {"cfg_width_zero", {"Map.cfg: Width: 0 is less than 1"}},
+    {"cfg_height_negative", {"Map.cfg: Height: -3 is less than 1"}},
+    {"cfg_too_many_cells", {"Map.cfg: Width: 8192 x Height 4096 is more than 16777216 cells"}},
+    {"cfg_width_not_a_number", {"Map.cfg: Width: \"wide\" is not a whole number"}},
+    {"cfg_height_out_of_range", {"Map.cfg: Height: 99999999999 is out of range"}},
+    {"tiles_short_header",
+     {"TileMap.mpt: header: 6 bytes, shorter than the 12-byte header; Map.cfg's 16 x 8 needs 1036; every cell is "
+      "read as empty"}},
+    {"tiles_short",
+     {"TileMap.mpt: file: 275 bytes where Map.cfg's 16 x 8 needs 1036; B2 cell (3, 0) keeps only its low byte and "
+      "the cells after it are read as empty"}},
+    {"tiles_long", {"TileMap.mpt: file: 1046 bytes where Map.cfg's 16 x 8 needs 1036; the last 10 are ignored"}},
+    {"tiles_foreign_header",
+     {"TileMap.mpt: header: says 128 x 128 but Map.cfg says 16 x 8; the cells are read with Map.cfg's size"}},
+    {"tiles_cells_naming_no_tile",
+     {"TileMap.mpt: B2 cell (3, 0): code 0x0008 names no tile: tile 8 is past the sheet's 8 tiles",
+      "TileMap.mpt: F1 cell (2, 1): code 0x0105 names no tile: tile set 1 is never loaded",
+      "TileMap.mpt: F2 cell (5, 0): code 0xFFFE names no tile: tile set -1 is never loaded"}},
+    {"collision_empty", {"ColMap.mpc: header: 0 bytes, shorter than the 12-byte header; read as an empty map"}},
+    {"collision_4_bytes", {"ColMap.mpc: header: 4 bytes, shorter than the 12-byte header; read as an empty map"}},
+    {"collision_truncated_points",
+     {"ColMap.mpc: header: point count 5 needs 40 bytes but 19 follow; only the 2 whole points are read, and no shape",
+      "ColMap.mpc: point 0: warning: (16, 32) is used by no shape",
+      "ColMap.mpc: point 1: warning: (48, 32) is used by no shape"}},
+    {"collision_truncated_shapes",
+     {"ColMap.mpc: header: shape count 6 needs 120 bytes but 113 follow; only the 5 whole shapes are read",
+      "ColMap.mpc: point 4: warning: (8, 8) is used by no shape"}},
+    {"collision_huge_count",
+     {"ColMap.mpc: header: shape count 2147483647 needs 42949672940 bytes but 120 follow; only the 6 whole shapes "
+      "are read"}},
+    {"collision_negative_count", {"ColMap.mpc: header: point count -5 is negative; read as no points"}},
+    {"collision_trailing_bytes", {"ColMap.mpc: file: 3 bytes after the last shape are ignored"}},
+    {"collision_bad_index",
+     {"ColMap.mpc: shape 6: point B index 9 is outside the list of the 5 points",
+      "ColMap.mpc: shape 7: point A index -1 is outside the list of the 5 points"}},
+    {"collision_zero_length",
+     {"ColMap.mpc: shape 6: Cl segment has length 0: points 2 and 2 are both at (48, 64)",
+      "ColMap.mpc: shape 7: Dr segment has length 0: points 0 and 5 are both at (16, 32)",
+      "ColMap.mpc: point 5: warning: (16, 32) repeats point 0"}},
+    {"collision_unknown_kind",
+     {"ColMap.mpc: shape 6: kind 9 is unknown; kept but never drawn or found",
+      "ColMap.mpc: shape 7: kind -7 is unknown; kept but never drawn or found"}},
+    {"collision_duplicates_and_unused",
+     {"ColMap.mpc: shape 6: warning: Pl duplicates shape 1", "ColMap.mpc: shape 7: warning: Cl duplicates shape 0",
+      "ColMap.mpc: shape 8: warning: LG duplicates shape 3", "ColMap.mpc: point 5: warning: (48, 32) repeats point 1",
+      "ColMap.mpc: point 6: warning: (200, 200) is used by no shape"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CheckFixtures, testing::ValuesIn(FixtureCases),
+                         [](const testing::TestParamInfo<FixtureCase>& info) { return std::string(info.param.fixture); });
+
+TEST(CheckCounts, ErrorsAndWarningsAreCountedApart)
+{
+    std::string directory = fixturePath("collision_zero_length") + "/";
+    CheckReport report;
+    checkMapDirectory(report, directory, nullptr);
+    EXPECT_EQ(report.errors, 2);
+    EXPECT_EQ(report.warnings, 1);
+}
+
+// Without a sheet the tile count is unknown: only codes outside tile set 0 name no tile.
+TEST(CheckCounts, WithoutASheetOnlyOtherTileSetsAreFlagged)
+{
+    std::string directory = fixturePath("tiles_cells_naming_no_tile") + "/";
+    CheckReport report;
+    checkMapDirectory(report, directory, nullptr);
+    EXPECT_EQ(reportLines(report, directory),
+              (std::vector<std::string>{"TileMap.mpt: F1 cell (2, 1): code 0x0105 names no tile: tile set 1 is never loaded",
+                                        "TileMap.mpt: F2 cell (5, 0): code 0xFFFE names no tile: tile set -1 is never loaded"}));
+}
+
+// A map with thousands of unused points must not print thousands of lines, but must count them all.
+TEST(CheckCounts, OneClassListsAtMostItsBoundThenCountsTheRest)
+{
+    const int points = CheckLinesPerClass + 50;
+    std::vector<unsigned char> bytes;
+    putInt32(bytes, 1);
+    putInt32(bytes, points);
+    putInt32(bytes, 0);
+    for (int i = 0; i < points; ++i) {
+        putInt32(bytes, i);
+        putInt32(bytes, 0);
+    }
+    CheckReport report;
+    checkCollisionBytes(report, "ColMap.mpc", bytes.data(), bytes.size());
+    ASSERT_EQ(report.problems.size(), static_cast<std::size_t>(CheckLinesPerClass + 1));
+    EXPECT_EQ(checkLine(report.problems.back()), "ColMap.mpc: file: warning: 50 more points are used by no shape");
+    EXPECT_EQ(report.warnings, points);
+    EXPECT_EQ(report.errors, 0);
+}
+
+TEST(CheckJson, HoldsTheSameFindingsWithTextEscaped)
+{
+    CheckReport report;
+    report.problems.push_back({"odd \"dir\"\\Map.cfg", "Width", "tab\there", false});
+    report.problems.push_back({"ColMap.mpc", "point 1", "unused", true});
+    report.errors = 1;
+    report.warnings = 1;
+    EXPECT_EQ(checkJson(report),
+              "{\"errors\": 1, \"warnings\": 1, \"problems\": [\n"
+              "  {\"file\": \"odd \\\"dir\\\"\\\\Map.cfg\", \"record\": \"Width\", \"severity\": \"error\", "
+              "\"message\": \"tab\\u0009here\"},\n"
+              "  {\"file\": \"ColMap.mpc\", \"record\": \"point 1\", \"severity\": \"warning\", \"message\": \"unused\"}\n"
+              "]}\n");
+    EXPECT_EQ(checkJson(CheckReport{}), "{\"errors\": 0, \"warnings\": 0, \"problems\": []}\n");
+}
+
+} // namespace

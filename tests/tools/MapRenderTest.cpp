@@ -1,0 +1,176 @@
+// Rendering in bands must give exactly the image that one whole bitmap drawn with the same calls gives.
+#include <allegro.h>
+#include <gtest/gtest.h>
+#include <loadpng.h>
+
+#include <memory>
+
+#include "collision/CollisionDraw.h"
+#include "tiles/TileDraw.h"
+#include "tiles/TileSet.h"
+#include "tools/maptool/RenderOutput.h"
+#include "tools/maptool/ToolSheet.h"
+#include "ToolTestSupport.h"
+
+namespace {
+
+using BitmapHolder = std::unique_ptr<BITMAP, void (*)(BITMAP*)>;
+
+// An 8x8 map (128x128 pixels) painted in all four layers, and shapes that cross the seams of 16-row bands:
+// ticks and flags that reach into the next band, a line longer than the image, fractional midpoints.
+class RenderFixture : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        _png_screen_gamma = 0.0;
+        std::string reason;
+        ASSERT_TRUE(loadToolSheet(sheet, fixturePath("sheet_8_tiles.bmp"), reason)) << reason;
+        map = createTileMap({"Render", 8, 8});
+        for (int layer = 0; layer < TileLayerCount; ++layer) {
+            for (int cell = 0; cell < 64; ++cell) {
+                int code = (cell * (layer + 3) + layer) % 9; // 0 empty, 8 names no tile
+                map->layers[layer][cell] = static_cast<std::int16_t>(layer == 0 || cell % (layer + 1) == 0 ? code : 0);
+            }
+        }
+        addSegment(collision, Cl, 5, 10, 60, 17);
+        addSegment(collision, Cl, 0, 31, 5, 32);
+        addSegment(collision, Cl, 90, 47, 70, 49);
+        addSegment(collision, Pl, 20, 0, 20, 127);
+        addSegment(collision, Kl, 0, 127, 127, 0);
+        addSegment(collision, Dr, -50, -50, 500, 70);
+        addMarker(collision, LG, 40, 15);
+        addMarker(collision, RG, 3, 30);
+        addMarker(collision, LG, 126, 126);
+        addSegment(collision, Pl, 100, 60, 120, 64);
+        removeShape(collision, static_cast<int>(collision.shapes.size()) - 1);
+    }
+    void TearDown() override
+    {
+        destroyTileMap(map);
+        releaseToolSheet(sheet);
+    }
+
+    // The image drawn whole: one bitmap, the full window, then the collision map.
+    BitmapHolder wholeImage(const RenderOptions& options)
+    {
+        BitmapHolder image(create_bitmap_ex(32, 128, 128), destroy_bitmap);
+        clear_to_color(image.get(), static_cast<int>(EmptyPixel));
+        drawTileLayerWindow(image.get(), *map, sheet.sets, 0, 0, options.layerVisible, map->width, map->height);
+        if (options.collision) drawCollisionMap(image.get(), collision);
+        return image;
+    }
+
+    ToolSheet sheet;
+    TileMap* map = nullptr;
+    CollisionMap collision;
+};
+
+// Every pixel of the image read back from path against the whole image, as the output's colours.
+void expectSameImage(const std::string& path, BITMAP* whole, const RenderOptions& options)
+{
+    BitmapHolder written(load_bitmap(path.c_str(), nullptr), destroy_bitmap);
+    ASSERT_TRUE(written) << path;
+    ASSERT_EQ(written->w, whole->w);
+    ASSERT_EQ(written->h, whole->h);
+    bool alpha = options.transparentBackground;
+    int differing = 0;
+    for (int y = 0; y < whole->h; ++y) {
+        for (int x = 0; x < whole->w; ++x) {
+            unsigned char expected[4];
+            pixelToRgba(options, static_cast<std::uint32_t>(getpixel(whole, x, y)), expected);
+            int got = getpixel(written.get(), x, y);
+            bool same = getr32(got) == expected[0] && getg32(got) == expected[1] && getb32(got) == expected[2] &&
+                        (!alpha || geta32(got) == expected[3]);
+            if (!same && differing++ < 5) ADD_FAILURE() << "pixel (" << x << ", " << y << ") differs";
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+struct BandCase {
+    const char* name;
+    int bandRows;
+    int threads;
+    bool collision;
+    bool transparent;
+    bool layers[TileLayerCount];
+};
+
+const BandCase BandCases[] = {
+    {"OneBandOneWorker", 128, 1, true, true, {true, true, true, true}},
+    {"SixteenRowBandsOneWorker", 16, 1, true, true, {true, true, true, true}},
+    {"SixteenRowBandsThreeWorkers", 16, 3, true, true, {true, true, true, true}},
+    {"LastBandShorter", 48, 2, true, true, {true, true, true, true}},
+    {"OpaqueBackground", 32, 2, true, false, {true, true, true, true}},
+    {"NoCollision", 16, 2, false, true, {true, true, true, true}},
+    {"SomeLayers", 16, 2, true, true, {false, true, false, true}},
+};
+
+class BandedPng : public RenderFixture, public testing::WithParamInterface<BandCase> {};
+
+TEST_P(BandedPng, EqualsTheWholeImage)
+{
+    const BandCase& c = GetParam();
+    RenderOptions options;
+    options.collision = c.collision;
+    options.transparentBackground = c.transparent;
+    options.background = 0x123456;
+    std::copy(c.layers, c.layers + TileLayerCount, options.layerVisible);
+    MapRender render;
+    prepareMapRender(render, *map, sheet.sets, collision, options, c.bandRows);
+    std::string path = scratchFolder(c.name) + "render.png";
+    std::string reason;
+    ASSERT_TRUE(writeRenderPng(render, path, c.threads, reason)) << reason;
+    expectSameImage(path, wholeImage(options).get(), options);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, BandedPng, testing::ValuesIn(BandCases),
+                         [](const testing::TestParamInfo<BandCase>& info) { return std::string(info.param.name); });
+
+// The bands' compressed streams do not depend on which worker made them: the file is the same.
+TEST_F(RenderFixture, WorkersDoNotChangeTheFile)
+{
+    RenderOptions options;
+    MapRender render;
+    prepareMapRender(render, *map, sheet.sets, collision, options, 16);
+    std::string folder = scratchFolder("workers");
+    std::string reason;
+    ASSERT_TRUE(writeRenderPng(render, folder + "one.png", 1, reason)) << reason;
+    ASSERT_TRUE(writeRenderPng(render, folder + "five.png", 5, reason)) << reason;
+    EXPECT_EQ(fileBytes(folder + "one.png"), fileBytes(folder + "five.png"));
+}
+
+TEST_F(RenderFixture, BmpEqualsTheWholeImageOnItsBackground)
+{
+    RenderOptions options;
+    options.transparentBackground = false;
+    MapRender render;
+    prepareMapRender(render, *map, sheet.sets, collision, options, 32);
+    std::string path = scratchFolder("bmp") + "render.bmp";
+    std::string reason;
+    ASSERT_TRUE(writeRenderBmp(render, path, reason)) << reason;
+    expectSameImage(path, wholeImage(options).get(), options);
+}
+
+// A render that cannot be written leaves nothing behind, neither the target nor its temporary file.
+TEST_F(RenderFixture, UnwritableTargetLeavesNoFile)
+{
+    MapRender render;
+    prepareMapRender(render, *map, sheet.sets, collision, RenderOptions{}, 16);
+    std::string path = scratchFolder("unwritable") + "missing/render.png";
+    std::string reason;
+    EXPECT_FALSE(writeRenderPng(render, path, 2, reason));
+    EXPECT_NE(reason.find("render.png"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(RenderBands, RowsPerBandFollowTheImageWidth)
+{
+    struct {
+        int width;
+        int rows;
+    } cases[] = {{16, 256}, {2048, 256}, {16384, 64}, {65536, 16}, {1 << 24, 16}};
+    for (const auto& c : cases) EXPECT_EQ(renderBandRows(c.width), c.rows) << c.width;
+}
+
+} // namespace
