@@ -46,7 +46,40 @@ bool readConfigInt(const char* key, int fallback, int& value, std::string& reaso
     return true;
 }
 
+// The length of the well-formed UTF-8 sequence at text[i], or 0 when it is malformed: a stray continuation
+// byte, an overlong form, a surrogate, a code point past U+10FFFF, or a sequence cut short.
+std::size_t utf8SequenceLength(const unsigned char* text, std::size_t size, std::size_t i)
+{
+    unsigned char lead = text[i];
+    if (lead < 0x80) return 1;
+    std::size_t more = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2 : lead >= 0xF0 && lead <= 0xF4 ? 3 : 0;
+    if (more == 0 || size - i <= more) return 0;
+    unsigned long code = lead & (0x3F >> more);
+    for (std::size_t k = 1; k <= more; ++k) {
+        if ((text[i + k] & 0xC0) != 0x80) return 0;
+        code = code << 6 | (text[i + k] & 0x3F);
+    }
+    const unsigned long smallest[4] = {0, 0x80, 0x800, 0x10000};
+    if (code < smallest[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return more + 1;
+}
+
 } // namespace
+
+bool checkConfigText(const unsigned char* text, std::size_t size, std::string& reason)
+{
+    int line = 1;
+    for (std::size_t i = 0; i < size;) {
+        std::size_t length = utf8SequenceLength(text, size, i);
+        if (length == 0) {
+            reason = "Map.cfg: line " + std::to_string(line) + " is not UTF-8 text";
+            return false;
+        }
+        if (text[i] == '\n') ++line;
+        i += length;
+    }
+    return true;
+}
 
 bool checkMapConfig(const MapConfig& config, std::string& reason)
 {

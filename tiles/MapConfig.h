@@ -1,5 +1,6 @@
 // The name and size of a map as "Map.cfg" gives them, read from the library's current configuration.
 #pragma once
+#include <cstddef>
 #include <string>
 
 // The most cells one layer of a map may have (4096 x 4096).
@@ -16,6 +17,10 @@ struct MapConfig {
 // Reads Name, Width and Height (defaults "Map", 128, 128) from the global section of the current
 // configuration. False when a value is refused: then reason is one line that starts with "Map.cfg:" and names the key.
 bool readMapConfig(MapConfig& config, std::string& reason);
+
+// True when text is UTF-8, which the library assumes of configuration text and, fed malformed sequences, can
+// loop on forever; otherwise false with a reason that starts with "Map.cfg:" and names the line.
+bool checkConfigText(const unsigned char* text, std::size_t size, std::string& reason);
 
 // True when width and height obey MapConfig's invariant; otherwise false with a reason as readMapConfig gives.
 bool checkMapConfig(const MapConfig& config, std::string& reason);

@@ -77,10 +77,14 @@ std::vector<unsigned char> tileMapBytes(const TileMap& map)
 
 TileMap* loadTileMap(const std::string& directory, std::string* reason)
 {
-    set_config_file((directory + "Map.cfg").c_str());
+    // The text is checked before the library parses it; a missing file reads as an empty one, all defaults.
+    std::vector<unsigned char> text;
+    readWholeFile(directory + "Map.cfg", text);
     MapConfig config;
     std::string refusal;
-    if (!readMapConfig(config, refusal)) {
+    bool readable = checkConfigText(text.data(), text.size(), refusal);
+    if (readable) set_config_data(reinterpret_cast<const char*>(text.data()), static_cast<int>(text.size()));
+    if (!readable || !readMapConfig(config, refusal)) {
         if (reason) *reason = refusal;
         return nullptr;
     }

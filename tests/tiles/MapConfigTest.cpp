@@ -108,6 +108,34 @@ TEST(MapConfig, ReasonStaysOneShortLineWhateverTheValueHolds)
     EXPECT_LT(reason.size(), 100u) << reason;
 }
 
+TEST(MapConfig, TextMustBeUtf8BeforeTheLibraryReadsIt)
+{
+    struct TextCase {
+        const char* name;
+        std::string text;
+        int badLine;  // 0: accepted
+    } cases[] = {
+        {"plain", "Name = Map\nWidth = 64\n", 0},
+        {"empty", "", 0},
+        {"two-, three- and four-byte forms", "Name = Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x97\xba\n", 0},
+        {"a lead byte no form has", "Name = Hang\n\xff\xad\xad\xad\xad\xad\xad\xad\nWidth = 64\n", 2},
+        {"a stray continuation byte", "\n\n\x80\n", 3},
+        {"an overlong slash", "Name = \xc0\xaf\n", 1},
+        {"a surrogate", "Name = \xed\xa0\x80\n", 1},
+        {"past U+10FFFF", "Name = \xf4\x90\x80\x80\n", 1},
+        {"cut at the end", "Name = \xe2\x82", 1},
+        {"Latin-1", "Name = Caf\xe9\n", 1},
+    };
+    for (const TextCase& c : cases) {
+        std::string reason;
+        bool accepted = checkConfigText(reinterpret_cast<const unsigned char*>(c.text.data()), c.text.size(), reason);
+        EXPECT_EQ(accepted, c.badLine == 0) << c.name;
+        if (c.badLine) {
+            EXPECT_EQ(reason, "Map.cfg: line " + std::to_string(c.badLine) + " is not UTF-8 text") << c.name;
+        }
+    }
+}
+
 TEST(MapConfig, CreateTileMapRefusesWhatReadMapConfigRefuses)
 {
     const MapConfig refused[] = {{"Map", 100, 8}, {"Map", 0, 8}, {"Map", 8, 0}, {"Map", 65536, 65536}};

@@ -193,6 +193,14 @@ TEST(ReadTileLayers, StopsAtTheEndOfTheBytes)
     }
 }
 
+TEST_F(MapDirectory, ConfigurationTextThatIsNotUtf8IsRefusedUnread)
+{
+    writeFile("Map.cfg", "Name = Hang\n\xff\xad\xad\xad\xad\xad\xad\xad\nWidth = 64\n");
+    std::string reason;
+    EXPECT_EQ(loadTileMap(directory, &reason), nullptr);
+    EXPECT_EQ(reason, "Map.cfg: line 2 is not UTF-8 text");
+}
+
 // The loader reads the file straight into the layers; it must agree with readTileLayers on every cut.
 TEST_F(MapDirectory, LoadingAFileReadsWhatReadTileLayersReadsFromItsBytes)
 {
