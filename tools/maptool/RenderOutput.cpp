@@ -45,21 +45,58 @@ struct BandPipeline {
     std::condition_variable changed;
 };
 
-// The band's rows as PNG scanlines: filter byte 0 (none), then each pixel's channels.
+// One row of band pixels as channels bytes each (RGBA or RGB); EmptyPixel becomes the background.
+void rowToBytes(const RenderOptions& options, const std::uint32_t* pixels, int width, int channels, unsigned char* out)
+{
+    unsigned char background[4];
+    pixelToRgba(options, EmptyPixel, background);
+    const int red = _rgb_r_shift_32, green = _rgb_g_shift_32, blue = _rgb_b_shift_32;
+    for (int x = 0; x < width; ++x, out += channels) {
+        std::uint32_t pixel = pixels[x];
+        if (pixel == EmptyPixel) {
+            out[0] = background[0], out[1] = background[1], out[2] = background[2];
+            if (channels == 4) out[3] = background[3];
+            continue;
+        }
+        out[0] = static_cast<unsigned char>(pixel >> red);
+        out[1] = static_cast<unsigned char>(pixel >> green);
+        out[2] = static_cast<unsigned char>(pixel >> blue);
+        if (channels == 4) out[3] = 255;
+    }
+}
+
+// PNG's filters on one scanline of length bytes after its filter byte. Up subtracts the row above; Sub, for the
+// band's first row (whose row above another worker holds), subtracts the pixel to the left.
+void filterUp(unsigned char* row, const unsigned char* above, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i) row[i] = static_cast<unsigned char>(row[i] - above[i]);
+}
+
+void filterSub(unsigned char* row, std::size_t length, int channels)
+{
+    for (std::size_t i = length; i-- > static_cast<std::size_t>(channels);)
+        row[i] = static_cast<unsigned char>(row[i] - row[i - channels]);
+}
+
+// The band's rows as filtered PNG scanlines. Tiles repeat down their 16 rows far more than across, and the row
+// above lies beyond deflate's 32 KiB window on wide maps: Up filtering makes that likeness visible to it, and
+// halves the deflate time as well as the file.
 void bandScanlines(const MapRender& render, BITMAP* bitmap, int rows, int channels, std::vector<unsigned char>& out)
 {
-    std::size_t stride = 1 + static_cast<std::size_t>(render.imageWidth) * channels;
+    std::size_t length = static_cast<std::size_t>(render.imageWidth) * channels;
+    std::size_t stride = 1 + length;
     out.resize(stride * rows);
-    unsigned char rgba[4];
     for (int y = 0; y < rows; ++y) {
-        unsigned char* line = out.data() + stride * y;
-        *line++ = 0;
         const std::uint32_t* pixels = reinterpret_cast<const std::uint32_t*>(bitmap->line[y]);
-        for (int x = 0; x < render.imageWidth; ++x, line += channels) {
-            pixelToRgba(render.options, pixels[x], rgba);
-            std::copy(rgba, rgba + channels, line);
-        }
+        rowToBytes(render.options, pixels, render.imageWidth, channels, out.data() + stride * y + 1);
     }
+    // bottom row first, so that each row is filtered against the row above as it was drawn
+    for (int y = rows - 1; y >= 1; --y) {
+        out[stride * y] = 2; // Up
+        filterUp(out.data() + stride * y + 1, out.data() + stride * (y - 1) + 1, length);
+    }
+    out[0] = 1; // Sub
+    filterSub(out.data() + 1, length, channels);
 }
 
 bool deflateBand(z_stream& stream, std::vector<unsigned char>& rows, bool last, CompressedBand& band)
@@ -97,7 +134,7 @@ void publishBand(BandPipeline& pipeline, int band, CompressedBand&& result)
 void runWorker(BandPipeline& pipeline, BITMAP* bitmap)
 {
     z_stream stream{};
-    // level 1: map images repeat whole tiles, which the fastest level already finds
+    // level 1: once filtered, map images are so regular that slower levels gain little
     bool ready = deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
     BandView view;
     std::vector<unsigned char> rows;
