@@ -69,10 +69,18 @@ std::size_t utf8SequenceLength(const unsigned char* text, std::size_t size, std:
 bool checkConfigText(const unsigned char* text, std::size_t size, std::string& reason)
 {
     int line = 1;
+    std::size_t lineBytes = 0;
     for (std::size_t i = 0; i < size;) {
         std::size_t length = utf8SequenceLength(text, size, i);
         if (length == 0) {
             reason = "Map.cfg: line " + std::to_string(line) + " is not UTF-8 text";
+            return false;
+        }
+        bool newline = text[i] == '\n' || text[i] == '\r';
+        lineBytes = newline ? 0 : lineBytes + length;
+        if (lineBytes > MaxConfigLineBytes) {
+            reason = "Map.cfg: line " + std::to_string(line) + " is longer than " + std::to_string(MaxConfigLineBytes) +
+                     " bytes";
             return false;
         }
         if (text[i] == '\n') ++line;

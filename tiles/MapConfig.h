@@ -18,8 +18,13 @@ struct MapConfig {
 // configuration. False when a value is refused: then reason is one line that starts with "Map.cfg:" and names the key.
 bool readMapConfig(MapConfig& config, std::string& reason);
 
-// True when text is UTF-8, which the library assumes of configuration text and, fed malformed sequences, can
-// loop on forever; otherwise false with a reason that starts with "Map.cfg:" and names the line.
+// The longest line the library's configuration reader holds safely: it writes past its line buffer when a
+// character of several bytes reaches the line's 256th byte.
+constexpr std::size_t MaxConfigLineBytes = 255;
+
+// True when text is UTF-8, which the library assumes of configuration text (it can loop forever on malformed
+// sequences), in lines of at most MaxConfigLineBytes bytes; otherwise false with a reason that starts with
+// "Map.cfg:" and names the line.
 bool checkConfigText(const unsigned char* text, std::size_t size, std::string& reason);
 
 // True when width and height obey MapConfig's invariant; otherwise false with a reason as readMapConfig gives.

@@ -108,30 +108,34 @@ TEST(MapConfig, ReasonStaysOneShortLineWhateverTheValueHolds)
     EXPECT_LT(reason.size(), 100u) << reason;
 }
 
-TEST(MapConfig, TextMustBeUtf8BeforeTheLibraryReadsIt)
+TEST(MapConfig, TextMustBeUtf8InShortLinesBeforeTheLibraryReadsIt)
 {
     struct TextCase {
         const char* name;
         std::string text;
-        int badLine;  // 0: accepted
+        int badLine;          // 0: accepted
+        const char* problem;  // what the reason says of that line
     } cases[] = {
-        {"plain", "Name = Map\nWidth = 64\n", 0},
-        {"empty", "", 0},
-        {"two-, three- and four-byte forms", "Name = Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x97\xba\n", 0},
-        {"a lead byte no form has", "Name = Hang\n\xff\xad\xad\xad\xad\xad\xad\xad\nWidth = 64\n", 2},
-        {"a stray continuation byte", "\n\n\x80\n", 3},
-        {"an overlong slash", "Name = \xc0\xaf\n", 1},
-        {"a surrogate", "Name = \xed\xa0\x80\n", 1},
-        {"past U+10FFFF", "Name = \xf4\x90\x80\x80\n", 1},
-        {"cut at the end", "Name = \xe2\x82", 1},
-        {"Latin-1", "Name = Caf\xe9\n", 1},
+        {"plain", "Name = Map\nWidth = 64\n", 0, nullptr},
+        {"empty", "", 0, nullptr},
+        {"two-, three- and four-byte forms", "Name = Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x97\xba\n", 0, nullptr},
+        {"a lead byte no form has", "Name = Hang\n\xff\xad\xad\xad\xad\xad\xad\xad\nWidth = 64\n", 2, "is not UTF-8 text"},
+        {"a stray continuation byte", "\n\n\x80\n", 3, "is not UTF-8 text"},
+        {"an overlong slash", "Name = \xc0\xaf\n", 1, "is not UTF-8 text"},
+        {"a surrogate", "Name = \xed\xa0\x80\n", 1, "is not UTF-8 text"},
+        {"past U+10FFFF", "Name = \xf4\x90\x80\x80\n", 1, "is not UTF-8 text"},
+        {"cut at the end", "Name = \xe2\x82", 1, "is not UTF-8 text"},
+        {"Latin-1", "Name = Caf\xe9\n", 1, "is not UTF-8 text"},
+        {"a line of 255 bytes", "Width = 64\n" + std::string(253, 'a') + "\xc3\xa9\n", 0, nullptr},
+        {"a line of 256 bytes", "Width = 64\r\n" + std::string(254, 'a') + "\xc3\xa9\n", 2, "is longer than 255 bytes"},
+        {"a long line of ASCII", "# " + std::string(300, '#') + "\n", 1, "is longer than 255 bytes"},
     };
     for (const TextCase& c : cases) {
         std::string reason;
         bool accepted = checkConfigText(reinterpret_cast<const unsigned char*>(c.text.data()), c.text.size(), reason);
         EXPECT_EQ(accepted, c.badLine == 0) << c.name;
         if (c.badLine) {
-            EXPECT_EQ(reason, "Map.cfg: line " + std::to_string(c.badLine) + " is not UTF-8 text") << c.name;
+            EXPECT_EQ(reason, "Map.cfg: line " + std::to_string(c.badLine) + " " + c.problem) << c.name;
         }
     }
 }
