@@ -20,7 +20,7 @@ bool readLayerCells(const tinyxml2::XMLElement* layer, TileMap& map, int index,
 
 // Reads the object layers named after the collision kinds and merges their objects into collision, which starts
 // from the map's carried maptool-points and maptool-shapes. Objects the editor cannot hold (rectangles in a
-// segment layer, tile objects, polylines in a marker layer) are left out with a warning. False, with a reason,
-// when a carried list cannot be read or a place lies outside the int32 range.
+// segment layer, tile objects, polylines in a marker layer, places outside the int32 range) are left out with a
+// warning. False, with a reason, when a carried list cannot be read.
 bool readCollisionLayers(const tinyxml2::XMLElement* map, CollisionMap& collision, std::vector<std::string>& warnings,
                          std::string& reason);
