@@ -52,6 +52,8 @@ const FixtureCase FixtureCases[] = {
     {"cfg_too_many_cells", {"Map.cfg: Width: 8192 x Height 4096 is more than 16777216 cells"}},
     {"cfg_width_not_a_number", {"Map.cfg: Width: \"wide\" is not a whole number"}},
     {"cfg_height_out_of_range", {"Map.cfg: Height: 99999999999 is out of range"}},
+    {"cfg_not_utf8", {"Map.cfg: line 1: is not UTF-8 text"}},
+    {"cfg_line_too_long", {"Map.cfg: line 2: is longer than 255 bytes"}},
     {"tiles_short_header",
      {"TileMap.mpt: header: 6 bytes, shorter than the 12-byte header; Map.cfg's 16 x 8 needs 1036; every cell is "
       "read as empty"}},

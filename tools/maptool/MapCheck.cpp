@@ -26,11 +26,12 @@ void closeProblemClass(ProblemClass& problems)
 
 namespace {
 
-// Map.cfg's reason starts "Map.cfg: KEY ...": the key becomes the record, the reason stays whole.
+// Map.cfg's reason starts "Map.cfg: KEY ..." or "Map.cfg: line N ...": the key or the line becomes the record.
 void addConfigProblem(CheckReport& report, const std::string& file, const std::string& reason)
 {
     std::string text = reason.compare(0, 9, "Map.cfg: ") == 0 ? reason.substr(9) : reason;
     std::size_t space = text.find(' ');
+    if (text.compare(0, 5, "line ") == 0) space = text.find(' ', 5);
     std::string key = text.substr(0, space);
     std::string rest = space == std::string::npos ? text : text.substr(space + 1);
     report.problems.push_back({file, key, rest, false});
