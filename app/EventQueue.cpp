@@ -3,9 +3,12 @@
 
 #include <allegro.h>
 
+#include <atomic>
+
 namespace {
 
-EventQueue* theQueue = nullptr;
+// Atomic: the library's input thread may read it while the main thread creates the queue.
+std::atomic<EventQueue*> theQueue{nullptr};
 
 InputEvent mouseEvent(EventCode code)
 {
@@ -37,18 +40,19 @@ InputEvent EventQueue::pop()
 
 void createEventQueue()
 {
-    if (!theQueue) theQueue = new EventQueue();
+    if (!theQueue.load()) theQueue.store(new EventQueue());
 }
 
 void pushEvent(InputEvent event)
 {
-    if (theQueue) theQueue->push(event);
+    if (EventQueue* queue = theQueue.load()) queue->push(event);
 }
 
 InputEvent popEvent()
 {
-    if (!theQueue) return InputEvent{NoEvent, 0, 0};
-    return theQueue->pop();
+    EventQueue* queue = theQueue.load();
+    if (!queue) return InputEvent{NoEvent, 0, 0};
+    return queue->pop();
 }
 
 void queueMouseEvent(int flags)

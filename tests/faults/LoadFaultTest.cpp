@@ -30,11 +30,9 @@ bool loadEndsInTime(const std::string& directory)
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Known fault, found by fuzzing the "Map.cfg" text: the library decodes configuration text as UTF-8 and loops
-// forever on some malformed sequences, such as the byte 0xFF followed by seven 0xAD bytes, so the editor hangs at
-// start on such a file. The loader should refuse text that is not UTF-8 before the library parses it (with a
-// reason that starts with "Map.cfg:"); the fuzz target skips such text until then. Enable this test with the fix.
-TEST(MapConfigText, DISABLED_MalformedUtf8IsRefusedInsteadOfHangingTheLoad)
+// Found by fuzzing the "Map.cfg" text: the library decodes configuration text as UTF-8 and loops forever on some
+// malformed sequences, such as the byte 0xFF followed by seven 0xAD bytes; the loader refuses such text unread.
+TEST(MapConfigText, MalformedUtf8IsRefusedInsteadOfHangingTheLoad)
 {
     char pattern[] = "/tmp/loadfaults-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
