@@ -34,4 +34,4 @@ TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool imagemagick x11-xserve
 # The fuzzers (libFuzzer comes with clang's runtime) and ThreadSanitizer build.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # maptool: PNG through Allegro's add-on, TMX through a kept XML library and zlib; Tiled's own rasterizer checks it.
-TOOL_PACKAGES=(libloadpng4-dev libtinyxml2-dev zlib1g-dev tiled)
+TOOL_PACKAGES=(libloadpng4-dev libpng-dev libtinyxml2-dev zlib1g-dev tiled)
