@@ -61,7 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     checkAccepted(config);
 
-    // "Name=" is the shortest line that can have held the name, so the written line is no longer than it was.
+    // The library also takes a value straight after its key ("Name#x" names the map "#x"), so a name can fill
+    // its line whole and not fit one with "Name=" before it: such a name has no written-back form to test.
+    if (config.name.size() + 5 > MaxConfigLineBytes) return 0;
     std::string written = "Name=" + config.name + "\nWidth = " + std::to_string(config.width) + "\nHeight = " +
                           std::to_string(config.height) + "\n";
     MapConfig again;
