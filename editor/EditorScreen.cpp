@@ -39,13 +39,14 @@ Button* placedButton(const ButtonRow& row, int i)
 
 }  // namespace
 
-EditorScreen::EditorScreen()
+EditorScreen::EditorScreen(const std::string& mapDirectory, const std::string& tileSheetPath)
+    : mapDirectory(mapDirectory), tileSheetPath(tileSheetPath)
 {
     drawsMouse = true;
     installKeyHandlers();
     loadTileSheet();
-    tileMap = loadTileMap(MapDirectory, &loadFailure);
-    collisionMap = loadCollisionMap(MapDirectory);
+    tileMap = loadTileMap(mapDirectory, &loadFailure);
+    collisionMap = loadCollisionMap(mapDirectory);
     createButtons();
 }
 
@@ -58,7 +59,7 @@ EditorScreen::~EditorScreen()
 void EditorScreen::loadTileSheet()
 {
     // A missing or unreadable sheet leaves the table empty: no palette, no painting, no tiles drawn.
-    BITMAP* sheet = load_bitmap(TileSheetPath, nullptr);
+    BITMAP* sheet = load_bitmap(tileSheetPath.c_str(), nullptr);
     if (sheet) tileSets[0] = createTileSet(sheet);
 }
 
@@ -89,9 +90,9 @@ void EditorScreen::saveMaps()
     // A refused map was never opened, so there is nothing of the user's to write back.
     if (!tileMap) return;
     std::string failed;
-    if (!saveTileMap(MapDirectory, *tileMap)) failed += std::string(MapDirectory) + "TileMap.mpt";
-    if (!saveCollisionMap(MapDirectory, *collisionMap))
-        failed += (failed.empty() ? "" : " and ") + std::string(MapDirectory) + "ColMap.mpc";
+    if (!saveTileMap(mapDirectory, *tileMap)) failed += mapDirectory + "TileMap.mpt";
+    if (!saveCollisionMap(mapDirectory, *collisionMap))
+        failed += (failed.empty() ? "" : " and ") + mapDirectory + "ColMap.mpc";
     saveFailure = failed.empty() ? "" : "Couldn't save " + failed + "; the files there were kept as they were";
 }
 

@@ -24,15 +24,19 @@ constexpr int VisibilityFlags = 5;   // the four tile layers and the collision m
 constexpr int SnapModes = 3;
 constexpr int PickDistance = 5;      // how near a right click must be to a collision shape
 
+// Where the program's editor finds its map and sheet, relative to the working directory.
 extern const char* const MapDirectory;
 extern const char* const TileSheetPath;
 
 // currentLayer is 0..9; brushWidth and brushHeight are at least 1 and every tile of the brush exists in the
 // shown set; selectedTile is a TileCode whose set byte only a set number of the table ever reaches.
 // tileMap is null only when "Map.cfg" was refused (loadFailure says why); then nothing is saved on close.
+// mapDirectory ends with a separator; it and tileSheetPath are fixed for the editor's life.
 class EditorScreen : public Screen {
 public:
-    EditorScreen();
+    // Loads the sheet and both maps from these paths; the destructor saves the maps back to the same directory.
+    explicit EditorScreen(const std::string& mapDirectory = MapDirectory,
+                          const std::string& tileSheetPath = TileSheetPath);
     ~EditorScreen() override;
 
     Screen* update() override;
@@ -67,6 +71,9 @@ public:
     bool dragging = false;
     int snapModeX = SnapNone;
     int snapModeY = SnapNone;
+
+    const std::string mapDirectory;
+    const std::string tileSheetPath;
 
     // Why the map could not be opened ("Map.cfg: ..."), empty when it was.
     std::string loadFailure;
