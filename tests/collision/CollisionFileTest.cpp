@@ -5,7 +5,6 @@
 #include <climits>
 #include <cmath>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "io/ByteOrder.h"
 #include "io/WholeFile.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -33,23 +33,13 @@ std::unique_ptr<CollisionMap> parse(const std::vector<unsigned char>& bytes)
     return std::unique_ptr<CollisionMap>(parseCollisionMap(bytes.data(), bytes.size()));
 }
 
-// A fresh directory under /tmp, as the directory string the editor passes: ending with a separator.
+// A fresh temporary directory, as the directory string the editor passes: ending with a separator.
 class CollisionFileOnDisk : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/collision_file_test_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        directory = std::string(pattern) + "/";
-    }
-    void TearDown() override
-    {
-        std::remove(path().c_str());
-        std::remove(temporaryPathFor(path()).c_str());
-        rmdir(directory.c_str());
-    }
+    void SetUp() override { ASSERT_FALSE(root.path().empty()) << "no temporary directory"; }
     std::string path() const { return directory + "ColMap.mpc"; }
-    std::string directory;
+    TempDir root{"collision_file_test_"};
+    const std::string directory = root.folder();
 };
 
 CollisionMap exampleMap()

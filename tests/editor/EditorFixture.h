@@ -1,18 +1,17 @@
-// A temporary working directory holding a fixture sheet and map, and an editor built in it.
+// A temporary directory laid out as the program's working directory, a fixture sheet and map in it, and editors on it.
 #pragma once
 #include <allegro.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "collision/CollisionMap.h"
 #include "editor/EditorScreen.h"
 #include "gui/Button.h"
+#include "tests/support/TempDir.h"
 #include "tiles/TileMap.h"
 #include "tiles/TileSet.h"
 
@@ -26,22 +25,19 @@ class EditorFixture : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/editor-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory = pattern;
-        ASSERT_EQ(getcwd(previous, sizeof previous), previous);
-        ASSERT_EQ(chdir(directory.c_str()), 0);
-        ASSERT_EQ(system("mkdir -p Data/Tiles Data/Maps/Map1"), 0);
+        ASSERT_FALSE(root.path().empty()) << "no temporary directory";
+        std::error_code error;
+        ASSERT_TRUE(std::filesystem::create_directories(root.path() + "/Data/Tiles", error)) << error.message();
+        ASSERT_TRUE(std::filesystem::create_directories(mapDirectory, error)) << error.message();
         mouse_x = 0;
         mouse_y = 0;
     }
 
-    void TearDown() override
-    {
-        ASSERT_EQ(chdir(previous), 0);
-        std::string command = "rm -rf '" + directory + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-    }
+    // An editor on the fixture's map directory and sheet, as the program's editor is on its working directory's.
+    EditorScreen* newEditor() { return new EditorScreen(mapDirectory, sheetPath); }
+
+    // The path of a file of the map directory.
+    std::string mapFile(const std::string& name) const { return mapDirectory + name; }
 
     // A sheet of columns x rows tiles, each filled with fixtureTileColour of its index.
     void writeSheet(int columns, int rows)
@@ -50,29 +46,29 @@ protected:
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c)
                 rectfill(sheet, c * 16, r * 16, c * 16 + 15, r * 16 + 15, fixtureTileColour(c + r * columns));
-        ASSERT_EQ(save_bitmap("Data/Tiles/Tile1.bmp", sheet, nullptr), 0);
+        ASSERT_EQ(save_bitmap(sheetPath.c_str(), sheet, nullptr), 0);
         destroy_bitmap(sheet);
     }
 
     void writeConfig(const std::string& text)
     {
-        std::ofstream("Data/Maps/Map1/Map.cfg") << text;
+        std::ofstream(mapFile("Map.cfg")) << text;
     }
 
     std::vector<unsigned char> fileBytes(const std::string& name)
     {
-        std::ifstream in("Data/Maps/Map1/" + name, std::ios::binary);
+        std::ifstream in(mapFile(name), std::ios::binary);
         return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
     }
 
-    bool fileExists(const std::string& name) { return access(("Data/Maps/Map1/" + name).c_str(), F_OK) == 0; }
+    bool fileExists(const std::string& name) { return std::filesystem::exists(mapFile(name)); }
 
     // A 16 by 16 sheet and a 64 by 32 map; the editor is built afterwards.
     EditorScreen* standardEditor()
     {
         writeSheet(16, 16);
         writeConfig("Name = Test\nWidth = 64\nHeight = 32\n");
-        return new EditorScreen();
+        return newEditor();
     }
 
     int cell(EditorScreen* editor, int layer, int x, int y)
@@ -81,6 +77,7 @@ protected:
         return map.layers[layer][x + (y << map.rowShift)];
     }
 
-    std::string directory;
-    char previous[4096];
+    TempDir root{"editor-test-"};
+    const std::string mapDirectory = root.path() + "/" + MapDirectory;
+    const std::string sheetPath = root.path() + "/" + TileSheetPath;
 };

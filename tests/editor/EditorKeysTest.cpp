@@ -92,9 +92,9 @@ TEST_F(EditorKeys, ClosingRewritesBothMapsAsTheyWereLoaded)
     const std::vector<unsigned char> collision = {1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                   10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
                                                   0, 0, 0, 0, 0, 0, 0, 0};
-    std::ofstream("Data/Maps/Map1/TileMap.mpt", std::ios::binary).write(reinterpret_cast<const char*>(tiles.data()), tiles.size());
-    std::ofstream("Data/Maps/Map1/ColMap.mpc", std::ios::binary).write(reinterpret_cast<const char*>(collision.data()), collision.size());
-    delete new EditorScreen();
+    std::ofstream(mapFile("TileMap.mpt"), std::ios::binary).write(reinterpret_cast<const char*>(tiles.data()), tiles.size());
+    std::ofstream(mapFile("ColMap.mpc"), std::ios::binary).write(reinterpret_cast<const char*>(collision.data()), collision.size());
+    delete newEditor();
     EXPECT_EQ(fileBytes("TileMap.mpt"), tiles);
     EXPECT_EQ(fileBytes("ColMap.mpc"), collision);
     EXPECT_EQ(EditorScreen::saveFailure, "");
@@ -102,7 +102,7 @@ TEST_F(EditorKeys, ClosingRewritesBothMapsAsTheyWereLoaded)
 
 TEST_F(EditorKeys, ClosingWithoutAnyMapFilesWritesEmptyMaps)
 {
-    delete new EditorScreen();
+    delete newEditor();
     std::vector<unsigned char> tiles = fileBytes("TileMap.mpt");
     ASSERT_EQ(tiles.size(), 131084u);
     EXPECT_EQ(getInt32(&tiles[4]), 128);
@@ -113,7 +113,7 @@ TEST_F(EditorKeys, ClosingWithoutAnyMapFilesWritesEmptyMaps)
 TEST_F(EditorKeys, ARefusedConfigurationSavesNothing)
 {
     writeConfig("Width = 100\n");
-    EditorScreen* editor = new EditorScreen();
+    EditorScreen* editor = newEditor();
     EXPECT_EQ(editor->loadFailure.rfind("Map.cfg:", 0), 0u) << editor->loadFailure;
     EXPECT_NE(editor->loadFailure.find("Width"), std::string::npos);
     delete editor;
@@ -124,7 +124,7 @@ TEST_F(EditorKeys, ARefusedConfigurationSavesNothing)
 TEST_F(EditorKeys, AFailedSaveNamesTheFilesThatCouldNotBeWritten)
 {
     EditorScreen* editor = standardEditor();
-    ASSERT_EQ(system("rm -r Data/Maps"), 0);
+    ASSERT_GT(std::filesystem::remove_all(root.path() + "/Data/Maps"), 0u);
     delete editor;
     EXPECT_NE(EditorScreen::saveFailure.find("Data/Maps/Map1/TileMap.mpt"), std::string::npos) << EditorScreen::saveFailure;
     EXPECT_NE(EditorScreen::saveFailure.find("Data/Maps/Map1/ColMap.mpc"), std::string::npos);

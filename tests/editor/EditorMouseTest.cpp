@@ -337,7 +337,7 @@ TEST_F(EditorMouse, PicksAndBrushesOnASmallSheetNameOnlyTilesThatExist)
 {
     writeSheet(6, 2);
     writeConfig("Width = 64\nHeight = 32\n");
-    EditorScreen* editor = new EditorScreen();
+    EditorScreen* editor = newEditor();
     click(editor, paletteX(7), paletteY(0));
     click(editor, paletteX(0), paletteY(3));
     EXPECT_EQ(editor->selectedTile, 0) << "cells beyond the sheet pick nothing";
@@ -353,7 +353,7 @@ TEST_F(EditorMouse, PicksAndBrushesOnAWideSheetStayBelowTile256)
 {
     writeSheet(32, 16);
     writeConfig("Width = 64\nHeight = 32\n");
-    EditorScreen* editor = new EditorScreen();
+    EditorScreen* editor = newEditor();
     click(editor, paletteX(5), paletteY(9));
     EXPECT_EQ(editor->selectedTile, 0) << "5 + 9 * 32 is past the 256th tile";
     editor->onMouse(LeftDown, paletteX(3), paletteY(7));  // 227
@@ -368,7 +368,7 @@ TEST_F(EditorMouse, PicksAndBrushesOnAWideSheetStayBelowTile256)
 TEST_F(EditorMouse, WithoutASheetPaintingDoesNothingAndCollisionEditingWorks)
 {
     writeConfig("Width = 64\nHeight = 32\n");
-    EditorScreen* editor = new EditorScreen();
+    EditorScreen* editor = newEditor();
     EXPECT_EQ(editor->tileSets[0], nullptr);
     click(editor, paletteX(3), paletteY(3));
     editor->onMouse(LeftDown, viewX(20), 20);

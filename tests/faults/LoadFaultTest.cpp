@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/TempDir.h"
 #include "tiles/TileMap.h"
 #include "tiles/TileMapFile.h"
 
@@ -34,16 +34,14 @@ bool loadEndsInTime(const std::string& directory)
 // malformed sequences, such as the byte 0xFF followed by seven 0xAD bytes; the loader refuses such text unread.
 TEST(MapConfigText, MalformedUtf8IsRefusedInsteadOfHangingTheLoad)
 {
-    char pattern[] = "/tmp/loadfaults-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string directory = std::string(pattern) + "/";
+    TempDir root("loadfaults-");
+    ASSERT_FALSE(root.path().empty()) << "no temporary directory";
+    std::string directory = root.folder();
     {
         std::ofstream config(directory + "Map.cfg", std::ios::binary);
         config << "Name = Hang\n\xff\xad\xad\xad\xad\xad\xad\xad\nWidth = 64\n";
     }
     EXPECT_TRUE(loadEndsInTime(directory)) << "loading hung for " << HangSeconds << " s or crashed";
-    std::remove((directory + "Map.cfg").c_str());
-    rmdir(pattern);
 }
 
 }  // namespace

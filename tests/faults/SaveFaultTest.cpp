@@ -22,6 +22,7 @@
 
 #include "collision/CollisionFile.h"
 #include "collision/CollisionMap.h"
+#include "tests/support/TempDir.h"
 #include "tiles/MapConfig.h"
 #include "tiles/TileMap.h"
 #include "tiles/TileMapFile.h"
@@ -142,11 +143,8 @@ class MapFolderFaults : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/savefaults-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        ASSERT_FALSE(root.empty()) << "no temporary directory";
         ASSERT_EQ(chmod(root.c_str(), 0755), 0);
-        directory = root + "/";
         TileMap* oldTiles = paintedTileMap(1);
         oldTileBytes = tileMapBytes(*oldTiles);
         destroyTileMap(oldTiles);
@@ -158,14 +156,11 @@ protected:
         largeCollision = drawnCollisionMap(5000, 200);
     }
 
+    // The write bit comes back so that the folder can be removed.
     void TearDown() override
     {
         chmod(root.c_str(), 0755);
         destroyTileMap(newTiles);
-        std::remove((directory + "TileMap.mpt").c_str());
-        std::remove((directory + "ColMap.mpc").c_str());
-        for (const std::string& name : folderNames(root)) std::remove((directory + name).c_str());
-        rmdir(root.c_str());
     }
 
     // The tile saver, and the collision saver with a file under any write buffer and with one far over.
@@ -204,8 +199,9 @@ protected:
         }
     }
 
-    std::string root;
-    std::string directory;
+    TempDir folder{"savefaults-"};
+    const std::string root = folder.path();
+    const std::string directory = folder.folder();
     Bytes oldTileBytes;
     Bytes oldCollisionBytes;
     TileMap* newTiles = nullptr;

@@ -2,8 +2,6 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +11,7 @@
 
 #include "io/ByteOrder.h"
 #include "io/WholeFile.h"
+#include "tests/support/TempDir.h"
 #include "tiles/TileMapFile.h"
 
 namespace {
@@ -22,14 +21,7 @@ using Bytes = std::vector<unsigned char>;
 // A fresh, empty map directory (its path ends with a separator), removed after the test.
 class MapDirectory : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/tilemapfile-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        directory = root + "/";
-    }
-    void TearDown() override { std::filesystem::remove_all(root); }
+    void SetUp() override { ASSERT_FALSE(root.path().empty()) << "no temporary directory"; }
 
     void writeFile(const std::string& name, const std::string& text) { writeBytes(name, Bytes(text.begin(), text.end())); }
     void writeBytes(const std::string& name, const Bytes& bytes)
@@ -44,8 +36,8 @@ protected:
     }
     bool exists(const std::string& name) { return std::filesystem::exists(directory + name); }
 
-    std::string root;
-    std::string directory;
+    TempDir root{"tilemapfile-"};
+    const std::string directory = root.folder();
 };
 
 // A header of format, width and height followed by cells of 16 bits, as a file holds them.
