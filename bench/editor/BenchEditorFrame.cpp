@@ -162,8 +162,7 @@ int main()
     char pattern[] = "/tmp/bench-editor-XXXXXX";
     if (!mkdtemp(pattern) || !writeEditorData(pattern) || !std::filesystem::exists(pattern)) return 1;
     std::string root = pattern;
-    std::filesystem::current_path(root);
-    EditorScreen* editor = new EditorScreen();
+    EditorScreen* editor = new EditorScreen(root + "/" + MapDirectory, root + "/" + TileSheetPath);
     if (!editor->tileMap || !editor->tileSets[0]) return 1;
     paintEveryCell(*editor->tileMap);
     drawShapesInView(*editor->collisionMap);
@@ -176,7 +175,6 @@ int main()
     BITMAP* backBuffer = create_bitmap(SCREEN_W, SCREEN_H);
     benchFrame(*editor, backBuffer);
     delete editor;
-    std::filesystem::current_path("/");
     std::filesystem::remove_all(root);
     return 0;
 }
