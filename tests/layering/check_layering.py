@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Fails when a source file includes a header across the layers the modules keep: prints file:line and the rule."""
+import argparse
+import os
+import re
+import sys
+
+# (rule as printed, folders it holds for, files it leaves out, folders they must not include)
+RULES = [
+    ("tiles/, collision/ and io/ never include editor/, app/ or gui/",
+     ("tiles", "collision", "io"), (), ("editor", "app", "gui")),
+    ("tools/ never includes editor/, app/ or gui/", ("tools",), (), ("editor", "app", "gui")),
+    ("tiles/ and collision/ do not include each other", ("tiles",), (), ("collision",)),
+    ("tiles/ and collision/ do not include each other", ("collision",), (), ("tiles",)),
+    ("app/main.cpp is the one file of app/ that includes editor/", ("app",), ("app/main.cpp",), ("editor",)),
+]
+
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inl")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
+
+
+def module_of(path):
+    """The first folder of a path relative to the source root ("tiles" for "tiles/TileMap.h")."""
+    return path.split("/", 1)[0] if "/" in path else ""
+
+
+def resolve(root, including, quote, name):
+    """The included file relative to root, found as the compiler finds it; None for a header outside the tree."""
+    # quoted names are looked up beside the including file first, then on the include path (the source root)
+    candidates = [os.path.join(os.path.dirname(including), name)] if quote == '"' else []
+    candidates.append(name)
+    for candidate in candidates:
+        full = os.path.normpath(os.path.join(root, candidate))
+        relative = os.path.relpath(full, root).replace(os.sep, "/")
+        if not relative.startswith("../") and os.path.isfile(full):
+            return relative
+    # a header the tree lacks (the build would fail on it) still counts by the module folder it names
+    folder = module_of(name)
+    return name if folder and os.path.isdir(os.path.join(root, folder)) else None
+
+
+def source_files(root, folder):
+    """Every C or C++ source and header under root/folder, as paths relative to root, sorted."""
+    found = []
+    for directory, _, names in os.walk(os.path.join(root, folder)):
+        for name in names:
+            if name.endswith(SOURCE_SUFFIXES):
+                found.append(os.path.relpath(os.path.join(directory, name), root).replace(os.sep, "/"))
+    return sorted(found)
+
+
+def violations(root):
+    """Every include that breaks a rule: (file, line number, included file, rule name), in file order."""
+    found = []
+    for name, folders, exempt, forbidden in RULES:
+        for folder in folders:
+            for path in source_files(root, folder):
+                if path in exempt:
+                    continue
+                with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
+                    for number, line in enumerate(source, start=1):
+                        match = INCLUDE.match(line)
+                        if not match:
+                            continue
+                        included = resolve(root, path, match.group(1), match.group(2))
+                        if included and module_of(included) in forbidden:
+                            found.append((path, number, included, name))
+    return sorted(found)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("root", nargs="?", default=os.path.join(os.path.dirname(__file__), "..", ".."),
+                        help="the source root (default: this checkout)")
+    root = os.path.abspath(parser.parse_args().root)
+    found = violations(root)
+    for path, number, included, rule in found:
+        print(f"{path}:{number}: includes {included}: {rule}")
+    if found:
+        print(f"{len(found)} include(s) across the layers", file=sys.stderr)
+        return 1
+    print("no include crosses the layers")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

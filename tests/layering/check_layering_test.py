@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""The layering check on small trees that break one rule each, or none."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_layering  # noqa: E402
+
+CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "check_layering.py")
+
+MODEL = "tiles/, collision/ and io/ never include editor/, app/ or gui/"
+TOOLS = "tools/ never includes editor/, app/ or gui/"
+EACH_OTHER = "tiles/ and collision/ do not include each other"
+MAIN_ONLY = "app/main.cpp is the one file of app/ that includes editor/"
+
+# One header in each module, as the real tree has them.
+HEADERS = ["tiles/TileMap.h", "collision/CollisionMap.h", "io/ByteOrder.h", "gui/Button.h", "app/Screen.h",
+           "editor/EditorScreen.h", "tools/maptool/MapCheck.h"]
+
+# (name, file written, its include line, the rule it breaks or None)
+CASES = [
+    ("tiles includes the editor", "tiles/Bad.cpp", '#include "editor/EditorScreen.h"', MODEL),
+    ("collision includes the application", "collision/Bad.h", '#include "app/Screen.h"', MODEL),
+    ("io includes the GUI", "io/Bad.cpp", '#include "gui/Button.h"', MODEL),
+    ("tiles reaches the editor by a relative path", "tiles/Bad.cpp", '#include "../editor/EditorScreen.h"', MODEL),
+    ("an indented include with spaces after the hash", "io/Bad.h", '  #  include "app/Screen.h"', MODEL),
+    ("maptool includes the editor", "tools/maptool/Bad.cpp", '#include "editor/EditorScreen.h"', TOOLS),
+    ("maptool includes the GUI in angle brackets", "tools/maptool/Bad.cpp", "#include <gui/Button.h>", TOOLS),
+    ("tiles includes collision", "tiles/Bad.cpp", '#include "collision/CollisionMap.h"', EACH_OTHER),
+    ("collision includes tiles", "collision/Bad.cpp", '#include "tiles/TileMap.h"', EACH_OTHER),
+    ("an application file other than main includes the editor", "app/Application.cpp",
+     '#include "editor/EditorScreen.h"', MAIN_ONLY),
+    ("main includes the editor", "app/main.cpp", '#include "editor/EditorScreen.h"', None),
+    ("the editor includes every other module", "editor/Good.cpp",
+     '#include "app/Screen.h"\n#include "gui/Button.h"\n#include "tiles/TileMap.h"', None),
+    ("tiles and collision include io", "tiles/Good.cpp",
+     '#include "io/ByteOrder.h"\n#include "../io/ByteOrder.h"', None),
+    ("maptool includes the model and its own headers", "tools/maptool/Good.cpp",
+     '#include "tiles/TileMap.h"\n#include "collision/CollisionMap.h"\n#include "MapCheck.h"', None),
+    ("an application file includes its own folder's header", "app/Good.cpp", '#include "Screen.h"', None),
+    ("a commented-out include", "tiles/Good.cpp", '// #include "editor/EditorScreen.h"', None),
+    ("a library header", "tiles/Good.cpp", "#include <allegro.h>\n#include <string>", None),
+    ("a missing header of a module still counts by its folder", "collision/Bad.cpp", '#include "editor/Missing.h"',
+     MODEL),
+    ("a library header under a folder the tree lacks", "tiles/Good.cpp", "#include <sys/stat.h>", None),
+]
+
+
+def make_tree(root, path, text):
+    for header in HEADERS:
+        os.makedirs(os.path.join(root, os.path.dirname(header)), exist_ok=True)
+        open(os.path.join(root, header), "w").close()
+    with open(os.path.join(root, path), "w") as source:
+        source.write("// A file of the case.\n" + text + "\n")
+
+
+class LayeringCheck(unittest.TestCase):
+    def test_each_case_breaks_its_rule_or_none(self):
+        for name, path, text, rule in CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                make_tree(root, path, text)
+                found = check_layering.violations(root)
+                if rule is None:
+                    self.assertEqual(found, [])
+                else:
+                    self.assertEqual([(v[0], v[1], v[3]) for v in found], [(path, 2, rule)])
+
+    def test_the_command_names_the_file_line_and_rule_and_fails(self):
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, "tiles/Bad.cpp", '#include "editor/EditorScreen.h"')
+            run = subprocess.run([sys.executable, "-B", CHECKER, root], capture_output=True, text=True)
+            self.assertEqual(run.returncode, 1)
+            self.assertEqual(run.stdout, f"tiles/Bad.cpp:2: includes editor/EditorScreen.h: {MODEL}\n")
+
+    def test_the_command_passes_a_clean_tree(self):
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, "tiles/Good.cpp", '#include "io/ByteOrder.h"')
+            run = subprocess.run([sys.executable, "-B", CHECKER, root], capture_output=True, text=True)
+            self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
