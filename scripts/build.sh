@@ -8,9 +8,10 @@ build_tree() {
     cmake --build "$dir" -j "$(nproc)" -- --no-print-directory
 }
 
-# editor_tree DIR: builds only the editor in DIR. A folder that is not configured yet gets the editor alone
-# (no tests, benchmarks or tools, so only the editor's packages are needed); one that is keeps its options, so
-# that the run command never switches off what the test command switched on, which would rebuild on every switch.
+# editor_tree DIR: builds the editor in DIR. A folder that is not configured yet gets the editor alone (no
+# tests, benchmarks or tools, so only the editor's packages are needed); one that is keeps its options and has
+# everything in it rebuilt, so that the run command never switches off what the test command switched on and
+# never leaves a test binary in DIR older than the sources that ctest would run it for.
 editor_tree() {
     local dir=$1
     if [ ! -f "$dir/CMakeCache.txt" ]; then
@@ -19,5 +20,5 @@ editor_tree() {
         # a configuration that stopped half-way: finish it with the options it was given
         cmake -S "$ROOT" -B "$dir" >/dev/null
     fi
-    cmake --build "$dir" -j "$(nproc)" --target mapeditor -- --no-print-directory
+    cmake --build "$dir" -j "$(nproc)" -- --no-print-directory
 }
