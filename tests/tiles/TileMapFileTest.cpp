@@ -113,6 +113,50 @@ TEST_F(MapDirectory, LoadingLeavesMapCfgTheCurrentConfiguration)
     destroyTileMap(map);
 }
 
+TEST_F(MapDirectory, LoadingKeepingConfigLeavesTheCallersConfigurationCurrent)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        const char* reason;  // null: the map loads
+    } cases[] = {
+        {"accepted", "Name = Harbour\nWidth = 4\nHeight = 2\nExtra = 9\n", nullptr},
+        {"refused by value", "Width = 100\nExtra = 9\n", "Map.cfg: Width 100 is not a power of two"},
+        {"refused unread", "Name = Hang\n\xff\xad\nExtra = 9\n", "Map.cfg: line 2 is not UTF-8 text"},
+    };
+    const std::string caller = "Name = Caller\nExtra = 3\n";
+    for (const auto& c : cases) {
+        writeFile(MapConfigFileName, c.text);
+        set_config_data(caller.data(), static_cast<int>(caller.size()));
+        MapConfigProblem problem;
+        TileMap* map = loadTileMapKeepingConfig(directory, problem);
+        EXPECT_EQ(map != nullptr, c.reason == nullptr) << c.name;
+        if (c.reason) {
+            EXPECT_EQ(mapConfigReason(problem), c.reason) << c.name;
+        } else if (map) {
+            EXPECT_EQ(map->name, "Harbour") << c.name;
+        }
+        EXPECT_STREQ(get_config_string("", "Name", ""), "Caller") << c.name;
+        EXPECT_EQ(get_config_int("", "Extra", 0), 3) << c.name;
+        destroyTileMap(map);
+    }
+}
+
+TEST_F(MapDirectory, MapCfgWrittenFromAConfigLoadsAsThatConfig)
+{
+    const MapConfig cases[] = {{"Harbour", 64, 32}, {"Tiny", 1, 1}, {"Wide row", 4096, 1}, {"Map", 128, 128}};
+    for (const MapConfig& config : cases) {
+        writeFile(MapConfigFileName, mapConfigText(config));
+        MapConfigProblem problem;
+        TileMap* map = loadTileMapKeepingConfig(directory, problem);
+        ASSERT_NE(map, nullptr) << config.name << ": " << mapConfigReason(problem);
+        EXPECT_EQ(map->name, config.name);
+        EXPECT_EQ(map->width, config.width) << config.name;
+        EXPECT_EQ(map->height, config.height) << config.name;
+        destroyTileMap(map);
+    }
+}
+
 TEST_F(MapDirectory, SaveThenLoadGivesTheSameCellsAndBytes)
 {
     writeFile("Map.cfg", "Width = 16\nHeight = 5\n");

@@ -11,6 +11,7 @@
 #include "collision/CollisionFile.h"
 #include "collision/CollisionMap.h"
 #include "tiles/TileCode.h"
+#include "tiles/MapConfig.h"
 #include "tiles/TileDraw.h"
 #include "tiles/TileMap.h"
 #include "tiles/TileMapFile.h"
@@ -399,7 +400,7 @@ bool writeDemoMap(const std::string& directory, TileSet* const* sets)
     paintForeground(*map, sets);
     CollisionMap collision;
     addDemoCollision(collision);
-    bool written = writeText(directory + "Map.cfg", "Name = Demo\nWidth = 64\nHeight = 64\n") &&
+    bool written = writeText(directory + MapConfigFileName, mapConfigText(config)) &&
                    saveTileMap(directory, *map) && saveCollisionMap(directory, collision);
     destroyTileMap(map);
     return written;

@@ -93,8 +93,9 @@ int renderLoaded(const CommandLine& line, const std::string& directory, const st
     RenderOptions options;
     std::string reason;
     if (!parseRenderOptions(line, bmp, options, reason)) return failCommand("render", reason);
-    std::unique_ptr<TileMap, void (*)(TileMap*)> map(loadTileMap(directory, &reason), destroyTileMap);
-    if (!map) return failCommand("render", directory + reason);
+    MapConfigProblem problem;
+    std::unique_ptr<TileMap, void (*)(TileMap*)> map(loadTileMapKeepingConfig(directory, problem), destroyTileMap);
+    if (!map) return failCommand("render", directory + mapConfigReason(problem));
     std::unique_ptr<CollisionMap> collision(loadCollisionMap(directory));
     MapRender render;
     int bandRows = renderBandRows(map->width * TileSize);

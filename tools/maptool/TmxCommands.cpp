@@ -1,5 +1,4 @@
 // maptool export-tmx and import-tmx: the editor's map directory to and from a Tiled map.
-#include <allegro.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -37,43 +36,36 @@ int exportLoaded(const CommandLine& line, const std::string& directory, ToolShee
 {
     std::string data = optionValue(line, "--data", "csv");
     if (data != "csv" && data != "base64") return failCommand("export-tmx", "--data: \"" + data + "\" is neither csv nor base64");
+    MapConfigProblem problem;
+    TileMapHolder map(loadTileMapKeepingConfig(directory, problem), destroyTileMap);
+    if (!map) return failCommand("export-tmx", directory + mapConfigReason(problem));
     std::string reason;
-    TileMapHolder map(loadTileMap(directory, &reason), destroyTileMap);
-    if (!map) return failCommand("export-tmx", directory + reason);
     std::unique_ptr<CollisionMap> collision(loadCollisionMap(directory));
     TmxData format = data == "csv" ? TmxData::Csv : TmxData::Base64Zlib;
     if (!exportTmx(line.positional[1], *map, *collision, sheet, format, reason)) return failCommand("export-tmx", reason);
     return ExitDone;
 }
 
-// The Map.cfg text for map; control characters of the name become spaces so that it stays one line.
-std::string configText(const TileMap& map)
-{
-    std::string name = map.name;
-    for (char& c : name) {
-        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-    }
-    return "Name = " + name + "\nWidth = " + std::to_string(map.width) + "\nHeight = " + std::to_string(map.height) + "\n";
-}
-
 // True when directory's Map.cfg already gives map's name and size.
 bool configMatches(const std::string& directory, const TileMap& map)
 {
     struct stat status;
-    std::string path = directory + "Map.cfg";
+    std::string path = directory + MapConfigFileName;
     if (stat(path.c_str(), &status) != 0) return false;
-    set_config_file(path.c_str());
+    std::vector<unsigned char> text;
+    readWholeFile(path, text); // an unreadable file reads as an empty one, all defaults
     MapConfig config;
-    std::string reason;
-    return readMapConfig(config, reason) && config.name == map.name && config.width == map.width &&
-           config.height == map.height;
+    MapConfigProblem problem;
+    return parseMapConfig(text.data(), text.size(), config, problem) && config.name == map.name &&
+           config.width == map.width && config.height == map.height;
 }
 
 bool writeMapFiles(const std::string& directory, const TmxImport& imported, std::string& reason)
 {
-    std::string text = configText(*imported.map);
-    if (!configMatches(directory, *imported.map) &&
-        !writeWholeFile(directory + "Map.cfg", std::vector<unsigned char>(text.begin(), text.end())))
+    const TileMap& map = *imported.map;
+    std::string text = mapConfigText({map.name, map.width, map.height});
+    if (!configMatches(directory, map) &&
+        !writeWholeFile(directory + MapConfigFileName, std::vector<unsigned char>(text.begin(), text.end())))
         return reason = directory + "Map.cfg: could not be written", false;
     if (!saveTileMap(directory, *imported.map)) return reason = directory + "TileMap.mpt: could not be written", false;
     if (!saveCollisionMap(directory, imported.collision))

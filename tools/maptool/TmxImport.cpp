@@ -47,7 +47,8 @@ bool checkMapElement(const XMLElement* map, MapConfig& config, std::string& reas
         return reason = "the map's tiles are not 16x16 pixels", false;
     config.width = intAttribute(map, "width", 0);
     config.height = intAttribute(map, "height", 0);
-    if (!checkMapConfig(config, reason)) return reason = "as Map.cfg: " + reason.substr(9), false;
+    MapConfigProblem problem;
+    if (!checkMapConfig(config, problem)) return reason = "as " + mapConfigReason(problem), false;
     return true;
 }
 
