@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <string>
 
-// The file of a map directory that holds the map's name and size; the editor only reads it.
+// The file of a map directory that holds the map's name and size; the editor only reads it. The end-to-end
+// tests keep their own copy of the name on purpose, to check the editor independently.
 constexpr const char* MapConfigFileName = "Map.cfg";
 
 // The most cells one layer of a map may have (4096 x 4096).

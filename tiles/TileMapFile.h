@@ -6,7 +6,8 @@
 
 #include "tiles/TileMap.h"
 
-// The file of a map directory that holds the four layers.
+// The file of a map directory that holds the four layers. The end-to-end tests keep their own copy of the name
+// on purpose, to check the editor independently.
 constexpr const char* TileMapFileName = "TileMap.mpt";
 
 // Size of the header of "TileMap.mpt": format number 1, width and height, 32-bit little-endian each.

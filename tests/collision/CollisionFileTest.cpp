@@ -48,7 +48,7 @@ protected:
         std::remove(temporaryPathFor(path()).c_str());
         rmdir(directory.c_str());
     }
-    std::string path() const { return directory + "ColMap.mpc"; }
+    std::string path() const { return directory + CollisionFileName; }
     std::string directory;
 };
 

@@ -38,11 +38,11 @@ TEST(MapConfigText, MalformedUtf8IsRefusedInsteadOfHangingTheLoad)
     ASSERT_NE(mkdtemp(pattern), nullptr);
     std::string directory = std::string(pattern) + "/";
     {
-        std::ofstream config(directory + "Map.cfg", std::ios::binary);
+        std::ofstream config(directory + MapConfigFileName, std::ios::binary);
         config << "Name = Hang\n\xff\xad\xad\xad\xad\xad\xad\xad\nWidth = 64\n";
     }
     EXPECT_TRUE(loadEndsInTime(directory)) << "loading hung for " << HangSeconds << " s or crashed";
-    std::remove((directory + "Map.cfg").c_str());
+    std::remove((directory + MapConfigFileName).c_str());
     rmdir(pattern);
 }
 

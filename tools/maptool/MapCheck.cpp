@@ -4,6 +4,7 @@
 #include <allegro.h>
 #include <cstdio>
 
+#include "collision/CollisionFile.h"
 #include "io/WholeFile.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/ProblemClass.h"
@@ -38,7 +39,7 @@ void checkMapDirectory(CheckReport& report, const std::string& directory, TileSe
         checkTileBytes(report, tileFile, *map, bytes.data(), bytes.size(), sets);
     }
     destroyTileMap(map);
-    std::string collisionFile = directory + "ColMap.mpc";
+    std::string collisionFile = directory + CollisionFileName;
     if (readWholeFile(collisionFile, bytes)) checkCollisionBytes(report, collisionFile, bytes.data(), bytes.size());
 }
 
