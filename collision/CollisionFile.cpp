@@ -9,8 +9,6 @@
 
 namespace {
 
-const char* const CollisionFileName = "ColMap.mpc";
-
 // Reads little-endian int32 fields in order; callers make sure from remaining() that the bytes are there.
 struct ByteReader {
     const unsigned char* bytes;

@@ -6,6 +6,10 @@
 
 #include "collision/CollisionMap.h"
 
+// The file of a map directory that holds its collision map. The end-to-end tests keep their own copy of the
+// name on purpose, to check the editor independently.
+constexpr const char* CollisionFileName = "ColMap.mpc";
+
 // Layout: format number (1 when written, never checked), pointCount, shapeCount, then pointCount records of x, y
 // and shapeCount records of kind, pointA, pointB, reserved1, reserved2; every field an int32. direction and length
 // are not stored: they are derived again on loading.

@@ -78,6 +78,12 @@ bool sameShape(const CollisionShape& shape, int pointA, int pointB)
 
 }  // namespace
 
+const char* shapeKindName(int kind)
+{
+    static const char* const names[ShapeKindCount] = {"Cl", "LG", "RG", "Pl", "Dr", "Kl"};
+    return kind >= 0 && kind < ShapeKindCount ? names[kind] : nullptr;
+}
+
 bool isSegmentKind(int kind)
 {
     return kind == Cl || kind == Pl || kind == Dr || kind == Kl;

@@ -9,6 +9,13 @@
 // LG and RG are markers on one point. Removed marks a deleted shape that keeps its slot.
 enum ShapeKind : std::int32_t { Removed = -1, Cl = 0, LG = 1, RG = 2, Pl = 3, Dr = 4, Kl = 5 };
 
+// The known kinds, Cl to Kl.
+constexpr int ShapeKindCount = Kl + 1;
+
+// The name of kind ("Cl", "LG", ...), as the editor's buttons, maptool and TMX files give it; null for Removed
+// and unknown kinds. The end-to-end tests keep their own copy on purpose, to check the editor independently.
+const char* shapeKindName(int kind);
+
 // A point in map-view pixels (x right, y down).
 struct CollisionPoint {
     std::int32_t x;

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Pixels from the cross hair's centre to the end of each of its arms.
+constexpr int CrossHairArm = 8;
+
 // Red to yellow, new for every figure, so outlines flicker.
 int flickerColour()
 {
@@ -48,8 +51,8 @@ void EditorScreen::drawPalette(BITMAP* buffer)
     blit(set->sheet, buffer, 0, 0, 0, 0, PaletteSize, PaletteSize);
     if (set->columns == 0) return;
     int tile = tileIndex(selectedTile);
-    int px = (tile % set->columns) * 16, py = (tile / set->columns) * 16;
-    rect(buffer, px, py, px + brushWidth * 16 - 1, py + brushHeight * 16 - 1, flickerColour());
+    int px = (tile % set->columns) * TileSize, py = (tile / set->columns) * TileSize;
+    rect(buffer, px, py, px + brushWidth * TileSize - 1, py + brushHeight * TileSize - 1, flickerColour());
 }
 
 // A cross hair at the snapped pointer on collision layers (with the rubber band of a drag), else the brush.
@@ -58,11 +61,11 @@ void EditorScreen::drawCursor()
     if (currentLayer >= TileLayers) {
         int px = mouse_x - PanelWidth, py = mouse_y;
         snapPoint(px, py);
-        vline(mapView, px, py - 8, py + 8, flickerColour());
-        hline(mapView, px - 8, py, px + 8, flickerColour());
+        vline(mapView, px, py - CrossHairArm, py + CrossHairArm, flickerColour());
+        hline(mapView, px - CrossHairArm, py, px + CrossHairArm, flickerColour());
         if (dragging) line(mapView, dragStartX, dragStartY, px, py, flickerColour());
         return;
     }
-    int cx = ((mouse_x - PanelWidth) >> 4) << 4, cy = (mouse_y >> 4) << 4;
-    rect(mapView, cx, cy, cx + brushWidth * 16 - 1, cy + brushHeight * 16 - 1, flickerColour());
+    int cx = ((mouse_x - PanelWidth) >> TileShift) << TileShift, cy = (mouse_y >> TileShift) << TileShift;
+    rect(mapView, cx, cy, cx + brushWidth * TileSize - 1, cy + brushHeight * TileSize - 1, flickerColour());
 }

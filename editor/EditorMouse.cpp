@@ -34,17 +34,18 @@ Screen* EditorScreen::update()
     int px = mouse_x, py = mouse_y;
     if (px < PanelWidth && py < PaletteSize && mouseHeld) resizeBrush(px, py);
     if (px >= PanelWidth && currentLayer < TileLayers && mouseHeld && shownTileSet())
-        stampTileBlock(*tileMap, tileSets, selectedTile, brushWidth, brushHeight, (px - PanelWidth) >> 4, py >> 4,
-                       currentLayer);
+        stampTileBlock(*tileMap, tileSets, selectedTile, brushWidth, brushHeight, (px - PanelWidth) >> TileShift,
+                       py >> TileShift, currentLayer);
     return this;
 }
 
 void EditorScreen::snapPoint(int& x, int& y)
 {
-    if (snapModeX == SnapGrid) x = ((x + 8) >> 4) << 4;
-    if (snapModeY == SnapGrid) y = ((y + 8) >> 4) << 4;
-    if (snapModeX == SnapCentre) x = ((x >> 4) << 4) + 8;
-    if (snapModeY == SnapCentre) y = ((y >> 4) << 4) + 8;
+    // Grid: the nearest cell corner. Centre: the centre of the cell that holds the point.
+    if (snapModeX == SnapGrid) x = ((x + HalfTileSize) >> TileShift) << TileShift;
+    if (snapModeY == SnapGrid) y = ((y + HalfTileSize) >> TileShift) << TileShift;
+    if (snapModeX == SnapCentre) x = ((x >> TileShift) << TileShift) + HalfTileSize;
+    if (snapModeY == SnapCentre) y = ((y >> TileShift) << TileShift) + HalfTileSize;
 }
 
 // A palette cell that holds no tile of the shown set (beyond a small sheet, or past the 256th tile) picks nothing.
@@ -52,7 +53,7 @@ void EditorScreen::pickTile(int x, int y)
 {
     TileSet* set = shownTileSet();
     if (!set) return;
-    int column = x >> 4, row = y >> 4;
+    int column = x >> TileShift, row = y >> TileShift;
     int index = column + row * set->columns;
     if (column >= set->columns || row >= set->rows || index >= set->tileCount) return;
     selectedTile = tileSetNumber(selectedTile) * 256 + index;
@@ -66,8 +67,8 @@ void EditorScreen::resizeBrush(int px, int py)
     TileSet* set = shownTileSet();
     if (!set || set->columns == 0) return;
     int tile = tileIndex(selectedTile);
-    int w = (px >> 4) - tile % set->columns + 1;
-    int h = (py >> 4) - tile / set->columns + 1;
+    int w = (px >> TileShift) - tile % set->columns + 1;
+    int h = (py >> TileShift) - tile / set->columns + 1;
     brushWidth = w >= 1 ? w : 1;
     brushHeight = h >= 1 ? h : 1;
     clipBrush();

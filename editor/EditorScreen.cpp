@@ -17,7 +17,9 @@ std::string EditorScreen::saveFailure;
 
 namespace {
 
-const char* const LayerLabels[LayerCount] = {"B1", "B2", "F1", "F2", "Cl", "LG", "RG", "Pl", "Dr", "Kl"};
+static_assert(TileLayers == TileLayerCount && LayerCount == TileLayerCount + ShapeKindCount,
+              "a button for each tile layer, then one for each collision kind");
+
 const char* const VisibilityLabels[VisibilityFlags] = {"eB1", "eB2", "eF1", "eF2", "eCL"};
 const char* const SnapLabels[SnapModes] = {"None", "Grid", "Centre"};
 
@@ -29,6 +31,12 @@ constexpr ButtonRow LayerRow = {3, 25, 260, 24, 24};
 constexpr ButtonRow VisibilityRow = {3, 35, 285, 34, 24};
 constexpr ButtonRow SnapXRow = {13, 81, 315, 80, 24};
 constexpr ButtonRow SnapYRow = {13, 81, 340, 80, 24};
+
+// The layer buttons' labels: the tile layers' names, then the collision kinds' names in kind order.
+const char* layerLabel(int layer)
+{
+    return layer < TileLayers ? TileLayerNames[layer] : shapeKindName(layer - TileLayers);
+}
 
 Button* placedButton(const ButtonRow& row, int i)
 {
@@ -74,7 +82,7 @@ void EditorScreen::createButtons()
         snapXButtons[i] = placedButton(SnapXRow, i);
         snapYButtons[i] = placedButton(SnapYRow, i);
     }
-    for (int i = 0; i < LayerCount; ++i) layerButtons[i]->setLabel(LayerLabels[i]);
+    for (int i = 0; i < LayerCount; ++i) layerButtons[i]->setLabel(layerLabel(i));
     for (int i = 0; i < VisibilityFlags; ++i) visibilityButtons[i]->setLabel(VisibilityLabels[i]);
     for (int i = 0; i < SnapModes; ++i) {
         snapXButtons[i]->setLabel(SnapLabels[i]);
@@ -90,9 +98,9 @@ void EditorScreen::saveMaps()
     // A refused map was never opened, so there is nothing of the user's to write back.
     if (!tileMap) return;
     std::string failed;
-    if (!saveTileMap(mapDirectory, *tileMap)) failed += mapDirectory + "TileMap.mpt";
+    if (!saveTileMap(mapDirectory, *tileMap)) failed += mapDirectory + TileMapFileName;
     if (!saveCollisionMap(mapDirectory, *collisionMap))
-        failed += (failed.empty() ? "" : " and ") + mapDirectory + "ColMap.mpc";
+        failed += (failed.empty() ? "" : " and ") + mapDirectory + CollisionFileName;
     saveFailure = failed.empty() ? "" : "Couldn't save " + failed + "; the files there were kept as they were";
 }
 

@@ -1,4 +1,4 @@
-// Reading and checking the keys of "Map.cfg".
+// Reading, checking and writing the keys of "Map.cfg".
 #include "tiles/MapConfig.h"
 
 #include <allegro.h>
@@ -23,7 +23,7 @@ std::string shownValue(const char* text)
 
 // Reads key as a whole number the way get_config_int does (decimal, 0x hex, leading-0 octal), but refuses
 // trailing text and values beyond int instead of silently cutting them. A missing or empty key gives fallback.
-bool readConfigInt(const char* key, int fallback, int& value, std::string& reason)
+bool readConfigInt(const char* key, int fallback, int& value, MapConfigProblem& problem)
 {
     const char* text = get_config_string("", key, nullptr);
     if (!text) {
@@ -35,11 +35,11 @@ bool readConfigInt(const char* key, int fallback, int& value, std::string& reaso
     long parsed = std::strtol(text, &end, 0);
     while (*end == ' ' || *end == '\t') ++end;
     if (end == text || *end != '\0') {
-        reason = std::string("Map.cfg: ") + key + " \"" + shownValue(text) + "\" is not a whole number";
+        problem = {key, "\"" + shownValue(text) + "\" is not a whole number"};
         return false;
     }
     if (errno == ERANGE || parsed < INT_MIN || parsed > INT_MAX) {
-        reason = std::string("Map.cfg: ") + key + " " + shownValue(text) + " is out of range";
+        problem = {key, shownValue(text) + " is out of range"};
         return false;
     }
     value = static_cast<int>(parsed);
@@ -66,21 +66,20 @@ std::size_t utf8SequenceLength(const unsigned char* text, std::size_t size, std:
 
 } // namespace
 
-bool checkConfigText(const unsigned char* text, std::size_t size, std::string& reason)
+bool checkConfigText(const unsigned char* text, std::size_t size, MapConfigProblem& problem)
 {
     int line = 1;
     std::size_t lineBytes = 0;
     for (std::size_t i = 0; i < size;) {
         std::size_t length = utf8SequenceLength(text, size, i);
         if (length == 0) {
-            reason = "Map.cfg: line " + std::to_string(line) + " is not UTF-8 text";
+            problem = {"line " + std::to_string(line), "is not UTF-8 text"};
             return false;
         }
         bool newline = text[i] == '\n' || text[i] == '\r';
         lineBytes = newline ? 0 : lineBytes + length;
         if (lineBytes > MaxConfigLineBytes) {
-            reason = "Map.cfg: line " + std::to_string(line) + " is longer than " + std::to_string(MaxConfigLineBytes) +
-                     " bytes";
+            problem = {"line " + std::to_string(line), "is longer than " + std::to_string(MaxConfigLineBytes) + " bytes"};
             return false;
         }
         if (text[i] == '\n') ++line;
@@ -89,35 +88,64 @@ bool checkConfigText(const unsigned char* text, std::size_t size, std::string& r
     return true;
 }
 
-bool checkMapConfig(const MapConfig& config, std::string& reason)
+bool checkMapConfig(const MapConfig& config, MapConfigProblem& problem)
 {
     std::string width = std::to_string(config.width);
     std::string height = std::to_string(config.height);
     if (config.width < 1) {
-        reason = "Map.cfg: Width " + width + " is less than 1";
+        problem = {"Width", width + " is less than 1"};
         return false;
     }
     if ((config.width & (config.width - 1)) != 0) {
-        reason = "Map.cfg: Width " + width + " is not a power of two";
+        problem = {"Width", width + " is not a power of two"};
         return false;
     }
     if (config.height < 1) {
-        reason = "Map.cfg: Height " + height + " is less than 1";
+        problem = {"Height", height + " is less than 1"};
         return false;
     }
     // Both factors fit in int, so their product fits in long long.
     if (static_cast<long long>(config.width) * config.height > MaxTileMapCells) {
-        reason = "Map.cfg: Width " + width + " x Height " + height + " is more than " +
-                 std::to_string(MaxTileMapCells) + " cells";
+        problem = {"Width", width + " x Height " + height + " is more than " + std::to_string(MaxTileMapCells) + " cells"};
         return false;
     }
     return true;
 }
 
-bool readMapConfig(MapConfig& config, std::string& reason)
+std::string mapConfigReason(const MapConfigProblem& problem)
+{
+    return std::string(MapConfigFileName) + ": " + problem.record + " " + problem.message;
+}
+
+bool readMapConfig(MapConfig& config, MapConfigProblem& problem)
 {
     config.name = get_config_string("", "Name", "Map");
-    if (!readConfigInt("Width", 128, config.width, reason)) return false;
-    if (!readConfigInt("Height", 128, config.height, reason)) return false;
-    return checkMapConfig(config, reason);
+    if (!readConfigInt("Width", 128, config.width, problem)) return false;
+    if (!readConfigInt("Height", 128, config.height, problem)) return false;
+    return checkMapConfig(config, problem);
+}
+
+bool useMapConfigText(const unsigned char* text, std::size_t size, MapConfig& config, MapConfigProblem& problem)
+{
+    if (!checkConfigText(text, size, problem)) return false;
+    set_config_data(reinterpret_cast<const char*>(text), static_cast<int>(size));
+    return readMapConfig(config, problem);
+}
+
+bool parseMapConfig(const unsigned char* text, std::size_t size, MapConfig& config, MapConfigProblem& problem)
+{
+    push_config_state();
+    bool read = useMapConfigText(text, size, config, problem);
+    pop_config_state();
+    return read;
+}
+
+std::string mapConfigText(const MapConfig& config)
+{
+    std::string name = config.name;
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    }
+    return "Name = " + name + "\nWidth = " + std::to_string(config.width) + "\nHeight = " + std::to_string(config.height) +
+           "\n";
 }

@@ -1,7 +1,12 @@
-// The name and size of a map as "Map.cfg" gives them, read from the library's current configuration.
+// The name and size of a map as its "Map.cfg" gives them: parsed through the library's configuration reader,
+// checked, and written back as text.
 #pragma once
 #include <cstddef>
 #include <string>
+
+// The file of a map directory that holds the map's name and size; the editor only reads it. The end-to-end
+// tests keep their own copy of the name on purpose, to check the editor independently.
+constexpr const char* MapConfigFileName = "Map.cfg";
 
 // The most cells one layer of a map may have (4096 x 4096).
 constexpr long long MaxTileMapCells = 16777216;
@@ -14,18 +19,39 @@ struct MapConfig {
     int height;
 };
 
+// Why a Map.cfg was refused. record is the key ("Width", "Height") or the line ("line 3") at fault; message is
+// one short line about it ("100 is not a power of two"), with no control characters.
+struct MapConfigProblem {
+    std::string record;
+    std::string message;
+};
+
+// The problem as the loaders have always said it: "Map.cfg: RECORD message".
+std::string mapConfigReason(const MapConfigProblem& problem);
+
 // Reads Name, Width and Height (defaults "Map", 128, 128) from the global section of the current
-// configuration. False when a value is refused: then reason is one line that starts with "Map.cfg:" and names the key.
-bool readMapConfig(MapConfig& config, std::string& reason);
+// configuration. False when a value is refused: then problem names the key.
+bool readMapConfig(MapConfig& config, MapConfigProblem& problem);
 
 // The longest line the library's configuration reader holds safely: it writes past its line buffer when a
 // character of several bytes reaches the line's 256th byte.
 constexpr std::size_t MaxConfigLineBytes = 255;
 
 // True when text is UTF-8, which the library assumes of configuration text (it can loop forever on malformed
-// sequences), in lines of at most MaxConfigLineBytes bytes; otherwise false with a reason that starts with
-// "Map.cfg:" and names the line.
-bool checkConfigText(const unsigned char* text, std::size_t size, std::string& reason);
+// sequences), in lines of at most MaxConfigLineBytes bytes; otherwise false with a problem that names the line.
+bool checkConfigText(const unsigned char* text, std::size_t size, MapConfigProblem& problem);
 
-// True when width and height obey MapConfig's invariant; otherwise false with a reason as readMapConfig gives.
-bool checkMapConfig(const MapConfig& config, std::string& reason);
+// True when width and height obey MapConfig's invariant; otherwise false with a problem as readMapConfig gives.
+bool checkMapConfig(const MapConfig& config, MapConfigProblem& problem);
+
+// Checks text, makes it the current configuration (it stays so) and reads it, as the editor loads its map.
+// Text that checkConfigText refuses never reaches the library: the current configuration is then unchanged.
+bool useMapConfigText(const unsigned char* text, std::size_t size, MapConfig& config, MapConfigProblem& problem);
+
+// As useMapConfigText, but afterwards the caller's configuration is current again, whatever the text held:
+// for tools that read several maps in one run.
+bool parseMapConfig(const unsigned char* text, std::size_t size, MapConfig& config, MapConfigProblem& problem);
+
+// The text of config's Map.cfg: "Name = N\nWidth = W\nHeight = H\n". Control characters of the name become
+// spaces so that it stays one line; a name that starts or ends with blanks reads back without them.
+std::string mapConfigText(const MapConfig& config);

@@ -15,8 +15,8 @@ int floorLog2(int n)
 
 TileMap* createTileMap(const MapConfig& config)
 {
-    std::string reason;
-    if (!checkMapConfig(config, reason)) return nullptr; // a size no operation could address safely
+    MapConfigProblem problem;
+    if (!checkMapConfig(config, problem)) return nullptr; // a size no operation could address safely
     TileMap* map = new TileMap{};
     map->name = config.name;
     map->width = config.width;

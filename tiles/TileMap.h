@@ -8,6 +8,10 @@
 // Layers per map: 0 is drawn first, 3 last.
 constexpr int TileLayerCount = 4;
 
+// The layers' names, in layer order, as the editor's buttons, maptool and TMX files give them. The end-to-end
+// tests keep their own copy on purpose, to check the editor independently.
+inline constexpr const char* TileLayerNames[TileLayerCount] = {"B1", "B2", "F1", "F2"};
+
 // Invariant: width is a power of two >= 1, height >= 1, width * height <= MaxTileMapCells, rowShift =
 // floorLog2(width), heightShift = floorLog2(height). Each layer holds width * height cells; cell (x, y),
 // 0 <= x < width, 0 <= y < height, is element x + (y << rowShift). A cell is a tile code: 0 is empty, and a

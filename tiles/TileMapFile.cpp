@@ -1,7 +1,6 @@
 // Loading a map from its directory and saving its layers as "TileMap.mpt".
 #include "tiles/TileMapFile.h"
 
-#include <allegro.h>
 #include <algorithm>
 #include <cstdio>
 
@@ -50,6 +49,31 @@ void readLayersFromFile(TileMap& map, std::FILE* file)
     }
 }
 
+// The map of directory's two files, its Map.cfg text read by readConfig (useMapConfigText or parseMapConfig).
+TileMap* loadTileMapFiles(const std::string& directory,
+                          bool (*readConfig)(const unsigned char*, std::size_t, MapConfig&, MapConfigProblem&),
+                          MapConfigProblem& problem)
+{
+    // A missing file reads as an empty one, all defaults.
+    std::vector<unsigned char> text;
+    readWholeFile(directory + MapConfigFileName, text);
+    MapConfig config;
+    if (!readConfig(text.data(), text.size(), config, problem)) return nullptr;
+    TileMap* map = createTileMap(config);
+    if (!map) { // the layers did not fit in memory
+        problem = {"Width", std::to_string(config.width) + " x Height " + std::to_string(config.height) +
+                                " needs more memory than is free"};
+        return nullptr;
+    }
+    // A missing or unreadable file leaves the new map empty, as a map that was never saved.
+    std::FILE* file = std::fopen((directory + TileMapFileName).c_str(), "rb");
+    if (file) {
+        readLayersFromFile(*map, file);
+        std::fclose(file);
+    }
+    return map;
+}
+
 } // namespace
 
 void readTileLayers(TileMap& map, const unsigned char* bytes, std::size_t size)
@@ -77,37 +101,22 @@ std::vector<unsigned char> tileMapBytes(const TileMap& map)
 
 TileMap* loadTileMap(const std::string& directory, std::string* reason)
 {
-    // The text is checked before the library parses it; a missing file reads as an empty one, all defaults.
-    std::vector<unsigned char> text;
-    readWholeFile(directory + "Map.cfg", text);
-    MapConfig config;
-    std::string refusal;
-    bool readable = checkConfigText(text.data(), text.size(), refusal);
-    if (readable) set_config_data(reinterpret_cast<const char*>(text.data()), static_cast<int>(text.size()));
-    if (!readable || !readMapConfig(config, refusal)) {
-        if (reason) *reason = refusal;
-        return nullptr;
-    }
-    TileMap* map = createTileMap(config);
-    if (!map) { // the layers did not fit in memory
-        if (reason) *reason = "Map.cfg: Width " + std::to_string(config.width) + " x Height " +
-                              std::to_string(config.height) + " needs more memory than is free";
-        return nullptr;
-    }
-    // A missing or unreadable file leaves the new map empty, as a map that was never saved.
-    std::FILE* file = std::fopen((directory + "TileMap.mpt").c_str(), "rb");
-    if (file) {
-        readLayersFromFile(*map, file);
-        std::fclose(file);
-    }
+    MapConfigProblem problem;
+    TileMap* map = loadTileMapFiles(directory, useMapConfigText, problem);
+    if (!map && reason) *reason = mapConfigReason(problem);
     return map;
+}
+
+TileMap* loadTileMapKeepingConfig(const std::string& directory, MapConfigProblem& problem)
+{
+    return loadTileMapFiles(directory, parseMapConfig, problem);
 }
 
 bool saveTileMap(const std::string& directory, const TileMap& map)
 {
     // Streamed layer by layer rather than through tileMapBytes: a big map would otherwise be held twice.
     FileWriter writer;
-    if (!openFileWriter(writer, directory + "TileMap.mpt")) return false;
+    if (!openFileWriter(writer, directory + TileMapFileName)) return false;
     std::vector<unsigned char> header = headerBytes(map);
     writeFileBytes(writer, header.data(), header.size());
     for (const std::int16_t* cells : map.layers) writeFileInt16s(writer, cells, layerCells(map));

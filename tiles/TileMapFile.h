@@ -6,6 +6,10 @@
 
 #include "tiles/TileMap.h"
 
+// The file of a map directory that holds the four layers. The end-to-end tests keep their own copy of the name
+// on purpose, to check the editor independently.
+constexpr const char* TileMapFileName = "TileMap.mpt";
+
 // Size of the header of "TileMap.mpt": format number 1, width and height, 32-bit little-endian each.
 constexpr std::size_t TileMapHeaderSize = 12;
 
@@ -13,6 +17,10 @@ constexpr std::size_t TileMapHeaderSize = 12;
 // layers of directory + "TileMap.mpt". Null, with *reason set, when Map.cfg is refused or the map cannot be
 // allocated. A missing or short TileMap.mpt leaves the cells it does not hold empty; its header is ignored.
 TileMap* loadTileMap(const std::string& directory, std::string* reason = nullptr);
+
+// As loadTileMap, but the library's configuration is left as the caller had it, and a refusal is given as a
+// problem (mapConfigReason gives loadTileMap's reason): for tools that read several maps in one run.
+TileMap* loadTileMapKeepingConfig(const std::string& directory, MapConfigProblem& problem);
 
 // Replaces directory + "TileMap.mpt" with map's layers. False when it could not be written whole: then the
 // old file is intact and no temporary file is left.

@@ -9,8 +9,8 @@ TileSet* createTileSet(BITMAP* sheet)
     if (!sheet) return nullptr; // no sheet loaded
     TileSet* set = new TileSet{};
     set->sheet = sheet;
-    set->columns = sheet->w >> 4;
-    set->rows = sheet->h >> 4;
+    set->columns = sheet->w >> TileShift;
+    set->rows = sheet->h >> TileShift;
     // A large sheet holds more tiles than a code can name; those past the 256th are not cut.
     long long whole = static_cast<long long>(set->columns) * set->rows;
     set->tileCount = static_cast<int>(std::min<long long>(whole, MaxTilesPerSet));

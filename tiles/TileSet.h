@@ -3,10 +3,23 @@
 
 struct BITMAP;
 
-// Side of one square tile, in pixels.
+// Side of one square tile, in pixels. The end-to-end tests keep their own copy on purpose, to check the editor
+// independently.
 constexpr int TileSize = 16;
+// Pixels to cells and back: pixel p lies in cell p >> TileShift, whose first pixel is cell << TileShift.
+constexpr int TileShift = 4;
+static_assert(1 << TileShift == TileSize, "cells are addressed by a shift");
+// From a tile's corner to its centre, in pixels.
+constexpr int HalfTileSize = TileSize / 2;
 // The most tiles one set holds: the low byte of a tile code names at most 256.
 constexpr int MaxTilesPerSet = 256;
+
+// The editor's tile sheet is TileSheetFileName in TileSheetDirectory, relative to its working directory. That
+// folder lies beside the folder of the map directories ("Data/Maps/NAME/"), so from a map directory the
+// sheet's folder is TileSheetDirectoryFromMap. The end-to-end tests keep their own copy of the layout on purpose.
+constexpr const char* TileSheetDirectory = "Data/Tiles/";
+constexpr const char* TileSheetDirectoryFromMap = "../../Tiles/";
+constexpr const char* TileSheetFileName = "Tile1.bmp";
 
 // Invariant: columns = sheet width / 16 and rows = sheet height / 16, rounded down; tileCount =
 // min(columns * rows, 256). Tile i (0 <= i < tileCount) is the 16x16 sub-bitmap of the sheet at pixel

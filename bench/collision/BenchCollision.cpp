@@ -182,7 +182,7 @@ struct FileTimes {
 
 FileTimes timeFile(const std::string& directory, std::vector<unsigned char>& bytes)
 {
-    const std::string path = directory + "ColMap.mpc";
+    const std::string path = directory + CollisionFileName;
     const std::string copyPath = directory + "plain.copy";
     FileTimes best;
     for (int round = 0; round < 7; ++round) {
@@ -246,7 +246,7 @@ void benchFile()
     reportPart("  load / one fread", t.load, t.plainRead);
     reportPart("  save / one fwrite", t.save, t.plainWrite);
 
-    std::remove((directory + "ColMap.mpc").c_str());
+    std::remove((directory + CollisionFileName).c_str());
     rmdir(directory.c_str());
 }
 

@@ -14,6 +14,7 @@
 #include "bench/BenchReport.h"
 #include "collision/CollisionMap.h"
 #include "editor/EditorScreen.h"
+#include "tiles/MapConfig.h"
 #include "tiles/TileCode.h"
 #include "tiles/TileMap.h"
 #include "tiles/TileSet.h"
@@ -41,14 +42,15 @@ BITMAP* makeSheet()
 // The editor's working directory: the sheet and a default-sized Map.cfg, no map files yet.
 bool writeEditorData(const std::string& root)
 {
-    std::filesystem::create_directories(root + "/Data/Tiles");
-    std::filesystem::create_directories(root + "/Data/Maps/Map1");
+    std::string sheetPath = root + "/" + TileSheetPath, mapDirectory = root + "/" + MapDirectory;
+    std::filesystem::create_directories(std::filesystem::path(sheetPath).parent_path());
+    std::filesystem::create_directories(mapDirectory);
     BITMAP* sheet = makeSheet();
-    bool saved = save_bitmap((root + "/Data/Tiles/Tile1.bmp").c_str(), sheet, nullptr) == 0;
+    bool saved = save_bitmap(sheetPath.c_str(), sheet, nullptr) == 0;
     destroy_bitmap(sheet);
-    std::FILE* config = std::fopen((root + "/Data/Maps/Map1/Map.cfg").c_str(), "w");
+    std::FILE* config = std::fopen((mapDirectory + MapConfigFileName).c_str(), "w");
     if (!config) return false;
-    std::fputs("Name = Bench\nWidth = 128\nHeight = 128\n", config);
+    std::fputs(mapConfigText({"Bench", 128, 128}).c_str(), config);
     std::fclose(config);
     return saved;
 }

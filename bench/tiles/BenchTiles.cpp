@@ -73,12 +73,12 @@ void benchFiles(const std::string& directory)
     for (int layer = 0; layer < TileLayerCount; ++layer) {
         for (int i = 0; i < side * side; ++i) map->layers[layer][i] = static_cast<std::int16_t>((i * 31 + layer) & 0xFF);
     }
-    std::FILE* config = std::fopen((directory + "Map.cfg").c_str(), "w");
-    std::fprintf(config, "Name = Bench\nWidth = %d\nHeight = %d\n", side, side);
+    std::FILE* config = std::fopen((directory + MapConfigFileName).c_str(), "w");
+    std::fputs(mapConfigText({"Bench", side, side}).c_str(), config);
     std::fclose(config);
     saveTileMap(directory, *map);
     std::vector<unsigned char> bytes = tileMapBytes(*map);
-    std::string mapFile = directory + "TileMap.mpt";
+    std::string mapFile = directory + TileMapFileName;
     std::string plainFile = directory + "Plain.bin";
     plainWrite(plainFile, bytes);
 

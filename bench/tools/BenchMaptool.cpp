@@ -69,8 +69,8 @@ void writeSheet(const std::string& path)
 // Four painted layers (full, half, a quarter, an eighth) and a few thousand shapes, as a game level might have.
 void writeMap(const std::string& directory)
 {
-    std::FILE* config = std::fopen((directory + "Map.cfg").c_str(), "w");
-    std::fprintf(config, "Name = Bench\nWidth = %d\nHeight = %d\n", MapSide, MapSide);
+    std::FILE* config = std::fopen((directory + MapConfigFileName).c_str(), "w");
+    std::fputs(mapConfigText({"Bench", MapSide, MapSide}).c_str(), config);
     std::fclose(config);
     TileMap* map = createTileMap({"Bench", MapSide, MapSide});
     unsigned random = 12345;

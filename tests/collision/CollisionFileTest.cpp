@@ -37,7 +37,7 @@ std::unique_ptr<CollisionMap> parse(const std::vector<unsigned char>& bytes)
 class CollisionFileOnDisk : public testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(root.path().empty()) << "no temporary directory"; }
-    std::string path() const { return directory + "ColMap.mpc"; }
+    std::string path() const { return directory + CollisionFileName; }
     TempDir root{"collision_file_test_"};
     const std::string directory = root.folder();
 };

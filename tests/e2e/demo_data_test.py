@@ -6,6 +6,7 @@ import xharness as xh
 from xharness import check_equal, check_same_bytes
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data")
+# The data layout, copied from the C++ constants on purpose: an independent check.
 FILES = [os.path.join("Data", "Tiles", "Tile1.bmp")] + [
     os.path.join("Data", "Maps", "Map1", name) for name in ["Map.cfg", "TileMap.mpt", "ColMap.mpc"]]
 

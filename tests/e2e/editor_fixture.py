@@ -3,6 +3,7 @@ byte layouts of TileMap.mpt and ColMap.mpc computed here, so that saved files ca
 import os
 import struct
 
+# TILE, MAP_DIRECTORY, SHEET_PATH and KINDS copy the C++ constants on purpose: an independent check of the editor.
 SHEET_SIDE = 256
 TILE = 16
 SHEET_COLUMNS = SHEET_SIDE // TILE

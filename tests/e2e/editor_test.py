@@ -22,6 +22,7 @@ MAP_VIEW_X = 256
 # An empty spot of the fixture's map view where the pointer rests while the program starts.
 RESTING_POINT = (MAP_VIEW_X + 500, 540)
 
+# Copies of TileLayerNames and shapeKindName on purpose: an independent check of the buttons' labels.
 LAYER_NAMES = ["B1", "B2", "F1", "F2", "Cl", "LG", "RG", "Pl", "Dr", "Kl"]
 VISIBILITY_NAMES = ["eB1", "eB2", "eF1", "eF2", "eCL"]
 SNAP_NAMES = ["None", "Grid", "Centre"]

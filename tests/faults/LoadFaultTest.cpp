@@ -38,7 +38,7 @@ TEST(MapConfigText, MalformedUtf8IsRefusedInsteadOfHangingTheLoad)
     ASSERT_FALSE(root.path().empty()) << "no temporary directory";
     std::string directory = root.folder();
     {
-        std::ofstream config(directory + "Map.cfg", std::ios::binary);
+        std::ofstream config(directory + MapConfigFileName, std::ios::binary);
         config << "Name = Hang\n\xff\xad\xad\xad\xad\xad\xad\xad\nWidth = 64\n";
     }
     EXPECT_TRUE(loadEndsInTime(directory)) << "loading hung for " << HangSeconds << " s or crashed";

@@ -149,8 +149,8 @@ protected:
         oldTileBytes = tileMapBytes(*oldTiles);
         destroyTileMap(oldTiles);
         oldCollisionBytes = collisionMapBytes(drawnCollisionMap(3, 0));
-        writeBytes(directory + "TileMap.mpt", oldTileBytes);
-        writeBytes(directory + "ColMap.mpc", oldCollisionBytes);
+        writeBytes(directory + TileMapFileName, oldTileBytes);
+        writeBytes(directory + CollisionFileName, oldCollisionBytes);
         newTiles = paintedTileMap(7);
         smallCollision = drawnCollisionMap(20, 100);
         largeCollision = drawnCollisionMap(5000, 200);
@@ -183,8 +183,8 @@ protected:
     void expectOldFilesIntact(const std::string& situation) const
     {
         EXPECT_EQ(folderNames(root), (std::vector<std::string>{"ColMap.mpc", "TileMap.mpt"})) << situation;
-        EXPECT_TRUE(readBytes(directory + "TileMap.mpt") == oldTileBytes) << situation << ": TileMap.mpt changed";
-        EXPECT_TRUE(readBytes(directory + "ColMap.mpc") == oldCollisionBytes) << situation << ": ColMap.mpc changed";
+        EXPECT_TRUE(readBytes(directory + TileMapFileName) == oldTileBytes) << situation << ": TileMap.mpt changed";
+        EXPECT_TRUE(readBytes(directory + CollisionFileName) == oldCollisionBytes) << situation << ": ColMap.mpc changed";
     }
 
     // Every saver meets the fault in a child and must report failure there; then the old files are checked.

@@ -13,6 +13,7 @@ from xharness import check, check_equal, check_same_bytes  # noqa: E402
 
 # CTest counts this status as a skipped test (SKIP_RETURN_CODE).
 SKIPPED = 77
+# The map files' names, copied from the C++ constants on purpose: an independent check.
 MAP_FILES = ["ColMap.mpc", "Map.cfg", "TileMap.mpt"]
 
 # Runs the rest of the command line in a mount namespace of its own, where the folder given first is read-only.

@@ -1,7 +1,5 @@
 // Fuzzes the text of "Map.cfg": a refusal is one line that names its key or line, an accepted size obeys the map's
 // invariant, and an accepted configuration written back as text reads back the same.
-#include <allegro.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,9 +13,10 @@ namespace {
 // Reads text as the current configuration, as loading a map does with its "Map.cfg".
 bool readConfigText(const std::string& text, MapConfig& config, std::string& reason)
 {
-    if (!checkConfigText(reinterpret_cast<const unsigned char*>(text.data()), text.size(), reason)) return false;
-    set_config_data(text.data(), static_cast<int>(text.size()));
-    return readMapConfig(config, reason);
+    MapConfigProblem problem;
+    bool read = useMapConfigText(reinterpret_cast<const unsigned char*>(text.data()), text.size(), config, problem);
+    if (!read) reason = mapConfigReason(problem);
+    return read;
 }
 
 void checkRefusal(const std::string& reason)
@@ -37,8 +36,8 @@ void checkAccepted(const MapConfig& config)
     fuzzRequire(config.height >= 1, "an accepted Height is at least 1");
     fuzzRequire(static_cast<long long>(config.width) * config.height <= MaxTileMapCells,
                 "an accepted map has at most MaxTileMapCells cells");
-    std::string reason;
-    fuzzRequire(checkMapConfig(config, reason), "an accepted configuration passes checkMapConfig");
+    MapConfigProblem problem;
+    fuzzRequire(checkMapConfig(config, problem), "an accepted configuration passes checkMapConfig");
     // Small enough to allocate under the fuzzer's memory limit: the map must come out as configured.
     if (static_cast<long long>(config.width) * config.height > 65536) return;
     TileMap* map = createTileMap(config);

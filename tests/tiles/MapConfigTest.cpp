@@ -1,4 +1,4 @@
-// Reading the map's name and size from the current configuration, and refusing sizes no map can have.
+// Reading the map's name and size from Map.cfg text, refusing sizes no map can have, and writing the text back.
 #include <allegro.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -20,11 +20,20 @@ TEST(FloorLog2, CountsHalvingsWhileAboveOne)
     for (const auto& c : cases) EXPECT_EQ(floorLog2(c.n), c.expected) << "n = " << c.n;
 }
 
-// Makes text the current configuration and reads it.
+// Makes text the current configuration and reads it; a refusal as the loaders word it.
 bool readConfigText(const std::string& text, MapConfig& config, std::string& reason)
 {
     set_config_data(text.data(), static_cast<int>(text.size()));
-    return readMapConfig(config, reason);
+    MapConfigProblem problem;
+    bool read = readMapConfig(config, problem);
+    if (!read) reason = mapConfigReason(problem);
+    return read;
+}
+
+// The bytes of text, for the functions that take a Map.cfg's bytes.
+const unsigned char* bytesOf(const std::string& text)
+{
+    return reinterpret_cast<const unsigned char*>(text.data());
 }
 
 struct AcceptedCase {
@@ -131,12 +140,112 @@ TEST(MapConfig, TextMustBeUtf8InShortLinesBeforeTheLibraryReadsIt)
         {"a long line of ASCII", "# " + std::string(300, '#') + "\n", 1, "is longer than 255 bytes"},
     };
     for (const TextCase& c : cases) {
-        std::string reason;
-        bool accepted = checkConfigText(reinterpret_cast<const unsigned char*>(c.text.data()), c.text.size(), reason);
+        MapConfigProblem problem;
+        bool accepted = checkConfigText(bytesOf(c.text), c.text.size(), problem);
         EXPECT_EQ(accepted, c.badLine == 0) << c.name;
         if (c.badLine) {
-            EXPECT_EQ(reason, "Map.cfg: line " + std::to_string(c.badLine) + " " + c.problem) << c.name;
+            EXPECT_EQ(mapConfigReason(problem), "Map.cfg: line " + std::to_string(c.badLine) + " " + c.problem) << c.name;
         }
+    }
+}
+
+TEST(MapConfig, ProblemKeepsTheRecordApartFromTheMessage)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        const char* record;
+        const char* message;
+    } cases[] = {
+        {"a width refused by value", "Width = 100\n", "Width", "100 is not a power of two"},
+        {"a height that is no number", "Height = tall\n", "Height", "\"tall\" is not a whole number"},
+        {"too many cells, named by the width", "Width = 8192\nHeight = 4096\n", "Width",
+         "8192 x Height 4096 is more than 16777216 cells"},
+        {"text the library cannot read", "Name = Caf\xe9\n", "line 1", "is not UTF-8 text"},
+        {"a line too long", "Width = 64\n" + std::string(300, 'a') + "\n", "line 2", "is longer than 255 bytes"},
+    };
+    for (const auto& c : cases) {
+        MapConfig config;
+        MapConfigProblem problem;
+        EXPECT_FALSE(parseMapConfig(bytesOf(c.text), c.text.size(), config, problem)) << c.name;
+        EXPECT_EQ(problem.record, c.record) << c.name;
+        EXPECT_EQ(problem.message, c.message) << c.name;
+    }
+}
+
+TEST(MapConfig, ParsingLeavesTheCallersConfigurationCurrent)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {"accepted text", "Name = Other\nWidth = 4\nExtra = 1\n", true},
+        {"a value refused", "Name = Other\nWidth = 3\nExtra = 1\n", false},
+        {"text refused unread", "Name = Other\n\xff\n", false},
+        {"empty text", "", true},
+    };
+    const std::string caller = "Name = Caller\nExtra = 9\n";
+    for (const auto& c : cases) {
+        set_config_data(caller.data(), static_cast<int>(caller.size()));
+        MapConfig config;
+        MapConfigProblem problem;
+        EXPECT_EQ(parseMapConfig(bytesOf(c.text), c.text.size(), config, problem), c.accepted) << c.name;
+        EXPECT_STREQ(get_config_string("", "Name", ""), "Caller") << c.name;
+        EXPECT_EQ(get_config_int("", "Extra", 0), 9) << c.name;
+    }
+}
+
+TEST(MapConfig, UsingTextLeavesItTheCurrentConfiguration)
+{
+    std::string text = "Name = Harbour\nExtra = 5\n";
+    MapConfig config;
+    MapConfigProblem problem;
+    ASSERT_TRUE(useMapConfigText(bytesOf(text), text.size(), config, problem)) << mapConfigReason(problem);
+    EXPECT_EQ(config.name, "Harbour");
+    EXPECT_STREQ(get_config_string("", "Name", ""), "Harbour");
+    EXPECT_EQ(get_config_int("", "Extra", 0), 5);
+}
+
+TEST(MapConfigText, IsTheThreeKeysOneALine)
+{
+    const struct {
+        const char* name;
+        MapConfig config;
+        const char* text;
+    } cases[] = {
+        {"the demo's", {"Demo", 64, 64}, "Name = Demo\nWidth = 64\nHeight = 64\n"},
+        {"control characters become spaces", {"a\tb\nc\x01", 16, 8}, "Name = a b c \nWidth = 16\nHeight = 8\n"},
+        {"an empty name", {"", 1, 1}, "Name = \nWidth = 1\nHeight = 1\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mapConfigText(c.config), c.text) << c.name;
+}
+
+TEST(MapConfigText, ReadsBackAsTheSameValues)
+{
+    const struct {
+        const char* name;
+        MapConfig config;
+        const char* readName;  // the name parsing gives back
+    } cases[] = {
+        {"the defaults", {"Map", 128, 128}, "Map"},
+        {"a name with a space", {"Round trip", 16, 8}, "Round trip"},
+        {"a name of several-byte characters", {"Caf\xc3\xa9 \xe2\x82\xac", 64, 32}, "Caf\xc3\xa9 \xe2\x82\xac"},
+        {"one by one", {"1", 1, 1}, "1"},
+        {"largest square", {"Big", 4096, 4096}, "Big"},
+        {"largest column", {"Tall", 1, 16777216}, "Tall"},
+        {"signs the reader could take for syntax", {"a = b # c [d]", 2, 3}, "a = b # c [d]"},
+        {"blanks around the name are dropped", {"  Padded\t", 8, 8}, "Padded"},
+        {"an empty name reads as the default", {"", 8, 8}, "Map"},
+    };
+    for (const auto& c : cases) {
+        std::string text = mapConfigText(c.config);
+        MapConfig back{"", 0, 0};
+        MapConfigProblem problem;
+        ASSERT_TRUE(parseMapConfig(bytesOf(text), text.size(), back, problem)) << c.name << ": " << mapConfigReason(problem);
+        EXPECT_EQ(back.name, c.readName) << c.name;
+        EXPECT_EQ(back.width, c.config.width) << c.name;
+        EXPECT_EQ(back.height, c.config.height) << c.name;
     }
 }
 

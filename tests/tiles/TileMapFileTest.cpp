@@ -75,8 +75,8 @@ TEST_F(MapDirectory, NeitherFileGivesTheDefaultMapAndItsExactFile)
     EXPECT_EQ(map->rowShift, 7);
     for (int layer = 0; layer < TileLayerCount; ++layer) EXPECT_EQ(layerCells(*map, layer), std::vector<std::int16_t>(128 * 128, 0));
     ASSERT_TRUE(saveTileMap(directory, *map));
-    EXPECT_FALSE(exists("Map.cfg"));
-    Bytes saved = readBytes("TileMap.mpt");
+    EXPECT_FALSE(exists(MapConfigFileName));
+    Bytes saved = readBytes(TileMapFileName);
     ASSERT_EQ(saved.size(), 131084u);
     EXPECT_EQ(saved, fileBytes(128, 128, std::vector<std::int16_t>(4 * 128 * 128, 0)));
     destroyTileMap(map);
@@ -84,20 +84,20 @@ TEST_F(MapDirectory, NeitherFileGivesTheDefaultMapAndItsExactFile)
 
 TEST_F(MapDirectory, SixtyFourByThirtyTwoIsSixteenThousandBytes)
 {
-    writeFile("Map.cfg", "Name = Small\nWidth = 64\nHeight = 32\n");
+    writeFile(MapConfigFileName, "Name = Small\nWidth = 64\nHeight = 32\n");
     TileMap* map = loadTileMap(directory);
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->name, "Small");
     EXPECT_EQ(map->rowShift, 6);
     EXPECT_EQ(map->heightShift, 5);
     ASSERT_TRUE(saveTileMap(directory, *map));
-    EXPECT_EQ(readBytes("TileMap.mpt").size(), 16396u);
+    EXPECT_EQ(readBytes(TileMapFileName).size(), 16396u);
     destroyTileMap(map);
 }
 
 TEST_F(MapDirectory, LoadingLeavesMapCfgTheCurrentConfiguration)
 {
-    writeFile("Map.cfg", "Name = Harbour\nExtra = 9\n");
+    writeFile(MapConfigFileName, "Name = Harbour\nExtra = 9\n");
     TileMap* map = loadTileMap(directory);
     ASSERT_NE(map, nullptr);
     EXPECT_STREQ(get_config_string("", "Name", ""), "Harbour");
@@ -105,9 +105,53 @@ TEST_F(MapDirectory, LoadingLeavesMapCfgTheCurrentConfiguration)
     destroyTileMap(map);
 }
 
+TEST_F(MapDirectory, LoadingKeepingConfigLeavesTheCallersConfigurationCurrent)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        const char* reason;  // null: the map loads
+    } cases[] = {
+        {"accepted", "Name = Harbour\nWidth = 4\nHeight = 2\nExtra = 9\n", nullptr},
+        {"refused by value", "Width = 100\nExtra = 9\n", "Map.cfg: Width 100 is not a power of two"},
+        {"refused unread", "Name = Hang\n\xff\xad\nExtra = 9\n", "Map.cfg: line 2 is not UTF-8 text"},
+    };
+    const std::string caller = "Name = Caller\nExtra = 3\n";
+    for (const auto& c : cases) {
+        writeFile(MapConfigFileName, c.text);
+        set_config_data(caller.data(), static_cast<int>(caller.size()));
+        MapConfigProblem problem;
+        TileMap* map = loadTileMapKeepingConfig(directory, problem);
+        EXPECT_EQ(map != nullptr, c.reason == nullptr) << c.name;
+        if (c.reason) {
+            EXPECT_EQ(mapConfigReason(problem), c.reason) << c.name;
+        } else if (map) {
+            EXPECT_EQ(map->name, "Harbour") << c.name;
+        }
+        EXPECT_STREQ(get_config_string("", "Name", ""), "Caller") << c.name;
+        EXPECT_EQ(get_config_int("", "Extra", 0), 3) << c.name;
+        destroyTileMap(map);
+    }
+}
+
+TEST_F(MapDirectory, MapCfgWrittenFromAConfigLoadsAsThatConfig)
+{
+    const MapConfig cases[] = {{"Harbour", 64, 32}, {"Tiny", 1, 1}, {"Wide row", 4096, 1}, {"Map", 128, 128}};
+    for (const MapConfig& config : cases) {
+        writeFile(MapConfigFileName, mapConfigText(config));
+        MapConfigProblem problem;
+        TileMap* map = loadTileMapKeepingConfig(directory, problem);
+        ASSERT_NE(map, nullptr) << config.name << ": " << mapConfigReason(problem);
+        EXPECT_EQ(map->name, config.name);
+        EXPECT_EQ(map->width, config.width) << config.name;
+        EXPECT_EQ(map->height, config.height) << config.name;
+        destroyTileMap(map);
+    }
+}
+
 TEST_F(MapDirectory, SaveThenLoadGivesTheSameCellsAndBytes)
 {
-    writeFile("Map.cfg", "Width = 16\nHeight = 5\n");
+    writeFile(MapConfigFileName, "Width = 16\nHeight = 5\n");
     TileMap* map = loadTileMap(directory);
     ASSERT_NE(map, nullptr);
     for (int layer = 0; layer < TileLayerCount; ++layer) {
@@ -117,7 +161,7 @@ TEST_F(MapDirectory, SaveThenLoadGivesTheSameCellsAndBytes)
     TileMap* again = loadTileMap(directory);
     ASSERT_NE(again, nullptr);
     for (int layer = 0; layer < TileLayerCount; ++layer) EXPECT_EQ(layerCells(*again, layer), layerCells(*map, layer)) << layer;
-    EXPECT_EQ(readBytes("TileMap.mpt"), tileMapBytes(*map));
+    EXPECT_EQ(readBytes(TileMapFileName), tileMapBytes(*map));
     destroyTileMap(map);
     destroyTileMap(again);
 }
@@ -187,7 +231,7 @@ TEST(ReadTileLayers, StopsAtTheEndOfTheBytes)
 
 TEST_F(MapDirectory, ConfigurationTextThatIsNotUtf8IsRefusedUnread)
 {
-    writeFile("Map.cfg", "Name = Hang\n\xff\xad\xad\xad\xad\xad\xad\xad\nWidth = 64\n");
+    writeFile(MapConfigFileName, "Name = Hang\n\xff\xad\xad\xad\xad\xad\xad\xad\nWidth = 64\n");
     std::string reason;
     EXPECT_EQ(loadTileMap(directory, &reason), nullptr);
     EXPECT_EQ(reason, "Map.cfg: line 2 is not UTF-8 text");
@@ -196,12 +240,12 @@ TEST_F(MapDirectory, ConfigurationTextThatIsNotUtf8IsRefusedUnread)
 // The loader reads the file straight into the layers; it must agree with readTileLayers on every cut.
 TEST_F(MapDirectory, LoadingAFileReadsWhatReadTileLayersReadsFromItsBytes)
 {
-    writeFile("Map.cfg", "Width = 4\nHeight = 2\n");
+    writeFile(MapConfigFileName, "Width = 4\nHeight = 2\n");
     Bytes file = fourByTwoFile();
     file.resize(file.size() + 3, 0xAB);
     for (std::size_t size = 0; size <= file.size(); ++size) {
         Bytes bytes(file.begin(), file.begin() + static_cast<long>(size));
-        writeBytes("TileMap.mpt", bytes);
+        writeBytes(TileMapFileName, bytes);
         TileMap* loaded = loadTileMap(directory);
         TileMap* parsed = createTileMap({"Map", 4, 2});
         readTileLayers(*parsed, bytes.data(), bytes.size());
@@ -215,10 +259,10 @@ TEST_F(MapDirectory, LoadingAFileReadsWhatReadTileLayersReadsFromItsBytes)
 
 TEST_F(MapDirectory, ShortFileLeavesTheCellsItLacksEmpty)
 {
-    writeFile("Map.cfg", "Width = 4\nHeight = 2\n");
+    writeFile(MapConfigFileName, "Width = 4\nHeight = 2\n");
     Bytes file = fourByTwoFile();
     file.resize(12 + 2 * 8 + 2 * 3); // layer 0 and three cells of layer 1
-    writeBytes("TileMap.mpt", file);
+    writeBytes(TileMapFileName, file);
     TileMap* map = loadTileMap(directory);
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(layerCells(*map, 0), (std::vector<std::int16_t>{100, 101, 102, 103, 104, 105, 106, 107}));
@@ -229,10 +273,10 @@ TEST_F(MapDirectory, ShortFileLeavesTheCellsItLacksEmpty)
 
 TEST_F(MapDirectory, ForeignSizedFileIsReadWithMapCfgsSize)
 {
-    writeFile("Map.cfg", "Width = 64\nHeight = 32\n");
+    writeFile(MapConfigFileName, "Width = 64\nHeight = 32\n");
     std::vector<std::int16_t> cells(4 * 128 * 128);
     for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<std::int16_t>(i);
-    writeBytes("TileMap.mpt", fileBytes(128, 128, cells));
+    writeBytes(TileMapFileName, fileBytes(128, 128, cells));
     TileMap* map = loadTileMap(directory);
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->width, 64);
@@ -247,26 +291,26 @@ TEST_F(MapDirectory, ForeignSizedFileIsReadWithMapCfgsSize)
 
 TEST_F(MapDirectory, RefusedMapCfgLoadsNothingAndSaysWhy)
 {
-    writeFile("Map.cfg", "Width = 100\n");
-    writeBytes("TileMap.mpt", fourByTwoFile());
+    writeFile(MapConfigFileName, "Width = 100\n");
+    writeBytes(TileMapFileName, fourByTwoFile());
     std::string reason;
     EXPECT_EQ(loadTileMap(directory, &reason), nullptr);
     EXPECT_EQ(reason, "Map.cfg: Width 100 is not a power of two");
     EXPECT_EQ(loadTileMap(directory), nullptr); // no reason wanted
-    EXPECT_EQ(readBytes("TileMap.mpt"), fourByTwoFile());
+    EXPECT_EQ(readBytes(TileMapFileName), fourByTwoFile());
 }
 
 TEST_F(MapDirectory, SaveReplacesTheOldFileWhole)
 {
-    writeFile("Map.cfg", "Width = 4\nHeight = 2\n");
-    writeBytes("TileMap.mpt", Bytes(5000, 0x55)); // longer than the new file
+    writeFile(MapConfigFileName, "Width = 4\nHeight = 2\n");
+    writeBytes(TileMapFileName, Bytes(5000, 0x55)); // longer than the new file
     TileMap* map = loadTileMap(directory);
     ASSERT_NE(map, nullptr);
     map->layers[1][7] = 33;
     ASSERT_TRUE(saveTileMap(directory, *map));
-    EXPECT_EQ(readBytes("TileMap.mpt"), tileMapBytes(*map));
+    EXPECT_EQ(readBytes(TileMapFileName), tileMapBytes(*map));
     EXPECT_FALSE(exists("TileMap.mpt.saving"));
-    EXPECT_FALSE(std::filesystem::exists(temporaryPathFor(directory + "TileMap.mpt")));
+    EXPECT_FALSE(std::filesystem::exists(temporaryPathFor(directory + TileMapFileName)));
     destroyTileMap(map);
 }
 
@@ -282,9 +326,9 @@ TEST_F(MapDirectory, SaveIntoAMissingDirectoryWritesNothing)
 // A file-size limit below the new file's size makes the write fail half-way, as a full disk does.
 TEST_F(MapDirectory, SaveThatFailsHalfWayKeepsTheOldFile)
 {
-    writeFile("Map.cfg", "Width = 64\nHeight = 64\n");
+    writeFile(MapConfigFileName, "Width = 64\nHeight = 64\n");
     Bytes old = fourByTwoFile();
-    writeBytes("TileMap.mpt", old);
+    writeBytes(TileMapFileName, old);
     TileMap* map = loadTileMap(directory);
     ASSERT_NE(map, nullptr);
     map->layers[0][0] = 5;
@@ -298,8 +342,8 @@ TEST_F(MapDirectory, SaveThatFailsHalfWayKeepsTheOldFile)
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(written);
-    EXPECT_EQ(readBytes("TileMap.mpt"), old);
-    EXPECT_FALSE(std::filesystem::exists(temporaryPathFor(directory + "TileMap.mpt")));
+    EXPECT_EQ(readBytes(TileMapFileName), old);
+    EXPECT_FALSE(std::filesystem::exists(temporaryPathFor(directory + TileMapFileName)));
     destroyTileMap(map);
 }
 

@@ -11,6 +11,7 @@
 #include "collision/CollisionFile.h"
 #include "collision/CollisionMap.h"
 #include "tiles/TileCode.h"
+#include "tiles/MapConfig.h"
 #include "tiles/TileDraw.h"
 #include "tiles/TileMap.h"
 #include "tiles/TileMapFile.h"
@@ -399,7 +400,7 @@ bool writeDemoMap(const std::string& directory, TileSet* const* sets)
     paintForeground(*map, sets);
     CollisionMap collision;
     addDemoCollision(collision);
-    bool written = writeText(directory + "Map.cfg", "Name = Demo\nWidth = 64\nHeight = 64\n") &&
+    bool written = writeText(directory + MapConfigFileName, mapConfigText(config)) &&
                    saveTileMap(directory, *map) && saveCollisionMap(directory, collision);
     destroyTileMap(map);
     return written;
@@ -410,7 +411,7 @@ bool writeDemoMap(const std::string& directory, TileSet* const* sets)
 int main(int argc, char** argv)
 {
     std::string root = argc > 1 ? argv[1] : "data";
-    std::string tiles = root + "/Data/Tiles/", maps = root + "/Data/Maps/Map1/";
+    std::string tiles = root + "/" + TileSheetDirectory, maps = root + "/Data/Maps/Map1/";
     std::error_code error;
     std::filesystem::create_directories(tiles, error);
     std::filesystem::create_directories(maps, error);
@@ -418,8 +419,8 @@ int main(int argc, char** argv)
     set_color_depth(24);
     BITMAP* sheet = drawSheet();
     PALETTE unusedPalette = {};
-    if (save_bitmap((tiles + "Tile1.bmp").c_str(), sheet, unusedPalette) != 0) {
-        std::fprintf(stderr, "make_demo_data: couldn't write %sTile1.bmp\n", tiles.c_str());
+    if (save_bitmap((tiles + TileSheetFileName).c_str(), sheet, unusedPalette) != 0) {
+        std::fprintf(stderr, "make_demo_data: couldn't write %s%s\n", tiles.c_str(), TileSheetFileName);
         return 1;
     }
     TileSet* sets[TileSetTableSize] = {createTileSet(sheet)};
@@ -427,6 +428,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_demo_data: couldn't write the map in %s\n", maps.c_str());
         return 1;
     }
-    std::printf("make_demo_data: wrote %sTile1.bmp and the map in %s\n", tiles.c_str(), maps.c_str());
+    std::printf("make_demo_data: wrote %s%s and the map in %s\n", tiles.c_str(), TileSheetFileName, maps.c_str());
     return 0;
 }

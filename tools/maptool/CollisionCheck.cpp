@@ -16,8 +16,8 @@ std::string placeText(const CollisionPoint& p)
 
 std::string kindName(int kind)
 {
-    static const char* const names[] = {"Cl", "LG", "RG", "Pl", "Dr", "Kl"};
-    return kind >= 0 && kind <= Kl ? names[kind] : "kind " + std::to_string(kind);
+    const char* name = shapeKindName(kind);
+    return name ? name : "kind " + std::to_string(kind);
 }
 
 // One section of the file: a count from the header against the whole records that follow it.

@@ -3,8 +3,6 @@
 
 namespace {
 
-const char* const KindNames[] = {"Cl", "LG", "RG", "Pl", "Dr", "Kl"};
-
 bool samePlace(const CollisionPoint& a, const CollisionPoint& b)
 {
     return a.x == b.x && a.y == b.y;
@@ -23,7 +21,7 @@ bool keepsCarriedShape(const CollisionMap& map, const TmxCollisionObject& object
 
 std::string objectName(const TmxCollisionObject& object)
 {
-    return std::string("object ") + std::to_string(object.objectId) + " in " + KindNames[object.kind];
+    return std::string("object ") + std::to_string(object.objectId) + " in " + shapeKindName(object.kind);
 }
 
 // Adds one edge with addSegment; a refusal (zero length or a duplicate) becomes a warning.

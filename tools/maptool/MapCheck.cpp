@@ -4,6 +4,7 @@
 #include <allegro.h>
 #include <cstdio>
 
+#include "collision/CollisionFile.h"
 #include "io/WholeFile.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/ProblemClass.h"
@@ -24,36 +25,22 @@ void closeProblemClass(ProblemClass& problems)
         {problems.file, "file", std::to_string(unlisted) + " more " + problems.rest, problems.warning});
 }
 
-namespace {
-
-// Map.cfg's reason starts "Map.cfg: KEY ..." or "Map.cfg: line N ...": the key or the line becomes the record.
-void addConfigProblem(CheckReport& report, const std::string& file, const std::string& reason)
-{
-    std::string text = reason.compare(0, 9, "Map.cfg: ") == 0 ? reason.substr(9) : reason;
-    std::size_t space = text.find(' ');
-    if (text.compare(0, 5, "line ") == 0) space = text.find(' ', 5);
-    std::string key = text.substr(0, space);
-    std::string rest = space == std::string::npos ? text : text.substr(space + 1);
-    report.problems.push_back({file, key, rest, false});
-    ++report.errors;
-}
-
-} // namespace
-
 void checkMapDirectory(CheckReport& report, const std::string& directory, TileSet* const* sets)
 {
-    std::string reason;
-    TileMap* map = loadTileMap(directory, &reason);
+    MapConfigProblem problem;
+    TileMap* map = loadTileMapKeepingConfig(directory, problem);
     std::vector<unsigned char> bytes;
+    std::string tileFile = directory + TileMapFileName;
     if (!map) {
         // without a size the tile file cannot be judged; the collision file still can
-        addConfigProblem(report, directory + "Map.cfg", reason);
-    } else if (readWholeFile(directory + "TileMap.mpt", bytes)) {
-        checkTileBytes(report, directory + "TileMap.mpt", *map, bytes.data(), bytes.size(), sets);
+        report.problems.push_back({directory + MapConfigFileName, problem.record, problem.message, false});
+        ++report.errors;
+    } else if (readWholeFile(tileFile, bytes)) {
+        checkTileBytes(report, tileFile, *map, bytes.data(), bytes.size(), sets);
     }
     destroyTileMap(map);
-    if (readWholeFile(directory + "ColMap.mpc", bytes))
-        checkCollisionBytes(report, directory + "ColMap.mpc", bytes.data(), bytes.size());
+    std::string collisionFile = directory + CollisionFileName;
+    if (readWholeFile(collisionFile, bytes)) checkCollisionBytes(report, collisionFile, bytes.data(), bytes.size());
 }
 
 std::string checkLine(const CheckProblem& problem)

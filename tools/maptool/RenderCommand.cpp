@@ -13,18 +13,20 @@
 
 namespace {
 
-const char* const RenderUsage =
-    "usage: maptool render MAPDIR OUT.png|OUT.bmp [--sheet FILE] [--layers B1,B2,F1,F2] [--no-collision]\n"
-    "                      [--background RRGGBB|none]\n"
-    "Draws the whole map, width x 16 by height x 16 pixels, with the editor's tile and collision drawing.\n"
-    "  --sheet FILE        the tile sheet (default: MAPDIR/../../Tiles/Tile1.bmp when it exists)\n"
-    "  --layers LIST       the tile layers to draw, comma-separated (default all four)\n"
-    "  --no-collision      leave out the collision geometry\n"
-    "  --background C      the colour where no layer has a tile: RRGGBB, or none for transparent.\n"
-    "                      Default: none for PNG, the editor's map-view blue 0000ff for BMP (no alpha)\n"
-    "  --threads N         workers that draw and compress bands (default: the machine's cores, at most 16)\n";
-
-const char* const LayerNames[TileLayerCount] = {"B1", "B2", "F1", "F2"};
+std::string renderUsage()
+{
+    return "usage: maptool render MAPDIR OUT.png|OUT.bmp [--sheet FILE] [--layers B1,B2,F1,F2] [--no-collision]\n"
+           "                      [--background RRGGBB|none]\n"
+           "Draws the whole map, width x 16 by height x 16 pixels, with the editor's tile and collision drawing.\n"
+           "  --sheet FILE        the tile sheet (default: " +
+           editorSheetPathFor("MAPDIR/") +
+           " when it exists)\n"
+           "  --layers LIST       the tile layers to draw, comma-separated (default all four)\n"
+           "  --no-collision      leave out the collision geometry\n"
+           "  --background C      the colour where no layer has a tile: RRGGBB, or none for transparent.\n"
+           "                      Default: none for PNG, the editor's map-view blue 0000ff for BMP (no alpha)\n"
+           "  --threads N         workers that draw and compress bands (default: the machine's cores, at most 16)\n";
+}
 
 bool endsWith(const std::string& text, const std::string& suffix)
 {
@@ -44,7 +46,7 @@ bool parseLayers(const std::string& list, RenderOptions& options, std::string& r
         std::string name = list.substr(start, comma - start);
         int layer = -1;
         for (int i = 0; i < TileLayerCount; ++i) {
-            if (name == LayerNames[i]) layer = i;
+            if (name == TileLayerNames[i]) layer = i;
         }
         if (layer < 0) {
             reason = "--layers: \"" + name + "\" is not one of B1, B2, F1, F2";
@@ -93,8 +95,9 @@ int renderLoaded(const CommandLine& line, const std::string& directory, const st
     RenderOptions options;
     std::string reason;
     if (!parseRenderOptions(line, bmp, options, reason)) return failCommand("render", reason);
-    std::unique_ptr<TileMap, void (*)(TileMap*)> map(loadTileMap(directory, &reason), destroyTileMap);
-    if (!map) return failCommand("render", directory + reason);
+    MapConfigProblem problem;
+    std::unique_ptr<TileMap, void (*)(TileMap*)> map(loadTileMapKeepingConfig(directory, problem), destroyTileMap);
+    if (!map) return failCommand("render", directory + mapConfigReason(problem));
     std::unique_ptr<CollisionMap> collision(loadCollisionMap(directory));
     MapRender render;
     int bandRows = renderBandRows(map->width * TileSize);
@@ -114,7 +117,7 @@ int runRender(const std::vector<std::string>& words)
     if (!parseCommandLine(line, words, {"--sheet", "--layers", "--background", "--threads"},
                           {"--no-collision", "--help"}, reason))
         return failCommand("render", reason);
-    if (hasFlag(line, "--help")) return std::fputs(RenderUsage, stdout), ExitDone;
+    if (hasFlag(line, "--help")) return std::fputs(renderUsage().c_str(), stdout), ExitDone;
     if (line.positional.size() != 2)
         return failCommand("render", "expects MAPDIR and OUT.png (see maptool render --help)");
     std::string directory;

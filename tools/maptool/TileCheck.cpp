@@ -10,8 +10,6 @@
 
 namespace {
 
-const char* const LayerNames[TileLayerCount] = {"B1", "B2", "F1", "F2"};
-
 std::string sizeText(long long width, long long height)
 {
     return std::to_string(width) + " x " + std::to_string(height);
@@ -23,7 +21,7 @@ std::string cellAtOffset(const TileMap& map, std::size_t offset)
     std::size_t cells = static_cast<std::size_t>(map.width) * map.height;
     std::size_t cell = (offset - TileMapHeaderSize) / 2;
     std::size_t within = cell % cells;
-    return std::string(LayerNames[cell / cells]) + " cell (" + std::to_string(within % map.width) + ", " +
+    return std::string(TileLayerNames[cell / cells]) + " cell (" + std::to_string(within % map.width) + ", " +
            std::to_string(within / map.width) + ")";
 }
 
@@ -40,7 +38,7 @@ std::string shortFileLoss(const TileMap& map, std::size_t size)
 void checkLayout(ProblemClass& problems, const TileMap& map, const unsigned char* bytes, std::size_t size)
 {
     std::size_t needed = TileMapHeaderSize + 8 * static_cast<std::size_t>(map.width) * map.height;
-    std::string expected = "Map.cfg's " + sizeText(map.width, map.height) + " needs " + std::to_string(needed);
+    std::string expected = std::string(MapConfigFileName) + "'s " + sizeText(map.width, map.height) + " needs " + std::to_string(needed);
     // too short for a header: every cell is read as empty
     if (size < TileMapHeaderSize) {
         addProblem(problems, "header", std::to_string(size) + " bytes, shorter than the 12-byte header; " +
@@ -50,8 +48,9 @@ void checkLayout(ProblemClass& problems, const TileMap& map, const unsigned char
     std::int32_t width = getInt32(bytes + 4);
     std::int32_t height = getInt32(bytes + 8);
     if (width != map.width || height != map.height)
-        addProblem(problems, "header", "says " + sizeText(width, height) + " but Map.cfg says " +
-                                           sizeText(map.width, map.height) + "; the cells are read with Map.cfg's size");
+        addProblem(problems, "header", "says " + sizeText(width, height) + " but " + MapConfigFileName + " says " +
+                                           sizeText(map.width, map.height) + "; the cells are read with " +
+                                           MapConfigFileName + "'s size");
     if (size < needed)
         addProblem(problems, "file", std::to_string(size) + " bytes where " + expected + "; " + shortFileLoss(map, size));
     if (size > needed)
@@ -85,7 +84,7 @@ void checkCells(ProblemClass& problems, const TileMap& map, TileSet* const* sets
             for (int x = 0; x < map.width; ++x) {
                 int code = map.layers[layer][tileCellIndex(map, x, y)];
                 if (!namesNoTile(sets, code)) continue;
-                std::string record = std::string(LayerNames[layer]) + " cell (" + std::to_string(x) + ", " +
+                std::string record = std::string(TileLayerNames[layer]) + " cell (" + std::to_string(x) + ", " +
                                      std::to_string(y) + ")";
                 addProblem(problems, record, missingTileReason(sets, code));
             }

@@ -1,5 +1,4 @@
 // maptool export-tmx and import-tmx: the editor's map directory to and from a Tiled map.
-#include <allegro.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -15,21 +14,27 @@
 
 namespace {
 
-const char* const ExportUsage =
-    "usage: maptool export-tmx MAPDIR OUT.tmx [--sheet FILE] [--data csv|base64]\n"
-    "Writes the map as a Tiled map: tile layers B1, B2, F1, F2, the sheet as its tileset (mask colour\n"
-    "transparent), and one object layer per collision kind (segments as two-point polylines, markers as\n"
-    "points). What TMX cannot say is kept in maptool-* custom properties, so import-tmx gives back\n"
-    "TileMap.mpt and ColMap.mpc byte for byte.\n"
-    "  --sheet FILE  the tile sheet (default: MAPDIR/../../Tiles/Tile1.bmp when it exists)\n"
-    "  --data D      csv (default) or base64 (zlib-compressed) layer data\n";
+std::string exportUsage()
+{
+    return std::string("usage: maptool export-tmx MAPDIR OUT.tmx [--sheet FILE] [--data csv|base64]\n"
+                       "Writes the map as a Tiled map: tile layers B1, B2, F1, F2, the sheet as its tileset (mask colour\n"
+                       "transparent), and one object layer per collision kind (segments as two-point polylines, markers as\n"
+                       "points). What TMX cannot say is kept in maptool-* custom properties, so import-tmx gives back\n") +
+           TileMapFileName + " and " + CollisionFileName + " byte for byte.\n"
+           "  --sheet FILE  the tile sheet (default: " + editorSheetPathFor("MAPDIR/") + " when it exists)\n"
+           "  --data D      csv (default) or base64 (zlib-compressed) layer data\n";
+}
 
-const char* const ImportUsage =
-    "usage: maptool import-tmx IN.tmx MAPDIR\n"
-    "Writes MAPDIR's TileMap.mpt and ColMap.mpc from a Tiled map (and Map.cfg when it is missing or gives\n"
-    "another name or size), creating MAPDIR when it does not exist. Objects added or moved in Tiled are added\n"
-    "with the editor's rules (shared points, no zero-length or duplicate shapes); objects deleted or moved in\n"
-    "Tiled leave their shapes removed, as the editor removes them. Warnings go to stderr.\n";
+std::string importUsage()
+{
+    return std::string("usage: maptool import-tmx IN.tmx MAPDIR\n"
+                       "Writes MAPDIR's ") +
+           TileMapFileName + " and " + CollisionFileName + " from a Tiled map (and " + MapConfigFileName +
+           " when it is missing or gives\n"
+           "another name or size), creating MAPDIR when it does not exist. Objects added or moved in Tiled are added\n"
+           "with the editor's rules (shared points, no zero-length or duplicate shapes); objects deleted or moved in\n"
+           "Tiled leave their shapes removed, as the editor removes them. Warnings go to stderr.\n";
+}
 
 using TileMapHolder = std::unique_ptr<TileMap, void (*)(TileMap*)>;
 
@@ -37,47 +42,40 @@ int exportLoaded(const CommandLine& line, const std::string& directory, ToolShee
 {
     std::string data = optionValue(line, "--data", "csv");
     if (data != "csv" && data != "base64") return failCommand("export-tmx", "--data: \"" + data + "\" is neither csv nor base64");
+    MapConfigProblem problem;
+    TileMapHolder map(loadTileMapKeepingConfig(directory, problem), destroyTileMap);
+    if (!map) return failCommand("export-tmx", directory + mapConfigReason(problem));
     std::string reason;
-    TileMapHolder map(loadTileMap(directory, &reason), destroyTileMap);
-    if (!map) return failCommand("export-tmx", directory + reason);
     std::unique_ptr<CollisionMap> collision(loadCollisionMap(directory));
     TmxData format = data == "csv" ? TmxData::Csv : TmxData::Base64Zlib;
     if (!exportTmx(line.positional[1], *map, *collision, sheet, format, reason)) return failCommand("export-tmx", reason);
     return ExitDone;
 }
 
-// The Map.cfg text for map; control characters of the name become spaces so that it stays one line.
-std::string configText(const TileMap& map)
-{
-    std::string name = map.name;
-    for (char& c : name) {
-        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-    }
-    return "Name = " + name + "\nWidth = " + std::to_string(map.width) + "\nHeight = " + std::to_string(map.height) + "\n";
-}
-
 // True when directory's Map.cfg already gives map's name and size.
 bool configMatches(const std::string& directory, const TileMap& map)
 {
     struct stat status;
-    std::string path = directory + "Map.cfg";
+    std::string path = directory + MapConfigFileName;
     if (stat(path.c_str(), &status) != 0) return false;
-    set_config_file(path.c_str());
+    std::vector<unsigned char> text;
+    readWholeFile(path, text); // an unreadable file reads as an empty one, all defaults
     MapConfig config;
-    std::string reason;
-    return readMapConfig(config, reason) && config.name == map.name && config.width == map.width &&
-           config.height == map.height;
+    MapConfigProblem problem;
+    return parseMapConfig(text.data(), text.size(), config, problem) && config.name == map.name &&
+           config.width == map.width && config.height == map.height;
 }
 
 bool writeMapFiles(const std::string& directory, const TmxImport& imported, std::string& reason)
 {
-    std::string text = configText(*imported.map);
-    if (!configMatches(directory, *imported.map) &&
-        !writeWholeFile(directory + "Map.cfg", std::vector<unsigned char>(text.begin(), text.end())))
-        return reason = directory + "Map.cfg: could not be written", false;
-    if (!saveTileMap(directory, *imported.map)) return reason = directory + "TileMap.mpt: could not be written", false;
+    const TileMap& map = *imported.map;
+    std::string text = mapConfigText({map.name, map.width, map.height});
+    if (!configMatches(directory, map) &&
+        !writeWholeFile(directory + MapConfigFileName, std::vector<unsigned char>(text.begin(), text.end())))
+        return reason = directory + MapConfigFileName + ": could not be written", false;
+    if (!saveTileMap(directory, map)) return reason = directory + TileMapFileName + ": could not be written", false;
     if (!saveCollisionMap(directory, imported.collision))
-        return reason = directory + "ColMap.mpc: could not be written", false;
+        return reason = directory + CollisionFileName + ": could not be written", false;
     return true;
 }
 
@@ -88,7 +86,7 @@ int runExportTmx(const std::vector<std::string>& words)
     CommandLine line;
     std::string reason;
     if (!parseCommandLine(line, words, {"--sheet", "--data"}, {"--help"}, reason)) return failCommand("export-tmx", reason);
-    if (hasFlag(line, "--help")) return std::fputs(ExportUsage, stdout), ExitDone;
+    if (hasFlag(line, "--help")) return std::fputs(exportUsage().c_str(), stdout), ExitDone;
     if (line.positional.size() != 2) return failCommand("export-tmx", "expects MAPDIR and OUT.tmx (see maptool export-tmx --help)");
     std::string directory;
     if (!mapDirectoryArgument(line.positional[0], directory, reason)) return failCommand("export-tmx", reason);
@@ -106,7 +104,7 @@ int runImportTmx(const std::vector<std::string>& words)
     CommandLine line;
     std::string reason;
     if (!parseCommandLine(line, words, {}, {"--help"}, reason)) return failCommand("import-tmx", reason);
-    if (hasFlag(line, "--help")) return std::fputs(ImportUsage, stdout), ExitDone;
+    if (hasFlag(line, "--help")) return std::fputs(importUsage().c_str(), stdout), ExitDone;
     if (line.positional.size() != 2) return failCommand("import-tmx", "expects IN.tmx and MAPDIR (see maptool import-tmx --help)");
     const std::string& tmx = line.positional[0];
     std::string target = line.positional[1];

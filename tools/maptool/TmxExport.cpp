@@ -17,15 +17,12 @@
 #include "tools/maptool/TmxCarry.h"
 #include "tools/maptool/ToolSheet.h"
 
-const char* const TmxTileLayerNames[TileLayerCount] = {"B1", "B2", "F1", "F2"};
-const char* const TmxKindLayerNames[6] = {"Cl", "LG", "RG", "Pl", "Dr", "Kl"};
-
 namespace {
 
 using tinyxml2::XMLPrinter;
 
 // The editor's colour of each kind, so that Tiled shows the layers as the editor does.
-const char* const KindColours[6] = {"#ff4000", "#ffff00", "#ffff00", "#00c000", "#ff00ff", "#00c0c0"};
+const char* const KindColours[ShapeKindCount] = {"#ff4000", "#ffff00", "#ffff00", "#00c000", "#ff00ff", "#00c0c0"};
 
 // The gid of code in a TMX whose one tileset (firstgid 1) is set 0; 0 for codes that name no tile.
 std::uint32_t gidOf(TileSet* const* sets, int code)
@@ -123,7 +120,7 @@ void pushTileLayer(XMLPrinter& out, const TileMap& map, int layer, const ToolShe
     const std::int16_t* cells = map.layers[layer];
     out.OpenElement("layer");
     out.PushAttribute("id", layer + 1);
-    out.PushAttribute("name", TmxTileLayerNames[layer]);
+    out.PushAttribute("name", TileLayerNames[layer]);
     out.PushAttribute("width", map.width);
     out.PushAttribute("height", map.height);
     std::vector<CarriedCell> foreign = foreignCells(map, cells, sheet.sets);
@@ -171,7 +168,7 @@ int pushObjectLayers(XMLPrinter& out, const CollisionMap& collision, int objectI
     for (int kind = Cl; kind <= Kl; ++kind) {
         out.OpenElement("objectgroup");
         out.PushAttribute("id", TileLayerCount + 1 + kind);
-        out.PushAttribute("name", TmxKindLayerNames[kind]);
+        out.PushAttribute("name", shapeKindName(kind));
         out.PushAttribute("color", KindColours[kind]);
         for (std::size_t i = 0; i < collision.shapes.size(); ++i) {
             const CollisionShape& shape = collision.shapes[i];

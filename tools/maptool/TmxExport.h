@@ -18,7 +18,3 @@ enum class TmxData { Csv, Base64Zlib };
 // reason, when the file cannot be written whole; the old file is then untouched.
 bool exportTmx(const std::string& path, const TileMap& map, const CollisionMap& collision, const ToolSheet& sheet,
                TmxData data, std::string& reason);
-
-// The tile layer and collision layer names, in the order they are written.
-extern const char* const TmxTileLayerNames[TileLayerCount];
-extern const char* const TmxKindLayerNames[6];

@@ -11,7 +11,6 @@
 #include "tiles/TileSet.h"
 #include "tools/maptool/CollisionMerge.h"
 #include "tools/maptool/TmxCarry.h"
-#include "tools/maptool/TmxExport.h"
 #include "tools/maptool/TmxReadParts.h"
 
 namespace {
@@ -47,7 +46,8 @@ bool checkMapElement(const XMLElement* map, MapConfig& config, std::string& reas
         return reason = "the map's tiles are not 16x16 pixels", false;
     config.width = intAttribute(map, "width", 0);
     config.height = intAttribute(map, "height", 0);
-    if (!checkMapConfig(config, reason)) return reason = "as Map.cfg: " + reason.substr(9), false;
+    MapConfigProblem problem;
+    if (!checkMapConfig(config, problem)) return reason = "as " + mapConfigReason(problem), false;
     return true;
 }
 
@@ -73,7 +73,7 @@ void collectLayers(const XMLElement* element, const char* name, std::vector<cons
 int tileLayerIndex(const char* name)
 {
     for (int i = 0; i < TileLayerCount; ++i) {
-        if (name && std::strcmp(name, TmxTileLayerNames[i]) == 0) return i;
+        if (name && std::strcmp(name, TileLayerNames[i]) == 0) return i;
     }
     return -1;
 }
@@ -85,7 +85,7 @@ bool restoreCarriedCells(const XMLElement* layer, TileMap& map, int index, std::
     if (!carried) return true;
     std::vector<CarriedCell> cells;
     long long cellCount = static_cast<long long>(map.width) * map.height;
-    if (!parseCellsText(carried, cells)) return reason = std::string("layer ") + TmxTileLayerNames[index] +
+    if (!parseCellsText(carried, cells)) return reason = std::string("layer ") + TileLayerNames[index] +
                                                          ": maptool-cells is not a list of index=code", false;
     for (const CarriedCell& cell : cells) {
         if (cell.index >= cellCount) continue; // the map was made smaller in Tiled
@@ -108,13 +108,13 @@ bool readTileLayers(const XMLElement* mapElement, TileMap& map, const std::vecto
                                       "\" is not B1, B2, F1 or F2; left out");
             continue;
         }
-        if (seen[index]) return reason = std::string("two tile layers are named ") + TmxTileLayerNames[index], false;
+        if (seen[index]) return reason = std::string("two tile layers are named ") + TileLayerNames[index], false;
         seen[index] = true;
         if (!readLayerCells(layer, map, index, firstGids, result.warnings, reason)) return false;
         if (!restoreCarriedCells(layer, map, index, reason)) return false;
     }
     for (int i = 0; i < TileLayerCount; ++i) {
-        if (!seen[i]) result.warnings.push_back(std::string("no tile layer ") + TmxTileLayerNames[i] + "; it is empty");
+        if (!seen[i]) result.warnings.push_back(std::string("no tile layer ") + TileLayerNames[i] + "; it is empty");
     }
     return true;
 }

@@ -12,7 +12,6 @@
 #include "tiles/TileCode.h"
 #include "tiles/TileSet.h"
 #include "tools/maptool/Base64.h"
-#include "tools/maptool/TmxExport.h"
 
 using tinyxml2::XMLElement;
 
@@ -118,7 +117,7 @@ bool codeOfGid(std::uint32_t gid, const std::vector<std::int64_t>& firstGids, in
 bool readLayerCells(const XMLElement* layer, TileMap& map, int index, const std::vector<std::int64_t>& firstGids,
                     std::vector<std::string>& warnings, std::string& reason)
 {
-    std::string name = std::string("layer ") + TmxTileLayerNames[index] + ": ";
+    std::string name = std::string("layer ") + TileLayerNames[index] + ": ";
     if (layer->IntAttribute("width", map.width) != map.width || layer->IntAttribute("height", map.height) != map.height)
         return reason = name + "its size differs from the map's", false;
     std::size_t count = static_cast<std::size_t>(map.width) * map.height;

@@ -9,7 +9,6 @@
 
 #include "tools/maptool/CollisionMerge.h"
 #include "tools/maptool/TmxCarry.h"
-#include "tools/maptool/TmxExport.h"
 
 using tinyxml2::XMLElement;
 
@@ -36,7 +35,7 @@ const char* carriedValue(const XMLElement* element, const char* name)
 int kindOfLayer(const char* name)
 {
     for (int kind = Cl; kind <= Kl; ++kind) {
-        if (name && std::strcmp(name, TmxKindLayerNames[kind]) == 0) return kind;
+        if (name && std::strcmp(name, shapeKindName(kind)) == 0) return kind;
     }
     return -1;
 }
@@ -136,7 +135,7 @@ void readGroup(const XMLElement* group, int kind, std::vector<TmxCollisionObject
         if (carried) object.carriedShape = std::atoi(carried);
         std::string fault = describeObject(e, kind, object);
         if (fault.empty()) objects.push_back(object);
-        else warnings.push_back("object " + std::to_string(object.objectId) + " in " + TmxKindLayerNames[kind] +
+        else warnings.push_back("object " + std::to_string(object.objectId) + " in " + shapeKindName(kind) +
                                 ": left out: " + fault);
     }
 }

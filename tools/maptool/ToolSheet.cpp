@@ -81,5 +81,5 @@ void releaseToolSheet(ToolSheet& sheet)
 
 std::string editorSheetPathFor(const std::string& mapDirectory)
 {
-    return mapDirectory + "../../Tiles/Tile1.bmp";
+    return mapDirectory + TileSheetDirectoryFromMap + TileSheetFileName;
 }
