@@ -71,7 +71,7 @@ void Application::dispatchEvents()
             KeyHandler handler = current->keyHandlers[scancode];
             if (handler) changeScreen(handler(current, (scancode & 0x80) != 0, scancode & 0x7F));
         } else {
-            changeScreen(current->onMouse(static_cast<EventCode>(event.code), mouse_x, mouse_y));
+            changeScreen(current->onMouse(static_cast<EventCode>(event.code), event.x, event.y));
         }
     }
 }
