@@ -3,6 +3,8 @@
 
 #include <allegro.h>
 
+#include "app/EndSignals.h"
+
 std::atomic<std::int32_t> tickCount{0};
 std::int32_t ticksProcessed = 0;
 
@@ -48,6 +50,8 @@ bool Application::run(Screen* first)
     while (current) {
         runPendingTicks();
         dispatchEvents();
+        // After the input stage, so that presses and releases made before the signal still count.
+        if (current && endRequested.load(std::memory_order_relaxed)) closeAllScreens();
         if (current) drawFrame(backBuffer);
     }
     return true;
@@ -74,6 +78,11 @@ void Application::dispatchEvents()
             changeScreen(current->onMouse(static_cast<EventCode>(event.code), event.x, event.y));
         }
     }
+}
+
+void Application::closeAllScreens()
+{
+    while (current) changeScreen(nullptr);
 }
 
 void Application::drawFrame(BITMAP* backBuffer)

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/Application.h"
+#include "app/EndSignals.h"
 
 namespace {
 
@@ -165,6 +167,37 @@ TEST_F(ApplicationTest, MouseEventsKeepThePositionOfTheirMoment)
     app.run(only);
     EXPECT_EQ(journal, (std::vector<std::string>{"s mouse 1 at 300,40", "s mouse 4 at 420,95", "s mouse 2 at 0,599",
                                                  "close key", "s deleted"}));
+}
+
+// A SIGTERM while a dialog is open: the events already queued are handled, then every screen is closed as if it
+// had returned null, top first, and nothing more is drawn.
+TEST_F(ApplicationTest, AnEndingSignalClosesEveryScreenAfterTheQueuedInput)
+{
+    ASSERT_TRUE(installEndHandlers(readStartingSignals()));
+    endRequested.store(false);
+    bool keptDeleted = false;
+    auto* base = new ScriptedScreen("base");
+    auto* kept = new ScriptedScreen("kept", &keptDeleted);
+    auto* dialog = new ScriptedScreen("dialog");
+    kept->deleteOnPop = false;
+    base->onUpdate = [kept] { return kept; };
+    kept->onUpdate = [dialog] { return dialog; };
+    dialog->onMouseEvent = [dialog]() -> Screen* {
+        raise(SIGTERM);
+        return dialog;
+    };
+    addPendingTicks(2);
+    pushMouse(LeftDown, 10, 20);
+    pushMouse(LeftUp, 30, 40);
+    HandTickedApplication app;
+    EXPECT_TRUE(app.run(base));
+    EXPECT_EQ(journal, (std::vector<std::string>{"base update", "kept update", "dialog mouse 1 at 10,20",
+                                                 "dialog mouse 4 at 30,40", "dialog deleted", "base deleted"}));
+    EXPECT_FALSE(keptDeleted);
+    EXPECT_TRUE(app.stack.empty());
+    delete kept;
+    endRequested.store(false);
+    signal(SIGTERM, SIG_DFL);
 }
 
 TEST_F(ApplicationTest, AnUpdateThatEmptiesTheStackStopsTheLoop)
