@@ -3,6 +3,8 @@
 
 #include <allegro.h>
 
+#include "app/EndSignals.h"
+
 std::atomic<std::int32_t> tickCount{0};
 std::int32_t ticksProcessed = 0;
 
@@ -48,6 +50,8 @@ bool Application::run(Screen* first)
     while (current) {
         runPendingTicks();
         dispatchEvents();
+        // After the input stage, so that presses and releases made before the signal still count.
+        if (current && endRequested.load(std::memory_order_relaxed)) closeAllScreens();
         if (current) drawFrame(backBuffer);
     }
     return true;
@@ -71,9 +75,14 @@ void Application::dispatchEvents()
             KeyHandler handler = current->keyHandlers[scancode];
             if (handler) changeScreen(handler(current, (scancode & 0x80) != 0, scancode & 0x7F));
         } else {
-            changeScreen(current->onMouse(static_cast<EventCode>(event.code), mouse_x, mouse_y));
+            changeScreen(current->onMouse(static_cast<EventCode>(event.code), event.x, event.y));
         }
     }
+}
+
+void Application::closeAllScreens()
+{
+    while (current) changeScreen(nullptr);
 }
 
 void Application::drawFrame(BITMAP* backBuffer)

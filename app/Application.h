@@ -36,8 +36,9 @@ public:
     Application();
     virtual ~Application() = default;
 
-    // Runs the main loop until the stack is empty; returns at once when first is null. False when the loop
-    // could not start because the back buffer could not be made (a message has then been shown).
+    // Runs the main loop until the stack is empty, or until endRequested is seen: then every screen is closed as
+    // if it had returned null. Returns at once when first is null. False when the loop could not start because
+    // the back buffer could not be made (a message has then been shown).
     bool run(Screen* first);
 
     // Applies one next-screen result: push another screen, keep the same, or pop (deleting when asked).
@@ -53,6 +54,7 @@ protected:
 private:
     void runPendingTicks();
     void dispatchEvents();
+    void closeAllScreens();
     void drawFrame(BITMAP* backBuffer);
 };
 

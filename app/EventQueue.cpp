@@ -10,9 +10,9 @@ namespace {
 // Atomic: the library's input thread may read it while the main thread creates the queue.
 std::atomic<EventQueue*> theQueue{nullptr};
 
-InputEvent mouseEvent(EventCode code)
+InputEvent mouseEvent(EventCode code, int x, int y)
 {
-    return InputEvent{code, 0, 0};
+    return InputEvent{code, 0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ void EventQueue::push(const InputEvent& event)
 InputEvent EventQueue::pop()
 {
     std::lock_guard<std::mutex> guard(lock);
-    if (events.empty()) return InputEvent{NoEvent, 0, 0};
+    if (events.empty()) return InputEvent{NoEvent, 0, 0, 0, 0};
     InputEvent front = events.front();
     events.pop_front();
     return front;
@@ -51,23 +51,26 @@ void pushEvent(InputEvent event)
 InputEvent popEvent()
 {
     EventQueue* queue = theQueue.load();
-    if (!queue) return InputEvent{NoEvent, 0, 0};
+    if (!queue) return InputEvent{NoEvent, 0, 0, 0, 0};
     return queue->pop();
 }
 
 void queueMouseEvent(int flags)
 {
-    if (flags & MOUSE_FLAG_LEFT_DOWN) pushEvent(mouseEvent((key_shifts & KB_ALT_FLAG) ? MiddleDown : LeftDown));
-    if (flags & MOUSE_FLAG_RIGHT_DOWN) pushEvent(mouseEvent(RightDown));
-    if (flags & MOUSE_FLAG_MIDDLE_DOWN) pushEvent(mouseEvent(MiddleDown));
-    if (flags & MOUSE_FLAG_LEFT_UP) pushEvent(mouseEvent(LeftUp));
-    if (flags & MOUSE_FLAG_RIGHT_UP) pushEvent(mouseEvent(RightUp));
-    if (flags & MOUSE_FLAG_MIDDLE_UP) pushEvent(mouseEvent(MiddleUp));
+    // The callback runs on the thread that writes mouse_x and mouse_y, so the pair is the one of this report.
+    int x = mouse_x, y = mouse_y;
+    if (flags & MOUSE_FLAG_LEFT_DOWN) pushEvent(mouseEvent((key_shifts & KB_ALT_FLAG) ? MiddleDown : LeftDown, x, y));
+    if (flags & MOUSE_FLAG_RIGHT_DOWN) pushEvent(mouseEvent(RightDown, x, y));
+    if (flags & MOUSE_FLAG_MIDDLE_DOWN) pushEvent(mouseEvent(MiddleDown, x, y));
+    if (flags & MOUSE_FLAG_LEFT_UP) pushEvent(mouseEvent(LeftUp, x, y));
+    if (flags & MOUSE_FLAG_RIGHT_UP) pushEvent(mouseEvent(RightUp, x, y));
+    if (flags & MOUSE_FLAG_MIDDLE_UP) pushEvent(mouseEvent(MiddleUp, x, y));
 }
 END_OF_FUNCTION(queueMouseEvent)
 
 void queueKeyEvent(int scancode)
 {
-    pushEvent(InputEvent{KeyChange, static_cast<std::int16_t>(scancode), static_cast<std::uint8_t>(key_shifts & 0xFF)});
+    auto shifts = static_cast<std::uint8_t>(key_shifts & 0xFF);
+    pushEvent(InputEvent{KeyChange, static_cast<std::int16_t>(scancode), shifts, 0, 0});
 }
 END_OF_FUNCTION(queueKeyEvent)

@@ -17,11 +17,15 @@ enum EventCode : std::uint8_t {
 };
 
 // One mouse-button or key change. Key events carry the raw scancode (bit 0x80 set for a release) and the low
-// byte of key_shifts at the moment of queueing; mouse events carry 0 in both.
+// byte of key_shifts at the moment of queueing, and 0 as position; mouse events carry 0 in both, and the pointer
+// position in window pixels at the moment of the press or release, so that a pass handling several events sees
+// each where it happened.
 struct InputEvent {
     std::uint8_t code;
     std::int16_t scancode;
     std::uint8_t shiftState;
+    std::int16_t x;
+    std::int16_t y;
 };
 
 // First-in first-out events with no fixed limit. One lock guards the sequence: the callbacks push from the
@@ -49,7 +53,8 @@ void pushEvent(InputEvent event);
 // Takes the front event, or a NoEvent record when there is no queue or it is empty.
 InputEvent popEvent();
 
-// The mouse callback: one event per button flag, presses (left, right, middle) before releases.
+// The mouse callback: one event per button flag, presses (left, right, middle) before releases, each with the
+// pointer position the library holds during the call (it updates mouse_x and mouse_y before calling).
 void queueMouseEvent(int flags);
 
 // The keyboard callback: one KeyChange event per press or release.

@@ -27,6 +27,6 @@ public:
     virtual bool draw(BITMAP* backBuffer);
     // The logic tick period in milliseconds; asked once, of the first screen run.
     virtual int tickInterval();
-    // One mouse-button event, with the pointer position read when it is dispatched.
+    // One mouse-button event, with the pointer position in window pixels at the moment of the press or release.
     virtual Screen* onMouse(EventCode code, int x, int y);
 };

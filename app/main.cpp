@@ -1,10 +1,17 @@
 // The program's entry: bring up the library and an 800x600 window, then run the map editor until Esc.
 #include <allegro.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include "app/Application.h"
+#include "app/EndSignals.h"
 #include "editor/EditorScreen.h"
 
 namespace {
+
+const char NoModeMessage[] = "Couldn't set 800x600 graphics mode";
 
 // Opens the window at the first colour depth the display accepts.
 bool setGraphicsMode()
@@ -17,23 +24,44 @@ bool setGraphicsMode()
     return false;
 }
 
+// Without a system driver the likely cause is the display: none named, or one that does not answer.
+std::string noDisplayMessage()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return std::string(NoModeMessage) + ": no display (DISPLAY is not set)";
+    return std::string(NoModeMessage) + ": the display " + display + " cannot be reached";
+}
+
+// A display that took us but offers no such mode; the library says why when it knows.
+std::string noModeMessage()
+{
+    if (!allegro_error[0]) return NoModeMessage;
+    return std::string(NoModeMessage) + ": " + allegro_error;
+}
+
 }  // namespace
 
 int main(int, char**)
 {
+    StartingSignals startingSignals = readStartingSignals();
     // Without a display allegro_init fails and leaves no system driver, and setting a mode would then crash.
-    bool windowOpen = allegro_init() == 0;
-    if (windowOpen) {
-        request_refresh_rate(60);
-        windowOpen = setGraphicsMode();
+    // allegro_message would only print to stdout then, without a newline, so the line goes to stderr alone.
+    if (allegro_init() != 0) {
+        std::fprintf(stderr, "%s\n", noDisplayMessage().c_str());
+        return 1;
     }
-    if (!windowOpen) {
-        allegro_message("Couldn't set 800x600 graphics mode");
-        return 0;
+    request_refresh_rate(60);
+    if (!setGraphicsMode()) {
+        std::string message = noModeMessage();
+        std::fprintf(stderr, "%s\n", message.c_str());
+        allegro_message("%s", message.c_str());
+        return 1;
     }
     install_keyboard();
     install_timer();
     install_mouse();
+    // Only allegro_init installs handlers of the library's own (on SIGTERM, SIGINT and others); ours replace them.
+    installEndHandlers(startingSignals);
 
     Application* application = new Application();
     EditorScreen* editor = new EditorScreen();

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "app/Application.h"
+#include "app/EndSignals.h"
 
 namespace {
 
@@ -70,12 +72,12 @@ Screen* noteKey(Screen* owner, bool released, int scancode)
 
 void pushKey(int scancode)
 {
-    pushEvent(InputEvent{KeyChange, static_cast<std::int16_t>(scancode), 0});
+    pushEvent(InputEvent{KeyChange, static_cast<std::int16_t>(scancode), 0, 0, 0});
 }
 
-void pushMouse(EventCode code)
+void pushMouse(EventCode code, int x = 0, int y = 0)
 {
-    pushEvent(InputEvent{code, 0, 0});
+    pushEvent(InputEvent{code, 0, 0, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
 }
 
 void addPendingTicks(int n)
@@ -139,16 +141,63 @@ TEST_F(ApplicationTest, PendingTicksRunBeforeEventsAndDrawing)
     auto* only = new ScriptedScreen("s");
     only->keyHandlers[KEY_ESC] = closeOwner;
     only->onDraw = [] { pushKey(KEY_ESC); };
-    mouse_x = 300;
-    mouse_y = 40;
     addPendingTicks(3);
-    pushMouse(LeftDown);
+    pushMouse(LeftDown, 300, 40);
 
     HandTickedApplication app;
     EXPECT_TRUE(app.run(only));
     EXPECT_EQ(app.tickingStartedWith, 10);
     EXPECT_EQ(journal, (std::vector<std::string>{"s update", "s update", "s update", "s mouse 1 at 300,40", "s draw",
                                                  "close key", "s deleted"}));
+}
+
+// A press and its release handled in one pass each reach the screen where they happened, wherever the pointer
+// has gone since: a quick drag keeps its start.
+TEST_F(ApplicationTest, MouseEventsKeepThePositionOfTheirMoment)
+{
+    auto* only = new ScriptedScreen("s");
+    only->keyHandlers[KEY_ESC] = closeOwner;
+    mouse_x = 700;
+    mouse_y = 500;
+    pushMouse(LeftDown, 300, 40);
+    pushMouse(LeftUp, 420, 95);
+    pushMouse(RightDown, 0, 599);
+    pushKey(KEY_ESC);
+    HandTickedApplication app;
+    app.run(only);
+    EXPECT_EQ(journal, (std::vector<std::string>{"s mouse 1 at 300,40", "s mouse 4 at 420,95", "s mouse 2 at 0,599",
+                                                 "close key", "s deleted"}));
+}
+
+// A SIGTERM while a dialog is open: the events already queued are handled, then every screen is closed as if it
+// had returned null, top first, and nothing more is drawn.
+TEST_F(ApplicationTest, AnEndingSignalClosesEveryScreenAfterTheQueuedInput)
+{
+    ASSERT_TRUE(installEndHandlers(readStartingSignals()));
+    endRequested.store(false);
+    bool keptDeleted = false;
+    auto* base = new ScriptedScreen("base");
+    auto* kept = new ScriptedScreen("kept", &keptDeleted);
+    auto* dialog = new ScriptedScreen("dialog");
+    kept->deleteOnPop = false;
+    base->onUpdate = [kept] { return kept; };
+    kept->onUpdate = [dialog] { return dialog; };
+    dialog->onMouseEvent = [dialog]() -> Screen* {
+        raise(SIGTERM);
+        return dialog;
+    };
+    addPendingTicks(2);
+    pushMouse(LeftDown, 10, 20);
+    pushMouse(LeftUp, 30, 40);
+    HandTickedApplication app;
+    EXPECT_TRUE(app.run(base));
+    EXPECT_EQ(journal, (std::vector<std::string>{"base update", "kept update", "dialog mouse 1 at 10,20",
+                                                 "dialog mouse 4 at 30,40", "dialog deleted", "base deleted"}));
+    EXPECT_FALSE(keptDeleted);
+    EXPECT_TRUE(app.stack.empty());
+    delete kept;
+    endRequested.store(false);
+    signal(SIGTERM, SIG_DFL);
 }
 
 TEST_F(ApplicationTest, AnUpdateThatEmptiesTheStackStopsTheLoop)

@@ -21,11 +21,13 @@ std::vector<int> drainCodes()
 // Must run before any test creates the queue; gtest keeps the order of definition within a file.
 TEST(EventQueueBeforeCreation, PopGivesNoEventAndPushIsIgnored)
 {
-    pushEvent(InputEvent{LeftDown, 0, 0});
+    pushEvent(InputEvent{LeftDown, 0, 0, 5, 6});
     InputEvent e = popEvent();
     EXPECT_EQ(e.code, NoEvent);
     EXPECT_EQ(e.scancode, 0);
     EXPECT_EQ(e.shiftState, 0);
+    EXPECT_EQ(e.x, 0);
+    EXPECT_EQ(e.y, 0);
 }
 
 TEST(EventQueue, CreationInstallsTheCallbacksOnce)
@@ -69,6 +71,32 @@ TEST(EventQueue, MouseFlagsBecomeEventsPressesFirst)
     key_shifts = 0;
 }
 
+// Each report's events carry the pointer position of that report, not of a later moment; key events carry none.
+TEST(EventQueue, MouseEventsCarryThePositionOfTheirReport)
+{
+    createEventQueue();
+    key_shifts = 0;
+    mouse_x = 300;
+    mouse_y = 40;
+    queueMouseEvent(MOUSE_FLAG_LEFT_DOWN | MOUSE_FLAG_RIGHT_DOWN);
+    mouse_x = 420;
+    mouse_y = 95;
+    queueKeyEvent(KEY_A);
+    queueMouseEvent(MOUSE_FLAG_MOVE | MOUSE_FLAG_LEFT_UP);
+    mouse_x = 0;
+    mouse_y = 0;
+    struct Expected {
+        int code, x, y;
+    } expected[] = {{LeftDown, 300, 40}, {RightDown, 300, 40}, {KeyChange, 0, 0}, {LeftUp, 420, 95}};
+    for (const Expected& want : expected) {
+        InputEvent e = popEvent();
+        EXPECT_EQ(e.code, want.code);
+        EXPECT_EQ(e.x, want.x) << "event " << want.code;
+        EXPECT_EQ(e.y, want.y) << "event " << want.code;
+    }
+    EXPECT_EQ(popEvent().code, NoEvent);
+}
+
 TEST(EventQueue, KeyPressAndReleaseCarryTheirOwnShiftState)
 {
     createEventQueue();
@@ -103,7 +131,7 @@ TEST(EventQueue, PushesFromAnotherThreadAreNeitherLostNorDuplicated)
     createEventQueue();
     const int count = 200000;
     std::thread producer([count] {
-        for (int i = 0; i < count; ++i) pushEvent(InputEvent{KeyChange, static_cast<std::int16_t>(i & 0x7FFF), 0});
+        for (int i = 0; i < count; ++i) pushEvent(InputEvent{KeyChange, static_cast<std::int16_t>(i & 0x7FFF), 0, 0, 0});
     });
     int received = 0;
     while (received < count) {

@@ -1,77 +1,15 @@
-"""End-to-end checks of the start-up and the main loop: the window, the failed start without a display, and how
-held keys and mouse buttons reach a screen."""
+"""End-to-end checks of the start-up and the main loop: the window, and how held keys and mouse buttons reach a
+screen. The failed start without a display is in endings_test.py."""
 import os
-import random
 import time
 
 import editor_fixture as fx
 import xharness as xh
 from xharness import check, check_equal
 
-NO_MODE_MESSAGE = "Couldn't set 800x600 graphics mode"
 HOLD_SECONDS = 1.5
 PROBE_BACKGROUND = (0, 0, 128)
 PROBE_READY = (0, 255, 0)
-
-
-def snapshot_tree(root):
-    """Every file below root with its bytes, by relative path."""
-    files = {}
-    for folder, _, names in os.walk(root):
-        for name in names:
-            path = os.path.join(folder, name)
-            with open(path, "rb") as f:
-                files[os.path.relpath(path, root)] = f.read()
-    return files
-
-
-def plant_data(cwd):
-    """A data tree where the program would read and write, so that any touch of it shows."""
-    planted = {
-        os.path.join("Data", "Tiles", "Tile1.bmp"): b"not read without a window",
-        os.path.join("Data", "Maps", "Map1", "Map.cfg"): b"Name = Kept\nWidth = 64\nHeight = 64\n",
-        os.path.join("Data", "Maps", "Map1", "TileMap.mpt"): b"old tile map bytes",
-        os.path.join("Data", "Maps", "Map1", "ColMap.mpc"): b"old collision bytes",
-    }
-    for path, content in planted.items():
-        os.makedirs(os.path.dirname(os.path.join(cwd, path)), exist_ok=True)
-        with open(os.path.join(cwd, path), "wb") as f:
-            f.write(content)
-    return planted
-
-
-def unused_display():
-    """A display name that no server here listens on."""
-    while True:
-        number = random.randint(5000, 9000)
-        if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
-            return ":%d" % number
-
-
-def check_start_without_display(context, display):
-    planted = plant_data(context.cwd)
-    env = dict(os.environ)
-    env.pop("DISPLAY", None)
-    if display:
-        env["DISPLAY"] = display
-    session = xh.XSession(context.logdir)  # no server: only its process handling is used
-    program = session.start(context.exe, context.cwd, env=env, expect_window=False)
-    try:
-        status = program.wait(15)
-    finally:
-        session.close()
-    output = program.output()
-    check(NO_MODE_MESSAGE in output, "message missing from stdout: %r" % output)
-    check_equal(status, 0, "exit status")
-    check_equal(snapshot_tree(context.cwd), planted, "files in the working directory")
-
-
-def case_no_display(context):
-    check_start_without_display(context, None)
-
-
-def case_dead_display(context):
-    check_start_without_display(context, unused_display())
 
 
 def case_window_size(context):
@@ -161,8 +99,6 @@ def case_library_key_repeat(context):
 
 
 CASES = {
-    "no_display": case_no_display,
-    "dead_display": case_dead_display,
     "window_size": case_window_size,
     "held_key_one_press": case_held_key_one_press,
     "mouse_buttons": case_mouse_buttons,

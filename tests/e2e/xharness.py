@@ -33,6 +33,14 @@ def _die_with_parent():
     libc.prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
+def _start_as_from_a_terminal():
+    """A program starts with SIGINT and SIGHUP at their defaults, as from an interactive shell, also when the
+    tests run as a background job (which ignores SIGINT, and the program would keep that)."""
+    _die_with_parent()
+    signal.signal(signal.SIGINT, signal.SIG_DFL)
+    signal.signal(signal.SIGHUP, signal.SIG_DFL)
+
+
 def _raise_timeout(signum, frame):
     raise TimeoutError("test took longer than its time limit")
 
@@ -242,7 +250,7 @@ class XSession:
             process = subprocess.Popen(list(wrapper) + [exe] + list(args), cwd=cwd,
                                        env=self.env() if env is None else env, stdin=subprocess.DEVNULL,
                                        stdout=log, stderr=subprocess.STDOUT, start_new_session=True,
-                                       preexec_fn=_die_with_parent)
+                                       preexec_fn=_start_as_from_a_terminal)
         program = Program(process, log_path)
         self.programs.append(program)
         return program

@@ -29,7 +29,8 @@ std::int16_t keyScancode(int i)
 
 }  // namespace
 
-// One input thread, as under X: a key change and a whole click per step; everything comes out once, in order.
+// One input thread, as under X: a key change and a whole click per step, the pointer moved by that thread before
+// each click as the library does; everything comes out once, in order, with the position of its own step.
 TEST(EventQueueThreads, OneInputThreadKeepsItsOrder)
 {
     createEventQueue();
@@ -38,6 +39,8 @@ TEST(EventQueueThreads, OneInputThreadKeepsItsOrder)
     std::thread input([steps] {
         for (int i = 0; i < steps; ++i) {
             queueKeyEvent(keyScancode(i));
+            mouse_x = i % 800;
+            mouse_y = i % 600;
             queueMouseEvent(MOUSE_FLAG_MOVE | MOUSE_FLAG_LEFT_DOWN | MOUSE_FLAG_LEFT_UP);
         }
     });
@@ -49,6 +52,8 @@ TEST(EventQueueThreads, OneInputThreadKeepsItsOrder)
         ASSERT_EQ(step[0].scancode, keyScancode(i)) << "step " << i;
         ASSERT_EQ(step[1].code, LeftDown) << "step " << i;
         ASSERT_EQ(step[2].code, LeftUp) << "step " << i;
+        ASSERT_EQ(step[1].x, i % 800) << "step " << i;
+        ASSERT_EQ(step[2].y, i % 600) << "step " << i;
     }
     EXPECT_EQ(popEvent().code, NoEvent);
 }

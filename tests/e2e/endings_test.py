@@ -1,0 +1,248 @@
+"""End-to-end checks of how the editor ends other than by Esc: the ending signals save both files as Esc does, a
+signal ignored at start stays ignored, the window's close button does nothing, and a start without a display is a
+failure that says why. Also the quick drag, whose press must count where it happened."""
+import ctypes
+import os
+import random
+import signal
+import subprocess
+import sys
+import time
+
+import editor_fixture as fx
+import editor_test as et
+import xharness as xh
+from xharness import check, check_equal
+
+END_SECONDS = 1.0
+NO_MODE_MESSAGE = "Couldn't set 800x600 graphics mode"
+MAP_FILES = ["ColMap.mpc", "Map.cfg", "TileMap.mpt"]
+
+# Runs the rest of the command line with core dumps allowed up to the hard limit, so that an abort would leave
+# a core file in the working directory (where the kernel's pattern puts one there).
+CORE_DUMPS_ALLOWED = [sys.executable, "-c",
+                      "import os, resource, sys\n"
+                      "hard = resource.getrlimit(resource.RLIMIT_CORE)[1]\n"
+                      "resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))\n"
+                      "os.execv(sys.argv[1], sys.argv[1:])\n"]
+
+# The edits made before a signal: one tile on B1, and a Pl segment that the screen shows once it is handled.
+PAINT_TILE = (5, 2)        # palette cell: tile 37
+PAINT_AT = (10, 12)        # map cell
+SEGMENT = ((100, 50), (180, 50))
+PL_LAYER_KEY = "8"
+
+
+def map_bytes(context):
+    return {name: fx.read_file(fx.map_file(context.cwd, name)) for name in MAP_FILES}
+
+
+def snapshot_tree(root):
+    """Every file below root with its bytes, by relative path."""
+    files = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                files[os.path.relpath(path, root)] = f.read()
+    return files
+
+
+def core_files(context):
+    return [name for name in os.listdir(context.cwd) if name == "core" or name.startswith("core.")]
+
+
+def expected_after_edits():
+    layers = fx.starting_layers()
+    layers.set(0, *PAINT_AT, PAINT_TILE[0] + PAINT_TILE[1] * fx.SHEET_COLUMNS)
+    collision = fx.starting_collision()
+    collision.segment("Pl", *SEGMENT)
+    return layers, collision
+
+
+def edit_and_wait_until_shown(session, program):
+    """Paints the tile and drags the segment, then waits until the window shows both: every input event has
+    been handled by then, so what a signal saves is known."""
+    session.click(program, *et.palette_cell(*PAINT_TILE))
+    session.click(program, *et.map_cell(*PAINT_AT))
+    session.key(PL_LAYER_KEY)
+    session.drag(program, et.map_point(*SEGMENT[0]), et.map_point(*SEGMENT[1]))
+    session.move(program, *et.RESTING_POINT)
+    middle = ((SEGMENT[0][0] + SEGMENT[1][0]) // 2, SEGMENT[0][1])
+    tile_colour = fx.tile_colour(PAINT_TILE[0] + PAINT_TILE[1] * fx.SHEET_COLUMNS)
+
+    def shown():
+        shot = session.window_shot(program)
+        return (shot.pixel(*et.map_point(*middle)) == et.PL_COLOUR and
+                shot.pixel(*et.map_cell(*PAINT_AT)) == tile_colour)
+    xh.wait_until(shown, 5, "the painted tile and the segment on screen", interval=0.1)
+
+
+def send(program, signum, to_group):
+    """The signal to the editor alone (kill), or to its whole process group, as Ctrl+C or a closing terminal
+    sends it."""
+    if to_group:
+        os.killpg(program.process.pid, signum)
+    else:
+        os.kill(program.process.pid, signum)
+
+
+def check_ends_and_saves(signum, to_group):
+    def case(context):
+        fx.write_fixture(context.cwd)
+        with context.session() as session:
+            program = et.start_editor(context, session, wrapper=CORE_DUMPS_ALLOWED)
+            edit_and_wait_until_shown(session, program)
+            sent = time.monotonic()
+            send(program, signum, to_group)
+            status = program.wait(END_SECONDS)
+            took = time.monotonic() - sent
+            output = program.output()
+        check_equal(status, 0, "exit status after %s (output %r)" % (signal.Signals(signum).name, output))
+        check(took <= END_SECONDS, "ended %.2f s after the signal" % took)
+        check_equal(core_files(context), [], "core files")
+        et.check_files(context, *expected_after_edits())
+    return case
+
+
+def case_sighup_under_nohup(context):
+    """Started under nohup, SIGHUP stays ignored: the editor goes on, and Esc saves what was edited."""
+    fx.write_fixture(context.cwd)
+    with context.session() as session:
+        program = et.start_editor(context, session, wrapper=["nohup"])
+        edit_and_wait_until_shown(session, program)
+        send(program, signal.SIGHUP, to_group=True)
+        time.sleep(0.5)
+        check(program.running(), "the editor ended on a SIGHUP it was started ignoring")
+        check_equal(et.close_editor(session, program), 0, "exit status after Esc")
+    et.check_files(context, *expected_after_edits())
+
+
+def send_close_request(display, window):
+    """What a window manager's close button sends: a WM_PROTOCOLS client message naming WM_DELETE_WINDOW."""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    connection = xlib.XOpenDisplay(display.encode())
+    check(connection, "could not open the display %s" % display)
+    try:
+        event = Event()
+        event.client.type = 33  # ClientMessage
+        event.client.window = window
+        event.client.message_type = xlib.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+        event.client.format = 32
+        event.client.data[0] = xlib.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+        event.client.data[1] = 0  # CurrentTime
+        check(xlib.XSendEvent(connection, window, 0, 0, ctypes.byref(event)) != 0, "XSendEvent failed")
+        xlib.XFlush(connection)
+    finally:
+        xlib.XCloseDisplay(connection)
+
+
+def case_close_button(context):
+    """The window's close button stays at the library's default: nothing happens, nothing is written; Esc
+    still saves and closes."""
+    fx.write_fixture(context.cwd)
+    before = map_bytes(context)
+    with context.session() as session:
+        program = et.start_editor(context, session)
+        send_close_request(session.display, int(program.window))
+        time.sleep(0.5)
+        check(program.running(), "the editor ended on a close request")
+        check_equal(map_bytes(context), before, "map files after the close request")
+        mapped = session.xdotool("search", "--onlyvisible", "--class", xh.WINDOW_CLASS).split()
+        check(program.window in mapped, "the window is no longer shown")
+        check_equal(et.close_editor(session, program), 0, "exit status after Esc")
+    et.check_files(context, fx.starting_layers(), fx.starting_collision())
+
+
+# Quick drags on the Pl layer, without snapping: the segment runs from the press to the release.
+QUICK_DRAG = ((60, 300), (220, 380))
+
+
+def check_quick_drag(stalled):
+    """mousedown, mousemove and mouseup in one xdotool run, so that the press and the release reach the editor
+    in the same pass; when stalled, the editor is stopped (a slow frame) while the drag happens."""
+    def case(context):
+        fx.write_fixture(context.cwd)
+        with context.session() as session:
+            program = et.start_editor(context, session)
+            session.key(PL_LAYER_KEY)
+            start, end = (et.map_point(*p) for p in QUICK_DRAG)
+            session.move(program, *start)
+            time.sleep(0.2)
+            if stalled:
+                os.kill(program.process.pid, signal.SIGSTOP)
+            try:
+                session.xdotool("mousedown", 1, "mousemove", program.origin[0] + end[0], program.origin[1] + end[1],
+                                "mouseup", 1)
+                time.sleep(0.3)
+            finally:
+                if stalled:
+                    os.kill(program.process.pid, signal.SIGCONT)
+            time.sleep(0.3)
+            check_equal(et.close_editor(session, program), 0, "exit status")
+        collision = fx.starting_collision()
+        collision.segment("Pl", *QUICK_DRAG)
+        et.check_files(context, fx.starting_layers(), collision)
+    return case
+
+
+def unused_display():
+    """A display name that no server here listens on."""
+    while True:
+        number = random.randint(5000, 9000)
+        if not os.path.exists("/tmp/.X11-unix/X%d" % number) and not os.path.exists("/tmp/.X%d-lock" % number):
+            return ":%d" % number
+
+
+def check_start_without_display(display, reason):
+    """display: None to unset DISPLAY, a string to set it; reason(display) is what the message names."""
+    def case(context):
+        fx.write_fixture(context.cwd)
+        before = snapshot_tree(context.cwd)
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        shown = display() if callable(display) else display
+        if shown is not None:
+            env["DISPLAY"] = shown
+        result = subprocess.run([context.exe], cwd=context.cwd, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=15)
+        stdout, stderr = result.stdout.decode(errors="replace"), result.stderr.decode(errors="replace")
+        check_equal(result.returncode, 1, "exit status")
+        check_equal(stderr, "%s: %s\n" % (NO_MODE_MESSAGE, reason(shown)), "stderr")
+        check(stdout.count(NO_MODE_MESSAGE) <= 1, "message more than once on stdout: %r" % stdout)
+        check_equal(snapshot_tree(context.cwd), before, "files in the working directory")
+    return case
+
+
+CASES = {
+    "sigterm_saves": check_ends_and_saves(signal.SIGTERM, to_group=False),
+    "sighup_saves": check_ends_and_saves(signal.SIGHUP, to_group=True),
+    "sigint_saves": check_ends_and_saves(signal.SIGINT, to_group=True),
+    "sighup_under_nohup": case_sighup_under_nohup,
+    "close_button": case_close_button,
+    "quick_drag": check_quick_drag(stalled=False),
+    "quick_drag_stalled": check_quick_drag(stalled=True),
+    "no_display": check_start_without_display(None, lambda shown: "no display (DISPLAY is not set)"),
+    "empty_display": check_start_without_display("", lambda shown: "no display (DISPLAY is not set)"),
+    "unreachable_display": check_start_without_display(
+        unused_display, lambda shown: "the display %s cannot be reached" % shown),
+}
+
+if __name__ == "__main__":
+    xh.main(CASES)
