@@ -5,6 +5,9 @@ struct BITMAP;
 
 // Side of one square tile, in pixels.
 constexpr int TileSize = 16;
+// Pixel to cell is an arithmetic shift right by TileShift, cell to pixel a shift left.
+constexpr int TileShift = 4;
+static_assert(TileSize == 1 << TileShift, "a tile is 2^TileShift pixels on a side");
 // The most tiles one set holds: the low byte of a tile code names at most 256.
 constexpr int MaxTilesPerSet = 256;
 
