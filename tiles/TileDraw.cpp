@@ -28,8 +28,9 @@ void drawTileLayersCovering(BITMAP* destination, const TileMap& map, TileSet* co
     // the cells from the one holding the origin to the one holding the destination's last pixel
     long long right = static_cast<long long>(originX & (TileSize - 1)) + destination->w + TileSize - 1;
     long long bottom = static_cast<long long>(originY & (TileSize - 1)) + destination->h + TileSize - 1;
-    drawTileLayerWindow(destination, map, tileSets, originX, originY, layerVisible, static_cast<int>(right >> TileShift),
-                        static_cast<int>(bottom >> TileShift));
+    int columns = static_cast<int>(right >> TileShift);
+    int rows = static_cast<int>(bottom >> TileShift);
+    drawTileLayerWindow(destination, map, tileSets, originX, originY, layerVisible, columns, rows);
 }
 
 namespace {

@@ -22,8 +22,9 @@ struct RenderOptions {
 };
 
 // Invariant: the image is map->width * TileSize by map->height * TileSize pixels, cut into bandCount bands of
-// bandRows rows (a multiple of TileSize; the last band may be shorter). bandShapes[k] holds, in list order, the usable shapes that
-// can touch band k, each with its own copies of its points, so no band draws any shape that the others hold.
+// bandRows rows (a multiple of TileSize; the last band may be shorter). bandShapes[k] holds, in list order, the
+// usable shapes that can touch band k, each with its own copies of its points, so no band draws any shape that
+// the others hold.
 struct MapRender {
     const TileMap* map = nullptr;
     TileSet* const* sets = nullptr;
