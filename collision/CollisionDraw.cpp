@@ -4,12 +4,13 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
 
 // do_line visits every pixel of a line, off the bitmap too, and a file may hold points anywhere in the int32
-// range. So a line is first cut to the bitmap widened by this margin; lines that stay inside it, which is every
+// range. So a line is first cut to the picture widened by this margin; lines that stay inside it, which is every
 // line of a map that fits the margin, reach do_line exactly as given.
 constexpr double DrawMargin = 65536.0;
 
@@ -44,15 +45,62 @@ bool clipLine(LineEnds& line, double left, double top, double right, double bott
     return true;
 }
 
-// Draws one thick line; the coordinates become pixels by truncation toward zero.
-void drawThickLine(BITMAP* bitmap, double x1, double y1, double x2, double y2, int colour)
+// A bitmap, the map pixel at its top-left corner, and the rectangle in map pixels that lines are cut to.
+struct Target {
+    BITMAP* bitmap;
+    long long originX, originY;
+    double left, top, right, bottom;
+};
+
+Target targetOf(BITMAP* bitmap, int originX, int originY, const CollisionPicture& picture)
+{
+    return {bitmap,
+            originX,
+            originY,
+            picture.left - DrawMargin,
+            picture.top - DrawMargin,
+            static_cast<double>(picture.left) + picture.width + DrawMargin,
+            static_cast<double>(picture.top) + picture.height + DrawMargin};
+}
+
+// The picture of a bitmap that is its own whole picture.
+CollisionPicture bitmapPicture(BITMAP* bitmap, int originX, int originY)
+{
+    return {originX, originY, bitmap->w, bitmap->h};
+}
+
+// One end's map coordinate as a pixel of the bitmap: truncated toward zero in map pixels, so every window of
+// a picture truncates alike, and only then moved by the origin. False when that falls outside int.
+bool bitmapPixel(double mapCoordinate, long long origin, int& pixel)
+{
+    long long shifted = static_cast<long long>(mapCoordinate) - origin;
+    if (shifted < INT_MIN || shifted > INT_MAX) return false;
+    pixel = static_cast<int>(shifted);
+    return true;
+}
+
+// Draws one thick line given in map pixels.
+void drawThickLine(const Target& target, double x1, double y1, double x2, double y2, int colour)
 {
     // NaN or infinite ends have no place on any bitmap
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
     LineEnds line{x1, y1, x2, y2};
-    if (!clipLine(line, -DrawMargin, -DrawMargin, bitmap->w + DrawMargin, bitmap->h + DrawMargin)) return;
-    do_line(bitmap, static_cast<int>(line.x1), static_cast<int>(line.y1), static_cast<int>(line.x2),
-            static_cast<int>(line.y2), colour, plotThickPixel);
+    if (!clipLine(line, target.left, target.top, target.right, target.bottom)) return;
+    int px1, py1, px2, py2;
+    if (!bitmapPixel(line.x1, target.originX, px1) || !bitmapPixel(line.y1, target.originY, py1) ||
+        !bitmapPixel(line.x2, target.originX, px2) || !bitmapPixel(line.y2, target.originY, py2))
+        return;
+    do_line(target.bitmap, px1, py1, px2, py2, colour, plotThickPixel);
+}
+
+void drawNormalSegmentOn(const Target& target, float x1, float y1, float x2, float y2, float tickLength, int colour)
+{
+    Vec2 normal = perpendicular(Vec2{x2 - x1, y2 - y1});
+    // equal ends give the zero vector here, so the tick shrinks to the midpoint instead of turning NaN
+    setLength(normal, tickLength, normal);
+    const Vec2 middle{static_cast<float>((x1 + x2) / 2.0), static_cast<float>((y1 + y2) / 2.0)};
+    drawThickLine(target, x1, y1, x2, y2, colour);
+    drawThickLine(target, middle.x, middle.y, middle.x + normal.x, middle.y + normal.y, colour);
 }
 
 // The colour of a segment kind, made now so that it follows the colour depth in force.
@@ -66,28 +114,28 @@ int segmentColour(int kind)
     }
 }
 
-void drawSegment(BITMAP* bitmap, const CollisionMap& map, const CollisionShape& shape)
+void drawSegment(const Target& target, const CollisionMap& map, const CollisionShape& shape)
 {
     const CollisionPoint& a = map.points[shape.pointA];
     const CollisionPoint& b = map.points[shape.pointB];
     if (shape.kind == Cl) {
-        drawNormalSegment(bitmap, static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x),
-                          static_cast<float>(b.y), CollisionTickLength, segmentColour(Cl));
+        drawNormalSegmentOn(target, static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x),
+                            static_cast<float>(b.y), CollisionTickLength, segmentColour(Cl));
         return;
     }
-    drawThickLine(bitmap, a.x, a.y, b.x, b.y, segmentColour(shape.kind));
+    drawThickLine(target, a.x, a.y, b.x, b.y, segmentColour(shape.kind));
 }
 
 // A flag: the pole down from the point, the arm right for LG and left for RG.
-void drawMarker(BITMAP* bitmap, const CollisionMap& map, const CollisionShape& shape)
+void drawMarker(const Target& target, const CollisionMap& map, const CollisionShape& shape)
 {
     const CollisionPoint& p = map.points[shape.pointA];
     const double x = p.x;
     const double y = p.y;
     const double armEnd = shape.kind == LG ? x + CollisionFlagSize : x - CollisionFlagSize;
     int colour = makecol(255, 255, 0);
-    drawThickLine(bitmap, x, y, x, y + CollisionFlagSize, colour);
-    drawThickLine(bitmap, x, y, armEnd, y, colour);
+    drawThickLine(target, x, y, x, y + CollisionFlagSize, colour);
+    drawThickLine(target, x, y, armEnd, y, colour);
 }
 
 }  // namespace
@@ -95,28 +143,32 @@ void drawMarker(BITMAP* bitmap, const CollisionMap& map, const CollisionShape& s
 void plotThickPixel(BITMAP* bitmap, int x, int y, int colour)
 {
     putpixel(bitmap, x, y, colour);
-    putpixel(bitmap, x + 1, y, colour);
-    putpixel(bitmap, x - 1, y, colour);
-    putpixel(bitmap, x, y + 1, colour);
-    putpixel(bitmap, x, y - 1, colour);
+    putpixel(bitmap, x + CollisionBrushReach, y, colour);
+    putpixel(bitmap, x - CollisionBrushReach, y, colour);
+    putpixel(bitmap, x, y + CollisionBrushReach, colour);
+    putpixel(bitmap, x, y - CollisionBrushReach, colour);
 }
 
-void drawNormalSegment(BITMAP* bitmap, float x1, float y1, float x2, float y2, float tickLength, int colour)
+void drawNormalSegment(BITMAP* bitmap, float x1, float y1, float x2, float y2, float tickLength, int colour,
+                       int originX, int originY)
 {
-    Vec2 normal = perpendicular(Vec2{x2 - x1, y2 - y1});
-    // equal ends give the zero vector here, so the tick shrinks to the midpoint instead of turning NaN
-    setLength(normal, tickLength, normal);
-    const Vec2 middle{static_cast<float>((x1 + x2) / 2.0), static_cast<float>((y1 + y2) / 2.0)};
-    drawThickLine(bitmap, x1, y1, x2, y2, colour);
-    drawThickLine(bitmap, middle.x, middle.y, middle.x + normal.x, middle.y + normal.y, colour);
+    Target target = targetOf(bitmap, originX, originY, bitmapPicture(bitmap, originX, originY));
+    drawNormalSegmentOn(target, x1, y1, x2, y2, tickLength, colour);
 }
 
-void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map)
+void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map, int originX, int originY)
 {
+    drawCollisionMap(bitmap, map, originX, originY, bitmapPicture(bitmap, originX, originY));
+}
+
+void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map, int originX, int originY,
+                      const CollisionPicture& picture)
+{
+    const Target target = targetOf(bitmap, originX, originY, picture);
     for (const CollisionShape& shape : map.shapes) {
-        if (isSegmentKind(shape.kind) && isUsableShape(map, shape)) drawSegment(bitmap, map, shape);
+        if (isSegmentKind(shape.kind) && isUsableShape(map, shape)) drawSegment(target, map, shape);
     }
     for (const CollisionShape& shape : map.shapes) {
-        if (isMarkerKind(shape.kind) && isUsableShape(map, shape)) drawMarker(bitmap, map, shape);
+        if (isMarkerKind(shape.kind) && isUsableShape(map, shape)) drawMarker(target, map, shape);
     }
 }

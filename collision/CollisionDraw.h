@@ -7,15 +7,30 @@ struct BITMAP;  // the library's bitmap; <allegro.h> defines it
 // Length in pixels of the normal tick of a Cl segment and of a marker's pole and arm.
 constexpr float CollisionTickLength = 8.0f;
 constexpr int CollisionFlagSize = 8;
+// How far the brush reaches from the pixel do_line gives it, in each of the four directions.
+constexpr int CollisionBrushReach = 1;
 
-// Draws every usable shape at its map-view pixels, no offset: segments first, then markers over them, each pass
-// in list order. Removed, unknown and unusable shapes draw nothing; the library clips to the bitmap.
-void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map);
+// The map pixels whose lines are drawn uncut, widened by a margin on every side (see drawCollisionMap).
+// Invariant: width and height >= 0.
+struct CollisionPicture {
+    int left, top;
+    int width, height;
+};
+
+// Draws every usable shape: segments first, then markers over them, each pass in list order. Bitmap pixel (0, 0)
+// shows map pixel (originX, originY). Removed, unknown and unusable shapes draw nothing; the library clips to
+// the bitmap. Lines that leave picture by more than 65536 pixels are cut there first, so any two bitmaps given
+// the same picture draw every map pixel they both show alike; this form's picture is the bitmap itself.
+void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map, int originX = 0, int originY = 0);
+void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map, int originX, int originY,
+                      const CollisionPicture& picture);
 
 // Draws the line (x1, y1)-(x2, y2) and a tick of tickLength from its midpoint toward the side its normal points
-// to (left of the direction on screen). Coordinates are truncated toward zero; equal ends draw no tick beyond the
-// midpoint, and a line with a coordinate that is not finite is not drawn.
-void drawNormalSegment(BITMAP* bitmap, float x1, float y1, float x2, float y2, float tickLength, int colour);
+// to (left of the direction on screen), in map pixels with bitmap pixel (0, 0) at map pixel (originX, originY).
+// Coordinates are truncated toward zero before the origin is taken off; equal ends draw no tick beyond the
+// midpoint, and a line with a coordinate that is not finite is not drawn. The picture is the bitmap itself.
+void drawNormalSegment(BITMAP* bitmap, float x1, float y1, float x2, float y2, float tickLength, int colour,
+                       int originX = 0, int originY = 0);
 
 // The do_line callback of every collision line: five pixels in a plus, (x, y) and its four neighbours.
 void plotThickPixel(BITMAP* bitmap, int x, int y, int colour);

@@ -17,9 +17,20 @@ void drawTileLayers(BITMAP* destination, const TileMap& map, TileSet* const* til
                     const bool* layerVisible)
 {
     // One cell more each way than the screen holds, so a partly scrolled cell at either edge is drawn too.
-    int columns = (SCREEN_W >> 4) + 2;
-    int rows = (SCREEN_H >> 4) + 2;
+    int columns = (SCREEN_W >> TileShift) + 2;
+    int rows = (SCREEN_H >> TileShift) + 2;
     drawTileLayerWindow(destination, map, tileSets, scrollX, scrollY, layerVisible, columns, rows);
+}
+
+void drawTileLayersCovering(BITMAP* destination, const TileMap& map, TileSet* const* tileSets, int originX,
+                            int originY, const bool* layerVisible)
+{
+    // the cells from the one holding the origin to the one holding the destination's last pixel
+    long long right = static_cast<long long>(originX & (TileSize - 1)) + destination->w + TileSize - 1;
+    long long bottom = static_cast<long long>(originY & (TileSize - 1)) + destination->h + TileSize - 1;
+    int columns = static_cast<int>(right >> TileShift);
+    int rows = static_cast<int>(bottom >> TileShift);
+    drawTileLayerWindow(destination, map, tileSets, originX, originY, layerVisible, columns, rows);
 }
 
 namespace {
@@ -42,8 +53,8 @@ WindowSpan spanInsideMap(int start, int count, int size)
 void drawLayerWindow(BITMAP* destination, const TileMap& map, const std::int16_t* cells, TileSet* const* tileSets,
                      int scrollX, int scrollY, WindowSpan across, WindowSpan down)
 {
-    int firstColumn = scrollX >> 4;
-    int firstRow = scrollY >> 4;
+    int firstColumn = scrollX >> TileShift;
+    int firstRow = scrollY >> TileShift;
     int offsetX = scrollX & (TileSize - 1);
     int offsetY = scrollY & (TileSize - 1);
     for (int r = down.first; r < down.end; ++r) {
@@ -61,8 +72,8 @@ void drawTileLayerWindow(BITMAP* destination, const TileMap& map, TileSet* const
                          int scrollY, const bool* layerVisible, int columns, int rows)
 {
     if (!layerVisible) return; // no flags: nothing is shown
-    WindowSpan across = spanInsideMap(scrollX >> 4, columns, map.width);
-    WindowSpan down = spanInsideMap(scrollY >> 4, rows, map.height);
+    WindowSpan across = spanInsideMap(scrollX >> TileShift, columns, map.width);
+    WindowSpan down = spanInsideMap(scrollY >> TileShift, rows, map.height);
     if (across.first == across.end || down.first == down.end) return; // window wholly outside the map
     for (int layer = 0; layer < TileLayerCount; ++layer) {
         if (!layerVisible[layer]) continue;

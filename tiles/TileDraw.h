@@ -11,8 +11,9 @@ struct TileSet;
 // Draws the tile that code names with its top-left corner at (x, y), masked; a code naming no tile draws nothing.
 void drawTile(BITMAP* destination, TileSet* const* tileSets, int code, int x, int y);
 
-// Draws the window of the screen's size plus one cell each way that starts at map pixel (scrollX, scrollY),
-// layers 0 to 3 whose layerVisible flag is set. Headless the screen is 0x0, so the window is 2x2 cells.
+// Draws the window of the screen's size plus one cell each way whose origin, the map pixel at the destination's
+// top-left corner, is (scrollX, scrollY): layers 0 to 3 whose layerVisible flag is set. Headless the screen is
+// 0x0, so the window is 2x2 cells.
 void drawTileLayers(BITMAP* destination, const TileMap& map, TileSet* const* tileSets, int scrollX, int scrollY,
                     const bool* layerVisible);
 
@@ -20,6 +21,11 @@ void drawTileLayers(BITMAP* destination, const TileMap& map, TileSet* const* til
 // at (16x - scrollX, 16y - scrollY); empty cells and codes naming no tile are skipped; no cell outside the map is read.
 void drawTileLayerWindow(BITMAP* destination, const TileMap& map, TileSet* const* tileSets, int scrollX,
                          int scrollY, const bool* layerVisible, int columns, int rows);
+
+// drawTileLayerWindow with the window of the cells that cover destination from map pixel (originX, originY) at
+// its top-left corner, whatever the screen's size: any bitmap showing part of the map gets those pixels of it.
+void drawTileLayersCovering(BITMAP* destination, const TileMap& map, TileSet* const* tileSets, int originX,
+                            int originY, const bool* layerVisible);
 
 // Writes the w x h block of the sheet whose top-left tile code names into layer, top-left at cell (dstX, dstY):
 // cell (dstX + i, dstY + j) becomes code + i + j * columns, kept to 16 bits. Only cells inside the map are

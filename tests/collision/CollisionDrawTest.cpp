@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -229,5 +230,116 @@ TEST(DrawNormalSegment, TickFromTheEndPointsAndLength)
     drawNormalSegment(canvas.bitmap, 10, 4, 10, 20, 4, makecol(255, 64, 0));
     EXPECT_EQ(brushed(joined({steps(10, 4, 0, 1, 17), steps(10, 12, 1, 0, 5)}), 32, 32), canvas.lit());
 }
+
+// Shapes drawn through a window must land exactly where drawing the whole picture puts them.
+namespace window {
+
+constexpr int PictureWidth = 192;
+constexpr int PictureHeight = 160;
+
+// The pixels of a window at (ox, oy), inside the whole picture, that differ from the picture's own.
+int differingPixels(const Canvas& whole, const Canvas& part, int ox, int oy)
+{
+    int differing = 0;
+    for (int y = 0; y < part.bitmap->h; ++y) {
+        for (int x = 0; x < part.bitmap->w; ++x) {
+            if (part.at(x, y) != whole.at(x + ox, y + oy)) ++differing;
+        }
+    }
+    return differing;
+}
+
+// Windows inside the picture at origins that cut through shapes, put their fractional ends on either side of
+// the window's zero and meet the picture's edges.
+struct WindowCase {
+    const char* name;
+    int originX, originY, w, h;
+};
+const WindowCase Windows[] = {
+    {"origin 0: the picture itself", 0, 0, PictureWidth, PictureHeight},
+    {"band of 16 rows across the middle", 0, 48, PictureWidth, 16},
+    {"band of one row", 0, 33, PictureWidth, 1},
+    {"odd corner inside", 37, 21, 45, 29},
+    {"the last rows", 0, 144, PictureWidth, 16},
+    {"the bottom-right corner", 150, 119, 42, 41},
+    {"one pixel", 91, 77, 1, 1},
+};
+
+// Random shapes of every kind in and around the picture: negative coordinates, odd sums that give half-pixel
+// midpoints, and lines long enough to cross several windows.
+CollisionMap randomShapes(unsigned seed, int count)
+{
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> across(-60, PictureWidth + 60);
+    std::uniform_int_distribution<int> down(-60, PictureHeight + 60);
+    const int kinds[] = {Cl, Pl, Dr, Kl, LG, RG};
+    CollisionMap map;
+    for (int i = 0; i < count; ++i) {
+        int kind = kinds[random() % 6];
+        if (isMarkerKind(kind)) addMarker(map, kind, across(random), down(random));
+        else addSegment(map, kind, across(random), down(random), across(random), down(random));
+    }
+    return map;
+}
+
+TEST(DrawCollisionMapAtOrigin, WindowsEqualTheirCutOfTheWholePicture)
+{
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        CollisionMap map = randomShapes(seed, 40);
+        Canvas whole(PictureWidth, PictureHeight);
+        drawCollisionMap(whole.bitmap, map);
+        for (const WindowCase& c : Windows) {
+            SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+            Canvas part(c.w, c.h);
+            drawCollisionMap(part.bitmap, map, c.originX, c.originY);
+            EXPECT_EQ(differingPixels(whole, part, c.originX, c.originY), 0);
+        }
+    }
+}
+
+// Lines that leave the picture by far more than the cut's margin: given the whole picture, every window cuts
+// them where the whole picture does.
+TEST(DrawCollisionMapAtOrigin, FarLinesCutToThePictureNotToTheWindow)
+{
+    CollisionMap map;
+    addSegment(map, Dr, -300001, -200000, 400000, 280003);
+    addSegment(map, Kl, 95, -1000003, 97, 1000001);
+    addSegment(map, Cl, -500000, 170, 700001, -30);
+    addSegment(map, Pl, INT_MIN, INT_MIN, INT_MAX, INT_MAX - 7);
+    Canvas whole(PictureWidth, PictureHeight);
+    drawCollisionMap(whole.bitmap, map);
+    ASSERT_FALSE(whole.lit().empty());
+    const CollisionPicture picture{0, 0, PictureWidth, PictureHeight};
+    for (const WindowCase& c : Windows) {
+        SCOPED_TRACE(c.name);
+        Canvas part(c.w, c.h);
+        drawCollisionMap(part.bitmap, map, c.originX, c.originY, picture);
+        EXPECT_EQ(differingPixels(whole, part, c.originX, c.originY), 0);
+    }
+}
+
+// Ends with fractions, on both sides of zero: truncated in map pixels, then moved by the origin.
+TEST(DrawNormalSegmentAtOrigin, WindowsEqualTheirCutOfTheWholePicture)
+{
+    const struct {
+        float x1, y1, x2, y2;
+    } segments[] = {
+        {5.5f, 3.25f, 60.75f, 47.5f}, {-7.5f, 20.5f, 30.5f, -0.5f}, {100.9f, 150.1f, 10.1f, 60.9f},
+        {40.5f, 40.5f, 40.5f, 40.5f}, {-0.75f, -0.25f, 181.5f, 3.5f},
+    };
+    for (const WindowCase& c : Windows) {
+        SCOPED_TRACE(c.name);
+        Canvas whole(PictureWidth, PictureHeight);
+        Canvas part(c.w, c.h);
+        for (const auto& s : segments) {
+            drawNormalSegment(whole.bitmap, s.x1, s.y1, s.x2, s.y2, CollisionTickLength, makecol(255, 64, 0));
+            drawNormalSegment(part.bitmap, s.x1, s.y1, s.x2, s.y2, CollisionTickLength, makecol(255, 64, 0), c.originX,
+                              c.originY);
+        }
+        EXPECT_EQ(differingPixels(whole, part, c.originX, c.originY), 0);
+    }
+}
+
+}  // namespace window
 
 }  // namespace

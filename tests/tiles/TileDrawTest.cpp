@@ -174,4 +174,42 @@ TEST_F(DrawFixture, DrawTileDrawsMaskedAtItsCornerOrNothing)
     EXPECT_TRUE(untouched());
 }
 
+// A bitmap covered from an origin shows exactly its window of the whole map drawn from origin 0, whatever the
+// screen's size (0x0 here), masked tiles and empty cells included.
+TEST_F(DrawFixture, CoveringFromAnOriginEqualsTheWindowOfTheWholeMap)
+{
+    paintLayer0();
+    for (int cell = 0; cell < 32; cell += 3) map->layers[2][cell] = 7; // left half masked: layer 0 shows through
+    drawTileLayerWindow(destination, *map, table, 0, 0, allLayers, map->width, map->height);
+    const struct {
+        const char* name;
+        int originX, originY, w, h;
+    } cases[] = {
+        {"origin 0, the whole destination", 0, 0, 160, 96},
+        {"a band of one tile row", 0, 16, 160, 16},
+        {"a band shorter than its last tile row", 0, 48, 160, 9},
+        {"origin inside a cell, odd size", 20, 5, 37, 23},
+        {"one pixel", 53, 29, 1, 1},
+        {"origin before the map", -16, -5, 60, 40},
+        {"the map's bottom-right corner and beyond", 100, 40, 60, 56},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BITMAP* part = create_bitmap(c.w, c.h);
+        clear_to_color(part, background);
+        drawTileLayersCovering(part, *map, table, c.originX, c.originY, allLayers);
+        int differing = 0;
+        for (int y = 0; y < c.h; ++y) {
+            for (int x = 0; x < c.w; ++x) {
+                int mx = x + c.originX, my = y + c.originY;
+                bool inDestination = mx >= 0 && my >= 0 && mx < destination->w && my < destination->h;
+                int expected = inDestination ? getpixel(destination, mx, my) : background;
+                if (getpixel(part, x, y) != expected) ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+        destroy_bitmap(part);
+    }
+}
+
 } // namespace

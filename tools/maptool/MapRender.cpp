@@ -7,13 +7,30 @@
 #include "collision/CollisionDraw.h"
 #include "tiles/TileDraw.h"
 #include "tiles/TileSet.h"
-#include "tools/maptool/BandView.h"
 
 namespace {
 
-// How far a shape's pixels reach beyond its points: the tick of a Cl segment (8), the flag of a marker (8),
-// the brush (1) and truncation toward zero (1), rounded up.
-constexpr long long ShapeReach = 12;
+// The most tile rows in one band.
+constexpr long long MaxBandTileRows = 16;
+
+// A length in pixels rounded up to whole pixels.
+constexpr long long wholePixels(float length)
+{
+    long long whole = static_cast<long long>(length);
+    return whole < length ? whole + 1 : whole;
+}
+
+// Truncation toward zero moves a fractional end, such as a tick's from a midpoint at a half pixel, up to one
+// pixel further out.
+constexpr long long TruncationReach = 1;
+// A Cl segment's midpoint and tick end are sums rounded to float: off by at most 1.5 pixels for points within
+// 2^24 pixels of the map's corner.
+constexpr long long FloatRoundingReach = 2;
+
+// How far a shape's pixels reach beyond its points: the longer of a Cl segment's tick and a marker's flag, then
+// rounding, truncation and the brush.
+constexpr long long ShapeReach = std::max(wholePixels(CollisionTickLength), static_cast<long long>(CollisionFlagSize)) +
+                                 FloatRoundingReach + TruncationReach + CollisionBrushReach;
 
 struct ShapeExtent {
     long long left, top, right, bottom;
@@ -62,7 +79,7 @@ void sortShapesIntoBands(MapRender& render, const CollisionMap& collision)
 int renderBandRows(int imageWidth)
 {
     long long tileRowBytes = static_cast<long long>(imageWidth) * 4 * TileSize;
-    long long tileRows = std::clamp<long long>((4LL << 20) / std::max(1LL, tileRowBytes), 1, 16);
+    long long tileRows = std::clamp<long long>((4LL << 20) / std::max(1LL, tileRowBytes), 1, MaxBandTileRows);
     return static_cast<int>(tileRows) * TileSize;
 }
 
@@ -84,17 +101,17 @@ int bandHeight(const MapRender& render, int band)
     return std::min(render.bandRows, render.imageHeight - band * render.bandRows);
 }
 
-void drawMapBand(const MapRender& render, int band, BITMAP* bitmap, BandView& view)
+void drawMapBand(const MapRender& render, int band, BITMAP* bitmap)
 {
     int top = band * render.bandRows;
     clear_to_color(bitmap, static_cast<int>(EmptyPixel));
-    drawTileLayerWindow(bitmap, *render.map, render.sets, 0, top, render.options.layerVisible, render.map->width,
-                        render.bandRows / TileSize);
+    drawTileLayersCovering(bitmap, *render.map, render.sets, 0, top, render.options.layerVisible);
     const CollisionMap& shapes = render.bandShapes[band];
     // no shape touches this band
     if (shapes.shapes.empty()) return;
-    if (!createBandView(view, bitmap, top, render.imageHeight)) return;
-    drawCollisionMap(view.view, shapes);
+    // lines are cut to the whole image, so each band holds exactly its rows of the image drawn whole
+    const CollisionPicture image{0, 0, render.imageWidth, render.imageHeight};
+    drawCollisionMap(bitmap, shapes, 0, top, image);
 }
 
 void pixelToRgba(const RenderOptions& options, std::uint32_t pixel, unsigned char* out)

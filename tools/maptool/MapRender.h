@@ -21,9 +21,10 @@ struct RenderOptions {
     std::uint32_t background = 0x0000FF;
 };
 
-// Invariant: the image is map->width * 16 by map->height * 16 pixels, cut into bandCount bands of bandRows rows
-// (a multiple of 16; the last band may be shorter). bandShapes[k] holds, in list order, the usable shapes that
-// can touch band k, each with its own copies of its points, so no band draws any shape that the others hold.
+// Invariant: the image is map->width * TileSize by map->height * TileSize pixels, cut into bandCount bands of
+// bandRows rows (a multiple of TileSize; the last band may be shorter). bandShapes[k] holds, in list order, the
+// usable shapes that can touch band k, each with its own copies of its points, so no band draws any shape that
+// the others hold.
 struct MapRender {
     const TileMap* map = nullptr;
     TileSet* const* sets = nullptr;
@@ -40,15 +41,15 @@ struct MapRender {
 void prepareMapRender(MapRender& render, const TileMap& map, TileSet* const* sets, const CollisionMap& collision,
                       const RenderOptions& options, int bandRows);
 
-// Rows per band for an image imageWidth pixels wide: 16 to 256, about 4 MiB of pixels.
+// Rows per band for an image imageWidth pixels wide: 1 to 16 tile rows, about 4 MiB of pixels.
 int renderBandRows(int imageWidth);
 
 // The rows in band, bandRows except for a shorter last band.
 int bandHeight(const MapRender& render, int band);
 
-// Draws band into bitmap (32-bit, imageWidth by bandRows or more): cleared to EmptyPixel, the visible tile layers,
-// then the collision map over them. view is scratch that the caller keeps between calls.
-void drawMapBand(const MapRender& render, int band, BITMAP* bitmap, struct BandView& view);
+// Draws band into bitmap (32-bit, imageWidth wide, at least the band's rows tall) with the band's top row at the
+// bitmap's top: cleared to EmptyPixel, the visible tile layers, then the collision map over them.
+void drawMapBand(const MapRender& render, int band, BITMAP* bitmap);
 
 // The colour of a band pixel as red, green, blue and alpha bytes at out: EmptyPixel becomes the background.
 void pixelToRgba(const RenderOptions& options, std::uint32_t pixel, unsigned char* out);

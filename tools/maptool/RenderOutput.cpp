@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "io/WholeFile.h"
-#include "tools/maptool/BandView.h"
 #include "tools/maptool/PngStream.h"
 
 namespace {
@@ -78,7 +77,7 @@ void filterSub(unsigned char* row, std::size_t length, int channels)
         row[i] = static_cast<unsigned char>(row[i] - row[i - channels]);
 }
 
-// The band's rows as filtered PNG scanlines. Tiles repeat down their 16 rows far more than across, and the row
+// The band's rows as filtered PNG scanlines. Tiles repeat down their TileSize rows far more than across, and the row
 // above lies beyond deflate's 32 KiB window on wide maps: Up filtering makes that likeness visible to it, and
 // halves the deflate time as well as the file.
 void bandScanlines(const MapRender& render, BITMAP* bitmap, int rows, int channels, std::vector<unsigned char>& out)
@@ -136,18 +135,16 @@ void runWorker(BandPipeline& pipeline, BITMAP* bitmap)
     z_stream stream{};
     // level 1: once filtered, map images are so regular that slower levels gain little
     bool ready = deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-    BandView view;
     std::vector<unsigned char> rows;
     const MapRender& render = pipeline.render;
     for (int band = pipeline.nextBand++; band < render.bandCount; band = pipeline.nextBand++) {
         if (!waitForRoom(pipeline, band)) break;
         CompressedBand result;
-        drawMapBand(render, band, bitmap, view);
+        drawMapBand(render, band, bitmap);
         bandScanlines(render, bitmap, bandHeight(render, band), pipeline.channels, rows);
         result.failed = !ready || !deflateBand(stream, rows, band == render.bandCount - 1, result);
         publishBand(pipeline, band, std::move(result));
     }
-    destroyBandView(view);
     if (ready) deflateEnd(&stream);
 }
 
@@ -255,14 +252,12 @@ bool writeRenderBmp(const MapRender& render, const std::string& path, std::strin
                  std::to_string(render.imageHeight) + " image; write a PNG instead";
         return false;
     }
-    BandView view;
     unsigned char rgb[4];
     for (int band = 0; band < render.bandCount; ++band) {
         BITMAP* rows = create_sub_bitmap(image, 0, band * render.bandRows, render.imageWidth, bandHeight(render, band));
-        drawMapBand(render, band, rows, view);
+        drawMapBand(render, band, rows);
         destroy_bitmap(rows);
     }
-    destroyBandView(view);
     for (int y = 0; y < image->h; ++y) {
         std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(image->line[y]);
         for (int x = 0; x < image->w; ++x) {
