@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "io/FileWriter.h"
 #include "tiles/TileMap.h"
 
 // Size of the header of "TileMap.mpt": format number 1, width and height, 32-bit little-endian each.
@@ -14,9 +15,10 @@ constexpr std::size_t TileMapHeaderSize = 12;
 // allocated. A missing or short TileMap.mpt leaves the cells it does not hold empty; its header is ignored.
 TileMap* loadTileMap(const std::string& directory, std::string* reason = nullptr);
 
-// Replaces directory + "TileMap.mpt" with map's layers. False when it could not be written whole: then the
-// old file is intact and no temporary file is left.
-bool saveTileMap(const std::string& directory, const TileMap& map);
+// Replaces directory + "TileMap.mpt" with map's layers, durably. False when it could not be written whole: then
+// the old file is intact and no temporary file is left (unless *outcome says it was replaced but the folder's
+// sync failed). *outcome, when given, gets the errno of the first failure.
+bool saveTileMap(const std::string& directory, const TileMap& map, WriteOutcome* outcome = nullptr);
 
 // Fills every cell of map's layers from the bytes of a TileMap.mpt, sized by map and not by the header:
 // layer after layer from offset 12. Cells past the end of the bytes become 0; a cell cut after its first byte

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "io/ByteOrder.h"
+#include "io/FileWriter.h"
 #include "io/WholeFile.h"
 
 namespace {
@@ -45,8 +47,19 @@ protected:
     void TearDown() override
     {
         std::remove(path().c_str());
-        std::remove(temporaryPathFor(path()).c_str());
+        for (const std::string& name : leftovers()) std::remove((directory + name).c_str());
         rmdir(directory.c_str());
+    }
+    // The names in the directory that a save left behind.
+    std::vector<std::string> leftovers() const
+    {
+        std::vector<std::string> names;
+        DIR* folder = opendir(directory.c_str());
+        while (dirent* entry = folder ? readdir(folder) : nullptr) {
+            if (isSaveLeftoverName(entry->d_name)) names.push_back(entry->d_name);
+        }
+        if (folder) closedir(folder);
+        return names;
     }
     std::string path() const { return directory + "ColMap.mpc"; }
     std::string directory;
@@ -242,7 +255,7 @@ TEST_F(CollisionFileOnDisk, SaveThenLoadGivesTheSameMap)
     std::unique_ptr<CollisionMap> loaded(loadCollisionMap(directory));
     expectSameShapes(map, *loaded);
     EXPECT_EQ(0, access(path().c_str(), F_OK));
-    EXPECT_NE(0, access(temporaryPathFor(path()).c_str(), F_OK));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
 TEST_F(CollisionFileOnDisk, MissingFileLoadsAnEmptyMap)
@@ -287,7 +300,7 @@ TEST_F(CollisionFileOnDisk, FailedSaveKeepsTheOldFile)
     std::vector<unsigned char> after;
     ASSERT_TRUE(readWholeFile(path(), after));
     EXPECT_EQ(before, after);
-    EXPECT_NE(0, access(temporaryPathFor(path()).c_str(), F_OK)) << "the temporary file was left behind";
+    EXPECT_EQ(leftovers(), std::vector<std::string>{}) << "the temporary file was left behind";
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "io/ByteOrder.h"
+#include "io/FileWriter.h"
 #include "io/WholeFile.h"
 #include "tiles/TileMapFile.h"
 
@@ -43,6 +44,16 @@ protected:
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     bool exists(const std::string& name) { return std::filesystem::exists(directory + name); }
+    // The names in the directory that a save left behind.
+    std::vector<std::string> leftovers()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(root)) {
+            std::string name = entry.path().filename().string();
+            if (isSaveLeftoverName(name)) names.push_back(name);
+        }
+        return names;
+    }
 
     std::string root;
     std::string directory;
@@ -273,8 +284,7 @@ TEST_F(MapDirectory, SaveReplacesTheOldFileWhole)
     map->layers[1][7] = 33;
     ASSERT_TRUE(saveTileMap(directory, *map));
     EXPECT_EQ(readBytes("TileMap.mpt"), tileMapBytes(*map));
-    EXPECT_FALSE(exists("TileMap.mpt.saving"));
-    EXPECT_FALSE(std::filesystem::exists(temporaryPathFor(directory + "TileMap.mpt")));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
     destroyTileMap(map);
 }
 
@@ -307,7 +317,7 @@ TEST_F(MapDirectory, SaveThatFailsHalfWayKeepsTheOldFile)
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(written);
     EXPECT_EQ(readBytes("TileMap.mpt"), old);
-    EXPECT_FALSE(std::filesystem::exists(temporaryPathFor(directory + "TileMap.mpt")));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
     destroyTileMap(map);
 }
 

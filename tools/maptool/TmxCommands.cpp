@@ -2,7 +2,9 @@
 #include <allegro.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "collision/CollisionFile.h"
@@ -69,15 +71,31 @@ bool configMatches(const std::string& directory, const TileMap& map)
            config.height == map.height;
 }
 
+// "FILE: could not be written (reason)", and which of the map's files were already replaced before it.
+std::string writeFailure(const std::string& directory, const char* file, const WriteOutcome& outcome,
+                         const std::string& replaced)
+{
+    std::string why = std::strerror(outcome.error ? outcome.error : EIO);
+    std::string reason = directory + file + (outcome.replaced ? ": replaced, but its folder could not be synced to the disk ("
+                                                              : ": could not be written (") + why + ")";
+    return replaced.empty() ? reason : reason + "; " + replaced + " already replaced";
+}
+
 bool writeMapFiles(const std::string& directory, const TmxImport& imported, std::string& reason)
 {
     std::string text = configText(*imported.map);
-    if (!configMatches(directory, *imported.map) &&
-        !writeWholeFile(directory + "Map.cfg", std::vector<unsigned char>(text.begin(), text.end())))
-        return reason = directory + "Map.cfg: could not be written", false;
-    if (!saveTileMap(directory, *imported.map)) return reason = directory + "TileMap.mpt: could not be written", false;
-    if (!saveCollisionMap(directory, imported.collision))
-        return reason = directory + "ColMap.mpc: could not be written", false;
+    std::string replaced;
+    WriteOutcome outcome;
+    if (!configMatches(directory, *imported.map)) {
+        if (!writeWholeFile(directory + "Map.cfg", std::vector<unsigned char>(text.begin(), text.end()), &outcome))
+            return reason = writeFailure(directory, "Map.cfg", outcome, replaced), false;
+        replaced = "Map.cfg";
+    }
+    if (!saveTileMap(directory, *imported.map, &outcome))
+        return reason = writeFailure(directory, "TileMap.mpt", outcome, replaced), false;
+    replaced += replaced.empty() ? "TileMap.mpt" : " and TileMap.mpt";
+    if (!saveCollisionMap(directory, imported.collision, &outcome))
+        return reason = writeFailure(directory, "ColMap.mpc", outcome, replaced), false;
     return true;
 }
 
