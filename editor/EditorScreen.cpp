@@ -5,6 +5,7 @@
 
 #include "collision/CollisionFile.h"
 #include "collision/CollisionMap.h"
+#include "editor/EditorSave.h"
 #include "gui/Button.h"
 #include "tiles/TileMap.h"
 #include "tiles/TileMapFile.h"
@@ -88,11 +89,7 @@ void EditorScreen::saveMaps()
 {
     // A refused map was never opened, so there is nothing of the user's to write back.
     if (!tileMap) return;
-    std::string failed;
-    if (!saveTileMap(MapDirectory, *tileMap)) failed += std::string(MapDirectory) + "TileMap.mpt";
-    if (!saveCollisionMap(MapDirectory, *collisionMap))
-        failed += (failed.empty() ? "" : " and ") + std::string(MapDirectory) + "ColMap.mpc";
-    saveFailure = failed.empty() ? "" : "Couldn't save " + failed + "; the files there were kept as they were";
+    saveFailure = saveFailureMessage(saveEditorMaps(MapDirectory, *tileMap, *collisionMap));
 }
 
 // Nothing uses the editor's objects after the saves; releasing them keeps leak checks meaningful.

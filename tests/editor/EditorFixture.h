@@ -32,6 +32,10 @@ protected:
         ASSERT_EQ(getcwd(previous, sizeof previous), previous);
         ASSERT_EQ(chdir(directory.c_str()), 0);
         ASSERT_EQ(system("mkdir -p Data/Tiles Data/Maps/Map1"), 0);
+        // a save that fails keeps the map under $HOME: the test's own, not the user's
+        const char* home = getenv("HOME");
+        previousHome = home ? home : "";
+        setenv("HOME", (directory + "/home").c_str(), 1);
         mouse_x = 0;
         mouse_y = 0;
     }
@@ -39,6 +43,7 @@ protected:
     void TearDown() override
     {
         ASSERT_EQ(chdir(previous), 0);
+        setenv("HOME", previousHome.c_str(), 1);
         std::string command = "rm -rf '" + directory + "'";
         ASSERT_EQ(system(command.c_str()), 0);
     }
@@ -82,5 +87,6 @@ protected:
     }
 
     std::string directory;
+    std::string previousHome;
     char previous[4096];
 };
