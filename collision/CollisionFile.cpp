@@ -120,7 +120,7 @@ CollisionMap* loadCollisionMap(const std::string& directory)
     return parseCollisionMap(bytes.data(), bytes.size());
 }
 
-bool saveCollisionMap(const std::string& directory, const CollisionMap& map)
+bool saveCollisionMap(const std::string& directory, const CollisionMap& map, WriteOutcome* outcome)
 {
-    return writeWholeFile(directory + CollisionFileName, collisionMapBytes(map));
+    return writeWholeFile(directory + CollisionFileName, collisionMapBytes(map), outcome);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "collision/CollisionMap.h"
+#include "io/FileWriter.h"
 
 // The file of a map directory that holds its collision map. The end-to-end tests keep their own copy of the
 // name on purpose, to check the editor independently.
@@ -42,6 +43,7 @@ std::vector<unsigned char> collisionMapBytes(const CollisionMap& map);
 // A new map (the caller owns it) from directory + "ColMap.mpc"; never fails: without a readable file it is empty.
 CollisionMap* loadCollisionMap(const std::string& directory);
 
-// Writes map to directory + "ColMap.mpc" through a temporary file. False when the file was not written whole;
-// the old file is then untouched.
-bool saveCollisionMap(const std::string& directory, const CollisionMap& map);
+// Writes map to directory + "ColMap.mpc" through a temporary file, durably. False when the file was not written
+// whole: the old file is then untouched (unless *outcome says it was replaced but the folder's sync failed).
+// *outcome, when given, gets the errno of the first failure.
+bool saveCollisionMap(const std::string& directory, const CollisionMap& map, WriteOutcome* outcome = nullptr);

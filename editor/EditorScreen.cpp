@@ -5,6 +5,7 @@
 
 #include "collision/CollisionFile.h"
 #include "collision/CollisionMap.h"
+#include "editor/EditorSave.h"
 #include "gui/Button.h"
 #include "tiles/TileMap.h"
 #include "tiles/TileMapFile.h"
@@ -97,11 +98,7 @@ void EditorScreen::saveMaps()
 {
     // A refused map was never opened, so there is nothing of the user's to write back.
     if (!tileMap) return;
-    std::string failed;
-    if (!saveTileMap(mapDirectory, *tileMap)) failed += mapDirectory + TileMapFileName;
-    if (!saveCollisionMap(mapDirectory, *collisionMap))
-        failed += (failed.empty() ? "" : " and ") + mapDirectory + CollisionFileName;
-    saveFailure = failed.empty() ? "" : "Couldn't save " + failed + "; the files there were kept as they were";
+    saveFailure = saveFailureMessage(saveEditorMaps(mapDirectory, *tileMap, *collisionMap));
 }
 
 // Nothing uses the editor's objects after the saves; releasing them keeps leak checks meaningful.

@@ -78,7 +78,8 @@ public:
 
     // Why the map could not be opened ("Map.cfg: ..."), empty when it was.
     std::string loadFailure;
-    // After an editor was destroyed: the files it could not save, as one message; empty when all were saved.
+    // After an editor was destroyed: what became of each map file and where the unsaved map was kept, as one
+    // message (saveFailureMessage); empty when both were saved.
     static std::string saveFailure;
 
 private:

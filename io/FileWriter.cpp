@@ -1,25 +1,186 @@
-// All-or-nothing file writes through a temporary file in the target's own directory, renamed at the end.
+// Durable all-or-nothing writes through POSIX calls: the writer needs the descriptor for fsync and fchmod anyway,
+// and stdio's own writes and closes go by libc's internal paths, out of reach of the fault tests' interposer.
 #include "io/FileWriter.h"
 
 #include <algorithm>
-#include <vector>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "io/ByteOrder.h"
-#include "io/WholeFile.h"
 
-bool openFileWriter(FileWriter& writer, const std::string& path)
+namespace {
+
+constexpr std::size_t BufferSize = 1 << 16;
+constexpr int NameAttempts = 100;
+constexpr int MaximumLinks = 40; // as the kernel's own limit on a path's links
+
+const char NameLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// splitmix64: consecutive inputs give unrelated outputs.
+std::uint64_t mixBits(std::uint64_t x)
 {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+std::uint64_t randomSeed()
+{
+    std::uint64_t seed = 0;
+    if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed) && seed != 0) return seed;
+    // no entropy to be had yet: the names need only differ, not be secret, since creation is exclusive
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return mixBits(static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 20) ^
+                   (static_cast<std::uint64_t>(getpid()) << 40)) | 1;
+}
+
+// The folder part of path, "." when it has none.
+std::string folderOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// path with the symbolic links at its last component followed; a dangling link gives the path it names.
+bool followLinks(const std::string& path, std::string& target, int& error)
+{
+    target = path;
+    for (int links = 0; links <= MaximumLinks; ++links) {
+        struct stat info;
+        if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+        std::vector<char> text(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + PATH_MAX + 1);
+        ssize_t length = readlink(target.c_str(), text.data(), text.size() - 1);
+        if (length < 0) return error = errno, false;
+        std::string named(text.data(), static_cast<std::size_t>(length));
+        // a relative link is read from the link's own folder
+        if (!named.empty() && named[0] != '/' && target.find('/') != std::string::npos)
+            named = folderOf(target) + "/" + named;
+        target = named;
+    }
+    error = ELOOP;
+    return false;
+}
+
+void fail(FileWriter& writer, int error)
+{
+    if (writer.outcome.error == 0) writer.outcome.error = error ? error : EIO;
+}
+
+// Writes all size bytes at once, resuming after interruptions and short writes.
+void writeAll(FileWriter& writer, const unsigned char* bytes, std::size_t size)
+{
+    while (size > 0 && writer.outcome.error == 0) {
+        ssize_t written = write(writer.fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return fail(writer, errno);
+        // a write that takes nothing is a full disk that did not say so
+        if (written == 0) return fail(writer, ENOSPC);
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+void flushBuffer(FileWriter& writer)
+{
+    if (!writer.buffer.empty()) writeAll(writer, writer.buffer.data(), writer.buffer.size());
+    writer.buffer.clear();
+}
+
+// The new file gets what the old one had; a new name keeps the mode the kernel gave it (0666 less the umask).
+void carryPermissions(FileWriter& writer, const struct stat& old)
+{
+    if (fchown(writer.fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) return fail(writer, errno);
+    if (fchmod(writer.fd, old.st_mode & 07777) != 0) fail(writer, errno);
+}
+
+// Makes the rename itself durable. A file system that cannot sync a folder says EINVAL; there is nothing more to do.
+int syncFolder(const std::string& folder)
+{
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    close(fd);
+    return error;
+}
+
+void removeTemporary(FileWriter& writer)
+{
+    if (!writer.temporary.empty()) unlink(writer.temporary.c_str());
+}
+
+} // namespace
+
+std::string temporaryPathFor(const std::string& target, std::uint64_t seed, int attempt)
+{
+    std::uint64_t bits = mixBits(seed ^ mixBits(static_cast<std::uint64_t>(attempt)));
+    std::string name = target + TemporaryInfix;
+    for (std::size_t i = 0; i < TemporarySuffixLength; ++i, bits /= sizeof NameLetters - 1)
+        name += NameLetters[bits % (sizeof NameLetters - 1)];
+    return name;
+}
+
+bool isSaveLeftoverName(const std::string& name)
+{
+    std::size_t infix = std::strlen(TemporaryInfix);
+    if (name.size() <= infix + TemporarySuffixLength || name.find('/') != std::string::npos) return false;
+    std::size_t start = name.size() - TemporarySuffixLength;
+    if (name.compare(start - infix, infix, TemporaryInfix) != 0) return false;
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(start), name.end(),
+                       [](char c) { return std::strchr(NameLetters, c) != nullptr && c != '\0'; });
+}
+
+bool openFileWriter(FileWriter& writer, const std::string& path, std::uint64_t nameSeed)
+{
+    writer = FileWriter{};
     writer.path = path;
-    writer.temporary = temporaryPathFor(path);
-    writer.failed = false;
-    writer.file = std::fopen(writer.temporary.c_str(), "wb");
-    return writer.file != nullptr;
+    int error = 0;
+    if (!followLinks(path, writer.target, error)) return fail(writer, error), false;
+    struct stat old;
+    bool existed = stat(writer.target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    std::uint64_t seed = nameSeed ? nameSeed : randomSeed();
+    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
+        std::string name = temporaryPathFor(writer.target, seed, attempt);
+        // O_EXCL with O_CREAT refuses any existing entry, a planted link included; O_NOFOLLOW says so twice
+        int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return fail(writer, errno), false;
+        writer.fd = fd;
+        writer.temporary = name;
+        break;
+    }
+    if (writer.fd < 0) return fail(writer, EEXIST), false;
+    if (existed) carryPermissions(writer, old);
+    if (writer.outcome.error != 0) {
+        close(writer.fd);
+        writer.fd = -1;
+        removeTemporary(writer);
+        return false;
+    }
+    writer.buffer.reserve(BufferSize);
+    return true;
 }
 
 void writeFileBytes(FileWriter& writer, const void* bytes, std::size_t size)
 {
-    if (writer.failed || size == 0) return;
-    if (std::fwrite(bytes, 1, size, writer.file) != size) writer.failed = true;
+    if (writer.outcome.error != 0 || writer.fd < 0 || size == 0) return;
+    const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    if (writer.buffer.size() + size <= BufferSize) {
+        writer.buffer.insert(writer.buffer.end(), p, p + size);
+        return;
+    }
+    flushBuffer(writer);
+    if (size < BufferSize) writer.buffer.insert(writer.buffer.end(), p, p + size);
+    else writeAll(writer, p, size);
 }
 
 void writeFileInt16s(FileWriter& writer, const std::int16_t* values, std::size_t count)
@@ -29,8 +190,8 @@ void writeFileInt16s(FileWriter& writer, const std::int16_t* values, std::size_t
         writeFileBytes(writer, values, count * sizeof(std::int16_t));
         return;
     }
-    std::vector<unsigned char> chunk(65536);
-    for (std::size_t done = 0; done < count && !writer.failed;) {
+    std::vector<unsigned char> chunk(BufferSize);
+    for (std::size_t done = 0; done < count && writer.outcome.error == 0;) {
         std::size_t n = std::min(count - done, chunk.size() / 2);
         for (std::size_t i = 0; i < n; ++i) storeInt16(&chunk[2 * i], values[done + i]);
         writeFileBytes(writer, chunk.data(), 2 * n);
@@ -38,15 +199,48 @@ void writeFileInt16s(FileWriter& writer, const std::int16_t* values, std::size_t
     }
 }
 
+void failFileWriter(FileWriter& writer, int error)
+{
+    fail(writer, error);
+}
+
 bool closeFileWriter(FileWriter& writer)
 {
-    if (!writer.file) return false;
-    // Closing flushes the last buffered bytes, so its result counts as much as the writes'.
-    bool closed = std::fclose(writer.file) == 0;
-    writer.file = nullptr;
-    if (writer.failed || !closed || std::rename(writer.temporary.c_str(), writer.path.c_str()) != 0) {
-        std::remove(writer.temporary.c_str());
+    if (writer.fd < 0) return fail(writer, EBADF), false;
+    flushBuffer(writer);
+    // the bytes reach the disk before the name does, so a crash never leaves the name on a torn file
+    if (writer.outcome.error == 0 && fsync(writer.fd) != 0) fail(writer, errno);
+    if (close(writer.fd) != 0) fail(writer, errno);
+    writer.fd = -1;
+    writer.buffer = std::vector<unsigned char>();
+    if (writer.outcome.error == 0 && rename(writer.temporary.c_str(), writer.target.c_str()) != 0) fail(writer, errno);
+    if (writer.outcome.error != 0) {
+        removeTemporary(writer);
         return false;
     }
-    return true;
+    writer.outcome.replaced = true;
+    if (int error = syncFolder(folderOf(writer.target))) fail(writer, error);
+    return writer.outcome.error == 0;
+}
+
+namespace {
+
+ssize_t streamWrite(void* cookie, const char* bytes, std::size_t size)
+{
+    FileWriter& writer = *static_cast<FileWriter*>(cookie);
+    writeFileBytes(writer, bytes, size);
+    if (writer.outcome.error == 0) return static_cast<ssize_t>(size);
+    errno = writer.outcome.error;
+    return -1;
+}
+
+} // namespace
+
+std::FILE* fileWriterStream(FileWriter& writer)
+{
+    cookie_io_functions_t functions{};
+    functions.write = streamWrite;
+    std::FILE* stream = fopencookie(&writer, "w", functions);
+    if (!stream) fail(writer, errno);
+    return stream;
 }

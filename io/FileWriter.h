@@ -1,21 +1,39 @@
-// Writing one file whole or not at all: bytes go to a temporary file beside it, which replaces it only at the end.
+// Writing one file whole or not at all, durably, touching nothing but that file: the bytes go to a new temporary
+// file in the target's folder, which is synced, renamed over the target, and the folder synced after it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
-// An open temporary file for path. failed turns true at the first write that did not reach the file;
-// from then on writes do nothing and closing gives up.
-struct FileWriter {
-    std::string path;
-    std::string temporary;
-    std::FILE* file = nullptr;
-    bool failed = false;
+// Temporary files are named after their target: "TileMap.mpt.saving-" and TemporarySuffixLength letters or digits.
+constexpr const char* TemporaryInfix = ".saving-";
+constexpr std::size_t TemporarySuffixLength = 6;
+
+// What became of a write. error is the errno of the first step that failed, 0 while none did. replaced turns true
+// once the new file took the target's place: a failure with replaced set is the folder's sync, after the rename.
+struct WriteOutcome {
+    int error = 0;
+    bool replaced = false;
 };
 
-// Opens the temporary file for path; false when it cannot be created (the directory is missing or unwritable).
-bool openFileWriter(FileWriter& writer, const std::string& path);
+// An open temporary file for path. target is the file really replaced: path with the symbolic links at its end
+// followed, so that a link stays a link. fd is the temporary file, -1 before opening and after closing. Once
+// outcome.error is set, writes do nothing and closing gives up and removes the temporary file.
+struct FileWriter {
+    std::string path;
+    std::string target;
+    std::string temporary;
+    int fd = -1;
+    WriteOutcome outcome;
+    std::vector<unsigned char> buffer;
+};
+
+// Creates a temporary file beside the target of path: exclusively, never through a link, with the old file's
+// permission bits (and owner and group where the process may set them), or 0666 less the umask for a new file.
+// False, with outcome.error set, when it cannot be created. A nonzero nameSeed makes the names tried predictable.
+bool openFileWriter(FileWriter& writer, const std::string& path, std::uint64_t nameSeed = 0);
 
 // Appends size bytes.
 void writeFileBytes(FileWriter& writer, const void* bytes, std::size_t size);
@@ -23,6 +41,21 @@ void writeFileBytes(FileWriter& writer, const void* bytes, std::size_t size);
 // Appends count 16-bit values, least significant byte first.
 void writeFileInt16s(FileWriter& writer, const std::int16_t* values, std::size_t count);
 
-// Closes the temporary file and renames it over path when every byte was written; otherwise removes it and
-// leaves the old file at path untouched. True when path now holds exactly the bytes written.
+// Marks the write failed with error (an errno value) when a producer's own step failed; closing then gives up.
+void failFileWriter(FileWriter& writer, int error);
+
+// Syncs and closes the temporary file and renames it over the target when every byte was written, then syncs the
+// folder. On any failure before the rename the temporary file is removed and the old file is untouched. True when
+// the target holds exactly the bytes written and they are on the disk.
 bool closeFileWriter(FileWriter& writer);
+
+// A stream whose bytes go to the writer, for producers that write to a FILE*; fclose it before closeFileWriter.
+// Null (and the writer failed) when the stream cannot be made.
+std::FILE* fileWriterStream(FileWriter& writer);
+
+// The attempt-th name tried for the temporary file of target when names are drawn from seed.
+std::string temporaryPathFor(const std::string& target, std::uint64_t seed, int attempt);
+
+// True when a directory entry's name is that of a temporary file a save left behind (it was killed, or the machine
+// stopped, before the rename). Such a file is never read as a map: loaders open only the exact names.
+bool isSaveLeftoverName(const std::string& name);

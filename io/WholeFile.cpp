@@ -1,5 +1,5 @@
-// Whole-file reads and all-or-nothing writes. The files are raw bytes, so plain stdio streams read and write
-// exactly what uncompressed packfiles would, in large blocks instead of byte by byte.
+// Whole-file reads and all-or-nothing writes. The files are raw bytes, so plain stdio streams read exactly what
+// uncompressed packfiles would, in large blocks instead of byte by byte.
 #include "io/WholeFile.h"
 
 #include <cstdio>
@@ -25,15 +25,14 @@ bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes)
     return true;
 }
 
-std::string temporaryPathFor(const std::string& path)
-{
-    return path + ".saving";
-}
-
-bool writeWholeFile(const std::string& path, const std::vector<unsigned char>& bytes)
+bool writeWholeFile(const std::string& path, const std::vector<unsigned char>& bytes, WriteOutcome* outcome)
 {
     FileWriter writer;
-    if (!openFileWriter(writer, path)) return false;
-    writeFileBytes(writer, bytes.data(), bytes.size());
-    return closeFileWriter(writer);
+    bool written = openFileWriter(writer, path);
+    if (written) {
+        writeFileBytes(writer, bytes.data(), bytes.size());
+        written = closeFileWriter(writer);
+    }
+    if (outcome) *outcome = writer.outcome;
+    return written;
 }

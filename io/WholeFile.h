@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "io/FileWriter.h"
+
 // Reads every byte of the file at path into bytes; false (bytes empty) when it cannot be opened.
 bool readWholeFile(const std::string& path, std::vector<unsigned char>& bytes);
 
-// Writes bytes to a temporary file beside path and renames it over path once every byte was written and the
-// file closed. False when any step fails: then the temporary file is gone and the old file at path is untouched.
-bool writeWholeFile(const std::string& path, const std::vector<unsigned char>& bytes);
-
-// The name of the temporary file that writeWholeFile uses for path.
-std::string temporaryPathFor(const std::string& path);
+// Replaces the file at path (or the file its link names) with bytes through a FileWriter; true when they are in
+// place and on the disk. *outcome, when given, gets the errno of the first failure and whether the file was
+// replaced all the same. A failure before the rename leaves the old file untouched and no temporary file.
+bool writeWholeFile(const std::string& path, const std::vector<unsigned char>& bytes, WriteOutcome* outcome = nullptr);

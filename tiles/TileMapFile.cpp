@@ -112,13 +112,17 @@ TileMap* loadTileMapKeepingConfig(const std::string& directory, MapConfigProblem
     return loadTileMapFiles(directory, parseMapConfig, problem);
 }
 
-bool saveTileMap(const std::string& directory, const TileMap& map)
+bool saveTileMap(const std::string& directory, const TileMap& map, WriteOutcome* outcome)
 {
     // Streamed layer by layer rather than through tileMapBytes: a big map would otherwise be held twice.
     FileWriter writer;
-    if (!openFileWriter(writer, directory + TileMapFileName)) return false;
-    std::vector<unsigned char> header = headerBytes(map);
-    writeFileBytes(writer, header.data(), header.size());
-    for (const std::int16_t* cells : map.layers) writeFileInt16s(writer, cells, layerCells(map));
-    return closeFileWriter(writer);
+    bool saved = openFileWriter(writer, directory + TileMapFileName);
+    if (saved) {
+        std::vector<unsigned char> header = headerBytes(map);
+        writeFileBytes(writer, header.data(), header.size());
+        for (const std::int16_t* cells : map.layers) writeFileInt16s(writer, cells, layerCells(map));
+        saved = closeFileWriter(writer);
+    }
+    if (outcome) *outcome = writer.outcome;
+    return saved;
 }

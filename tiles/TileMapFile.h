@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "io/FileWriter.h"
 #include "tiles/TileMap.h"
 
 // The file of a map directory that holds the four layers. The end-to-end tests keep their own copy of the name
@@ -22,9 +23,10 @@ TileMap* loadTileMap(const std::string& directory, std::string* reason = nullptr
 // problem (mapConfigReason gives loadTileMap's reason): for tools that read several maps in one run.
 TileMap* loadTileMapKeepingConfig(const std::string& directory, MapConfigProblem& problem);
 
-// Replaces directory + "TileMap.mpt" with map's layers. False when it could not be written whole: then the
-// old file is intact and no temporary file is left.
-bool saveTileMap(const std::string& directory, const TileMap& map);
+// Replaces directory + "TileMap.mpt" with map's layers, durably. False when it could not be written whole: then
+// the old file is intact and no temporary file is left (unless *outcome says it was replaced but the folder's
+// sync failed). *outcome, when given, gets the errno of the first failure.
+bool saveTileMap(const std::string& directory, const TileMap& map, WriteOutcome* outcome = nullptr);
 
 // Fills every cell of map's layers from the bytes of a TileMap.mpt, sized by map and not by the header:
 // layer after layer from offset 12. Cells past the end of the bytes become 0; a cell cut after its first byte

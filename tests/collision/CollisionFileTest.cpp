@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "io/ByteOrder.h"
+#include "io/FileWriter.h"
 #include "io/WholeFile.h"
 #include "tests/support/TempDir.h"
 
@@ -37,6 +39,17 @@ std::unique_ptr<CollisionMap> parse(const std::vector<unsigned char>& bytes)
 class CollisionFileOnDisk : public testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(root.path().empty()) << "no temporary directory"; }
+    // The names in the directory that a save left behind.
+    std::vector<std::string> leftovers() const
+    {
+        std::vector<std::string> names;
+        DIR* folder = opendir(directory.c_str());
+        while (dirent* entry = folder ? readdir(folder) : nullptr) {
+            if (isSaveLeftoverName(entry->d_name)) names.push_back(entry->d_name);
+        }
+        if (folder) closedir(folder);
+        return names;
+    }
     std::string path() const { return directory + CollisionFileName; }
     TempDir root{"collision_file_test_"};
     const std::string directory = root.folder();
@@ -232,7 +245,7 @@ TEST_F(CollisionFileOnDisk, SaveThenLoadGivesTheSameMap)
     std::unique_ptr<CollisionMap> loaded(loadCollisionMap(directory));
     expectSameShapes(map, *loaded);
     EXPECT_EQ(0, access(path().c_str(), F_OK));
-    EXPECT_NE(0, access(temporaryPathFor(path()).c_str(), F_OK));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
 TEST_F(CollisionFileOnDisk, MissingFileLoadsAnEmptyMap)
@@ -277,7 +290,7 @@ TEST_F(CollisionFileOnDisk, FailedSaveKeepsTheOldFile)
     std::vector<unsigned char> after;
     ASSERT_TRUE(readWholeFile(path(), after));
     EXPECT_EQ(before, after);
-    EXPECT_NE(0, access(temporaryPathFor(path()).c_str(), F_OK)) << "the temporary file was left behind";
+    EXPECT_EQ(leftovers(), std::vector<std::string>{}) << "the temporary file was left behind";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 """A tiny fixture for the editor's end-to-end tests: a sheet of one flat colour per tile, a small map, and the
 byte layouts of TileMap.mpt and ColMap.mpc computed here, so that saved files can be checked byte for byte."""
 import os
+import re
+import shutil
 import struct
 
 # TILE, MAP_DIRECTORY, SHEET_PATH and KINDS copy the C++ constants on purpose: an independent check of the editor.
@@ -146,3 +148,23 @@ def write_fixture(cwd, sheet=True, map_config=True, tile_map=True, collision=Tru
         write_file(map_file(cwd, "TileMap.mpt"), starting_layers().to_bytes())
     if collision:
         write_file(map_file(cwd, "ColMap.mpc"), starting_collision().to_bytes())
+
+
+# The editor's message ends with the folder that holds what it could not save.
+RECOVERY_AT_END = re.compile(r"The unsaved map is in (/\S+/)$")
+
+
+def recovery_folder(text):
+    """The recovery folder the message names, or None."""
+    match = RECOVERY_AT_END.search(text)
+    return match.group(1) if match else None
+
+
+def take_recovered(text):
+    """The files of the recovery folder the message names, by name; the folder is removed (it may lie in /tmp)."""
+    folder = recovery_folder(text)
+    if folder is None:
+        return None
+    files = {name: read_file(os.path.join(folder, name)) for name in os.listdir(folder)}
+    shutil.rmtree(folder)
+    return files

@@ -268,17 +268,30 @@ def wait_for_message_text(session, program):
 
 
 def case_missing_map_directory(context):
-    """No map directory: the editor opens on an empty map, and on Esc says that it could not save, ending with a
-    non-zero status and creating nothing."""
+    """No map directory: the editor opens on an empty map, and on Esc says that it could not save and why, ends
+    with status 1, creates nothing there, and keeps the map in a recovery folder under HOME."""
     fx.write_fixture(context.cwd, map_config=False, tile_map=False, collision=False)
     with context.session() as session:
         program = start_editor(context, session)
         session.key("Escape")
         text = wait_for_message_text(session, program)
         status = program.wait(10)
-    check("TileMap.mpt" in text and "ColMap.mpc" in text, "message names both files: %r" % text)
-    check(status != 0, "exit status should not be 0")
+    for name in ["TileMap.mpt", "ColMap.mpc"]:
+        sentence = "Couldn't save %s (No such file or directory); no file was made there." % (
+            os.path.join(fx.MAP_DIRECTORY, name))
+        check(sentence in text, "message %r should say %r" % (text, sentence))
+    check_equal(status, 1, "exit status")
     check(not os.path.exists(os.path.join(context.cwd, fx.MAP_DIRECTORY)), "map directory was created")
+    recovered = fx.take_recovered(text)
+    check(recovered is not None and recovery_in_home(context, text), "recovery folder in HOME: %r" % text)
+    check_equal(sorted(recovered), ["ColMap.mpc", "TileMap.mpt"], "files in the recovery folder")
+    check_same_bytes(recovered["TileMap.mpt"], fx.TileLayers(128, 128).to_bytes(), "recovered TileMap.mpt")
+    check_same_bytes(recovered["ColMap.mpc"], fx.Collision().to_bytes(), "recovered ColMap.mpc")
+
+
+def recovery_in_home(context, text):
+    return fx.recovery_folder(text).startswith(
+        os.path.join(context.home, ".local", "state", "mapeditor", "recovery", "Map1-"))
 
 
 def unprivileged_wrapper():
@@ -287,7 +300,8 @@ def unprivileged_wrapper():
 
 def case_unwritable_map_directory(context):
     """As another user, who cannot write the map directory: after an edit and Esc the old files are intact and
-    no temporary file is left; the message names the files and the status is not 0."""
+    no temporary file is left; the message names the files with the reason, the status is 1, and the edited map
+    is in the recovery folder the message names."""
     fx.write_fixture(context.cwd)
     for folder, _, _ in os.walk(context.root):
         os.chmod(folder, 0o755)
@@ -298,9 +312,18 @@ def case_unwritable_map_directory(context):
         session.key("Escape")
         text = wait_for_message_text(session, program)
         status = program.wait(10)
-    check("TileMap.mpt" in text and "ColMap.mpc" in text, "message names both files: %r" % text)
-    check(status != 0, "exit status should not be 0")
+    for name in ["TileMap.mpt", "ColMap.mpc"]:
+        sentence = "Couldn't save %s (Permission denied); it was kept as it was." % os.path.join(fx.MAP_DIRECTORY, name)
+        check(sentence in text, "message %r should say %r" % (text, sentence))
+    check_equal(status, 1, "exit status")
     check_files(context, fx.starting_layers(), fx.starting_collision())
+    # nobody may not write the test's HOME either, so the map went to the temporary folder
+    recovered = fx.take_recovered(text)
+    check(recovered is not None, "the message names a recovery folder: %r" % text)
+    collision = fx.starting_collision()
+    collision.segment("Pl", (100, 50), (180, 50))
+    check_same_bytes(recovered["ColMap.mpc"], collision.to_bytes(), "recovered ColMap.mpc")
+    check_same_bytes(recovered["TileMap.mpt"], fx.starting_layers().to_bytes(), "recovered TileMap.mpt")
     check_equal(sorted(os.listdir(os.path.join(context.cwd, fx.MAP_DIRECTORY))),
                 ["ColMap.mpc", "Map.cfg", "TileMap.mpt"], "files in the map directory")
 

@@ -408,6 +408,9 @@ class TestContext:
         self.root = fresh_dir(os.path.abspath(workdir))
         self.cwd = fresh_dir(os.path.join(self.root, "cwd"))
         self.logdir = fresh_dir(os.path.join(self.root, "logs"))
+        # A save that fails keeps the map under $HOME: the test's own, never the user's.
+        self.home = fresh_dir(os.path.join(self.root, "home"))
+        os.environ["HOME"] = self.home
 
     def session(self):
         return XSession(self.logdir)

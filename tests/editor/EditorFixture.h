@@ -29,9 +29,15 @@ protected:
         std::error_code error;
         ASSERT_TRUE(std::filesystem::create_directories(root.path() + "/Data/Tiles", error)) << error.message();
         ASSERT_TRUE(std::filesystem::create_directories(mapDirectory, error)) << error.message();
+        // a save that fails keeps the map under $HOME: the test's own, not the user's
+        const char* home = getenv("HOME");
+        previousHome = home ? home : "";
+        setenv("HOME", (root.path() + "/home").c_str(), 1);
         mouse_x = 0;
         mouse_y = 0;
     }
+
+    void TearDown() override { setenv("HOME", previousHome.c_str(), 1); }
 
     // An editor on the fixture's map directory and sheet, as the program's editor is on its working directory's.
     EditorScreen* newEditor() { return new EditorScreen(mapDirectory, sheetPath); }
@@ -80,4 +86,5 @@ protected:
     TempDir root{"editor-test-"};
     const std::string mapDirectory = root.path() + "/" + MapDirectory;
     const std::string sheetPath = root.path() + "/" + TileSheetPath;
+    std::string previousHome;
 };

@@ -1,7 +1,10 @@
 // The editor's start state, its key table and its saving on close.
 #include "tests/editor/EditorFixture.h"
 
+#include "collision/CollisionFile.h"
 #include "io/ByteOrder.h"
+#include "io/WholeFile.h"
+#include "tiles/TileMapFile.h"
 
 using EditorKeys = EditorFixture;
 
@@ -121,12 +124,23 @@ TEST_F(EditorKeys, ARefusedConfigurationSavesNothing)
     EXPECT_FALSE(fileExists("ColMap.mpc"));
 }
 
-TEST_F(EditorKeys, AFailedSaveNamesTheFilesThatCouldNotBeWritten)
+TEST_F(EditorKeys, AFailedSaveNamesTheFilesAndKeepsTheMapElsewhere)
 {
     EditorScreen* editor = standardEditor();
+    std::vector<unsigned char> tiles = tileMapBytes(*editor->tileMap);
+    std::vector<unsigned char> collision = collisionMapBytes(*editor->collisionMap);
     ASSERT_GT(std::filesystem::remove_all(root.path() + "/Data/Maps"), 0u);
     delete editor;
-    EXPECT_NE(EditorScreen::saveFailure.find("Data/Maps/Map1/TileMap.mpt"), std::string::npos) << EditorScreen::saveFailure;
-    EXPECT_NE(EditorScreen::saveFailure.find("Data/Maps/Map1/ColMap.mpc"), std::string::npos);
+    const std::string message = EditorScreen::saveFailure;
     EditorScreen::saveFailure.clear();
+    const std::string expected = "Couldn't save " + mapFile("TileMap.mpt") + " (No such file or directory); no file "
+                                 "was made there. Couldn't save " + mapFile("ColMap.mpc") + " (No such file or "
+                                 "directory); no file was made there. The unsaved map is in " +
+                                 root.path() + "/home/.local/state/mapeditor/recovery/Map1-";
+    ASSERT_EQ(message.substr(0, expected.size()), expected);
+    std::string folder = message.substr(message.rfind(' ') + 1);
+    EXPECT_EQ(folder.size(), expected.size() - expected.rfind(' ') - 1 + 7) << "Map1-XXXXXX/";
+    std::vector<unsigned char> kept;
+    EXPECT_TRUE(readWholeFile(folder + "TileMap.mpt", kept) && kept == tiles);
+    EXPECT_TRUE(readWholeFile(folder + "ColMap.mpc", kept) && kept == collision);
 }

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <functional>
@@ -113,12 +115,45 @@ bool becomeNobody()
            setresuid(NobodyId, NobodyId, NobodyId) == 0;
 }
 
-// In a mount namespace of its own, which ends with the child, folder becomes a read-only view of itself.
+// The steps that make a folder read-only in a mount namespace of its own, which ends with the process.
+enum class MountStep { Done, Unshare, MakePrivate, Bind, Remount };
+
+MountStep mountReadOnlySteps(const std::string& folder)
+{
+    if (unshare(CLONE_NEWNS) != 0) return MountStep::Unshare;
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return MountStep::MakePrivate;
+    if (mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) return MountStep::Bind;
+    if (mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) return MountStep::Remount;
+    return MountStep::Done;
+}
+
 bool mountReadOnly(const std::string& folder)
 {
-    return unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-           mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-           mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    return mountReadOnlySteps(folder) == MountStep::Done;
+}
+
+// Tries the mount steps in a child; empty when they all worked, else which step failed here and why.
+std::string readOnlyMountRefusal(const std::string& folder)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return "no pipe to the probe";
+    pid_t child = fork();
+    if (child == 0) {
+        MountStep step = mountReadOnlySteps(folder);
+        int error = errno;
+        int report[2] = {static_cast<int>(step), error};
+        _exit(write(pipeEnds[1], report, sizeof report) == sizeof report ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    int report[2] = {0, 0};
+    bool heard = read(pipeEnds[0], report, sizeof report) == sizeof report;
+    close(pipeEnds[0]);
+    waitpid(child, nullptr, 0);
+    if (!heard) return "the mount probe died";
+    const char* steps[] = {"", "unshare(CLONE_NEWNS)", "making \"/\" private (it is no mount point in a chroot)",
+                           "the bind mount", "the read-only remount"};
+    if (report[0] == 0) return "";
+    return std::string(steps[report[0]]) + " failed: " + std::strerror(report[1]);
 }
 
 // Files may grow to limit bytes; a write past it fails with EFBIG instead of killing the process.
@@ -223,6 +258,8 @@ TEST_F(MapFolderFaults, DirectoryTheUserMayNotWrite)
 TEST_F(MapFolderFaults, DirectoryMountedReadOnly)
 {
     if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+    std::string refusal = readOnlyMountRefusal(root);
+    if (!refusal.empty()) GTEST_SKIP() << "the folder cannot be mounted read-only here: " << refusal;
     std::string folder = root;
     expectEverySaveRefused("directory mounted read-only", [folder] { return mountReadOnly(folder); });
 }

@@ -1,7 +1,9 @@
 """The editor in a real window when its saves on Esc fail for real: the map directory mounted read-only, and the
-disk filling up in the middle of a file. It must show one message that names each file it could not write, end
-with a non-zero status, and leave the old files as they were with no temporary file beside them."""
+disk filling up in the middle of a file. It must show one message that says of each file whether it was saved or
+kept, with the system's reason, end with status 1, leave the old files as they were with no temporary file beside
+them, and keep what it could not save in the recovery folder the message names."""
 import os
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -47,6 +49,15 @@ def edit_both_maps(session, program):
     session.drag(program, et.map_point(100, 50), et.map_point(180, 50))
 
 
+def edited_files():
+    """The bytes edit_both_maps makes of the fixture's two map files."""
+    layers = fx.starting_layers()
+    layers.set(0, 20, 20, 3)
+    collision = fx.starting_collision()
+    collision.segment("Pl", (100, 50), (180, 50))
+    return {"TileMap.mpt": layers.to_bytes(), "ColMap.mpc": collision.to_bytes()}
+
+
 def run_failing_close(context, wrapper, edit):
     """Starts the editor under wrapper, edits when asked, presses Esc; the message's text and the exit status."""
     with context.session() as session:
@@ -59,17 +70,36 @@ def run_failing_close(context, wrapper, edit):
     return text, status
 
 
-def check_outcome(context, before, text, status, unsaved):
-    """The message names exactly the unsaved files, the status is not 0, and the directory is as it was."""
+def check_outcome(context, before, text, status, unsaved, reason, new):
+    """The message says of each file whether it was saved or kept, with the system's reason; the status is 1;
+    the directory is as it was; the recovery folder holds exactly the unsaved files, with the new bytes. new is
+    None where no folder can take them either: the message must then say so, with the reason."""
     for name in ["TileMap.mpt", "ColMap.mpc"]:
-        path = os.path.join("Data", "Maps", "Map1", name)
-        check((path in text) == (name in unsaved), "message %r should %sname %s" % (
-            text, "" if name in unsaved else "not ", path))
-    check(status != 0, "exit status should not be 0")
+        path = os.path.join(fx.MAP_DIRECTORY, name)
+        sentence = ("Couldn't save %s (%s); it was kept as it was." % (path, reason) if name in unsaved
+                    else "Saved %s." % path)
+        check(sentence in text, "message %r should say %r" % (text, sentence))
+    check_equal(status, 1, "exit status")
     check_equal(sorted(os.listdir(map_directory(context))), MAP_FILES, "files in the map directory")
     after = fixture_bytes(context)
     for name in MAP_FILES:
         check_same_bytes(after[name], before[name], name)
+    if new is None:
+        sentence = "The unsaved map could not be kept anywhere else either (%s)." % reason
+        check(text.rstrip().endswith(sentence), "message %r should end %r" % (text, sentence))
+        return
+    recovered = fx.take_recovered(text)
+    check(recovered is not None, "the message names a recovery folder: %r" % text)
+    check_equal(sorted(recovered), sorted(unsaved), "files in the recovery folder")
+    for name in unsaved:
+        check_same_bytes(recovered[name], new[name], "recovered " + name)
+
+
+def read_only_mount_refused(folder):
+    """None when this machine can mount folder read-only in a namespace of its own; else the reason it cannot
+    (in a chroot "/" is no mount point, so it cannot be made private), as the mount steps reported it."""
+    probe = subprocess.run(READ_ONLY_MOUNT + [folder, "true"], stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    return None if probe.returncode == 0 else probe.stdout.decode(errors="replace").strip()
 
 
 def case_read_only_mount(context):
@@ -78,27 +108,34 @@ def case_read_only_mount(context):
         print("skipped: mounting needs root")
         sys.exit(SKIPPED)
     fx.write_fixture(context.cwd)
+    refused = read_only_mount_refused(map_directory(context))
+    if refused is not None:
+        print("skipped: the map directory cannot be mounted read-only here: %s" % refused)
+        sys.exit(SKIPPED)
     before = fixture_bytes(context)
     text, status = run_failing_close(context, READ_ONLY_MOUNT + [map_directory(context)], edit=True)
-    check_outcome(context, before, text, status, unsaved=["TileMap.mpt", "ColMap.mpc"])
+    check_outcome(context, before, text, status, ["TileMap.mpt", "ColMap.mpc"], "Read-only file system",
+                  edited_files())
 
 
 def case_disk_full_for_both(context):
-    """Edits on both maps, then Esc with room for 64 bytes a file: both saves fail inside their first bytes."""
+    """Edits on both maps, then Esc with room for 64 bytes a file: both saves fail inside their first bytes. The
+    limit is the process's, so no recovery folder can take them either, and the message says so."""
     fx.write_fixture(context.cwd)
     before = fixture_bytes(context)
     text, status = run_failing_close(context, FILE_SIZE_LIMIT + ["64"], edit=True)
-    check_outcome(context, before, text, status, unsaved=["TileMap.mpt", "ColMap.mpc"])
+    check_outcome(context, before, text, status, ["TileMap.mpt", "ColMap.mpc"], "File too large", None)
 
 
 def case_disk_full_for_the_tile_map(context):
     """Esc right after start with room for 4,096 bytes a file: "ColMap.mpc" (124 bytes) is written again as it
-    was, "TileMap.mpt" (20,492 bytes) fails a fifth of the way and is the one file the message names."""
+    was, "TileMap.mpt" (20,492 bytes) fails a fifth of the way and is the one file the message says it could not
+    save; the limit holds for the recovery folder too."""
     fx.write_fixture(context.cwd)
     before = fixture_bytes(context)
     check(len(before["ColMap.mpc"]) < 4096 < len(before["TileMap.mpt"]), "fixture sizes around the limit")
     text, status = run_failing_close(context, FILE_SIZE_LIMIT + ["4096"], edit=False)
-    check_outcome(context, before, text, status, unsaved=["TileMap.mpt"])
+    check_outcome(context, before, text, status, ["TileMap.mpt"], "File too large", None)
 
 
 CASES = {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "io/ByteOrder.h"
+#include "io/FileWriter.h"
 #include "io/WholeFile.h"
 #include "tests/support/TempDir.h"
 #include "tiles/TileMapFile.h"
@@ -35,6 +36,16 @@ protected:
         return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     bool exists(const std::string& name) { return std::filesystem::exists(directory + name); }
+    // The names in the directory that a save left behind.
+    std::vector<std::string> leftovers()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(root.path())) {
+            std::string name = entry.path().filename().string();
+            if (isSaveLeftoverName(name)) names.push_back(name);
+        }
+        return names;
+    }
 
     TempDir root{"tilemapfile-"};
     const std::string directory = root.folder();
@@ -309,8 +320,7 @@ TEST_F(MapDirectory, SaveReplacesTheOldFileWhole)
     map->layers[1][7] = 33;
     ASSERT_TRUE(saveTileMap(directory, *map));
     EXPECT_EQ(readBytes(TileMapFileName), tileMapBytes(*map));
-    EXPECT_FALSE(exists("TileMap.mpt.saving"));
-    EXPECT_FALSE(std::filesystem::exists(temporaryPathFor(directory + TileMapFileName)));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
     destroyTileMap(map);
 }
 
@@ -343,7 +353,7 @@ TEST_F(MapDirectory, SaveThatFailsHalfWayKeepsTheOldFile)
     std::signal(SIGXFSZ, oldHandler);
     EXPECT_FALSE(written);
     EXPECT_EQ(readBytes(TileMapFileName), old);
-    EXPECT_FALSE(std::filesystem::exists(temporaryPathFor(directory + TileMapFileName)));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
     destroyTileMap(map);
 }
 

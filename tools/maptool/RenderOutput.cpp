@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "io/FileWriter.h"
 #include "io/WholeFile.h"
 #include "tools/maptool/PngStream.h"
 
@@ -207,14 +210,41 @@ bool streamPng(const MapRender& render, std::FILE* file, int threads)
     return pngFinish(png, ok);
 }
 
-// Closes file and puts it in place of path when everything went well; otherwise removes it.
-bool finishFile(std::FILE* file, const std::string& temporary, const std::string& path, bool ok)
+// Closes the stream into the writer and puts the file in place when everything went well; otherwise removes it.
+bool finishFile(std::FILE* file, FileWriter& writer, bool ok)
 {
-    ok = ok && !std::ferror(file);
-    ok = std::fclose(file) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    std::remove(temporary.c_str());
-    return false;
+    if (!ok) failFileWriter(writer, std::ferror(file) && errno ? errno : EIO);
+    if (std::fclose(file) != 0) failFileWriter(writer, errno);
+    return closeFileWriter(writer);
+}
+
+// A packfile whose bytes go to the writer, for the library's BMP writer.
+int packClose(void*) { return 0; }
+int packGetc(void*) { return EOF; }
+int packUngetc(int, void*) { return EOF; }
+long packRead(void*, long, void*) { return 0; }
+int packPutc(int c, void* writer)
+{
+    unsigned char byte = static_cast<unsigned char>(c);
+    writeFileBytes(*static_cast<FileWriter*>(writer), &byte, 1);
+    return static_cast<FileWriter*>(writer)->outcome.error ? EOF : byte;
+}
+long packWrite(const void* bytes, long size, void* writer)
+{
+    writeFileBytes(*static_cast<FileWriter*>(writer), bytes, static_cast<std::size_t>(size));
+    return static_cast<FileWriter*>(writer)->outcome.error ? 0 : size;
+}
+int packSeek(void*, int) { return -1; }
+int packEof(void*) { return 0; }
+int packError(void* writer) { return static_cast<FileWriter*>(writer)->outcome.error; }
+
+const PACKFILE_VTABLE WriterPackfile = {packClose, packGetc, packUngetc, packRead, packPutc,
+                                        packWrite, packSeek, packEof, packError};
+
+// path's reason, with the system's reason for the first failed step.
+std::string failedWrite(const std::string& path, const char* what, const FileWriter& writer)
+{
+    return path + ": " + what + " (" + std::strerror(writer.outcome.error ? writer.outcome.error : EIO) + ")";
 }
 
 } // namespace
@@ -230,15 +260,18 @@ int renderThreads(int imageWidth)
 
 bool writeRenderPng(const MapRender& render, const std::string& path, int threads, std::string& reason)
 {
-    std::string temporary = temporaryPathFor(path);
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    FileWriter writer;
+    std::FILE* file = openFileWriter(writer, path) ? fileWriterStream(writer) : nullptr;
     if (!file) {
-        reason = path + ": cannot be created";
+        if (writer.fd >= 0) closeFileWriter(writer);
+        reason = failedWrite(path, "cannot be created", writer);
         return false;
     }
     bool ok = streamPng(render, file, std::max(1, threads));
-    if (!finishFile(file, temporary, path, ok)) {
-        reason = path + ": could not be written whole (disk full, or no memory for the image's bands)";
+    // a write error is the disk's; without one, the bands could not be drawn or deflated for want of memory
+    if (!ok && writer.outcome.error == 0) failFileWriter(writer, ENOMEM);
+    if (!finishFile(file, writer, ok)) {
+        reason = failedWrite(path, "could not be written whole", writer);
         return false;
     }
     return true;
@@ -266,11 +299,16 @@ bool writeRenderBmp(const MapRender& render, const std::string& path, std::strin
             pixels[x] = static_cast<std::uint32_t>(makecol32(rgb[0], rgb[1], rgb[2]));
         }
     }
-    std::string temporary = temporaryPathFor(path);
-    bool saved = save_bmp(temporary.c_str(), image, nullptr) == 0;
+    FileWriter writer;
+    PACKFILE* file = openFileWriter(writer, path) ? pack_fopen_vtable(&WriterPackfile, &writer) : nullptr;
+    if (file) {
+        if (save_bmp_pf(file, image, nullptr) != 0) failFileWriter(writer, EIO);
+        pack_fclose(file);
+    } else if (writer.fd >= 0) {
+        failFileWriter(writer, ENOMEM);
+    }
     destroy_bitmap(image);
-    if (saved && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    std::remove(temporary.c_str());
-    reason = path + ": could not be written whole";
+    if (writer.fd >= 0 && closeFileWriter(writer)) return true;
+    reason = failedWrite(path, "could not be written whole", writer);
     return false;
 }

@@ -1,10 +1,13 @@
 // maptool export-tmx and import-tmx: the editor's map directory to and from a Tiled map.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "collision/CollisionFile.h"
+#include "io/FileWriter.h"
 #include "io/WholeFile.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/CommandSupport.h"
@@ -66,16 +69,33 @@ bool configMatches(const std::string& directory, const TileMap& map)
            config.width == map.width && config.height == map.height;
 }
 
+// "FILE: could not be written (reason)", and which of the map's files were already replaced before it.
+std::string writeFailure(const std::string& directory, const char* file, const WriteOutcome& outcome,
+                         const std::string& replaced)
+{
+    std::string why = std::strerror(outcome.error ? outcome.error : EIO);
+    std::string reason = directory + file + (outcome.replaced ? ": replaced, but its folder could not be synced to the disk ("
+                                                              : ": could not be written (") + why + ")";
+    return replaced.empty() ? reason : reason + "; " + replaced + " already replaced";
+}
+
 bool writeMapFiles(const std::string& directory, const TmxImport& imported, std::string& reason)
 {
     const TileMap& map = *imported.map;
     std::string text = mapConfigText({map.name, map.width, map.height});
-    if (!configMatches(directory, map) &&
-        !writeWholeFile(directory + MapConfigFileName, std::vector<unsigned char>(text.begin(), text.end())))
-        return reason = directory + MapConfigFileName + ": could not be written", false;
-    if (!saveTileMap(directory, map)) return reason = directory + TileMapFileName + ": could not be written", false;
-    if (!saveCollisionMap(directory, imported.collision))
-        return reason = directory + CollisionFileName + ": could not be written", false;
+    std::string replaced;
+    WriteOutcome outcome;
+    if (!configMatches(directory, map)) {
+        if (!writeWholeFile(directory + MapConfigFileName, std::vector<unsigned char>(text.begin(), text.end()), &outcome))
+            return reason = writeFailure(directory, MapConfigFileName, outcome, replaced), false;
+        replaced = MapConfigFileName;
+    }
+    if (!saveTileMap(directory, map, &outcome))
+        return reason = writeFailure(directory, TileMapFileName, outcome, replaced), false;
+    replaced += replaced.empty() ? "" : " and ";
+    replaced += TileMapFileName;
+    if (!saveCollisionMap(directory, imported.collision, &outcome))
+        return reason = writeFailure(directory, CollisionFileName, outcome, replaced), false;
     return true;
 }
 

@@ -1,15 +1,17 @@
-// The TMX writer: tinyxml2's printer streams the document into a temporary file.
+// The TMX writer: tinyxml2's printer streams the document through the one file writer.
 #include "tools/maptool/TmxExport.h"
 
 #include <allegro.h>
 #include <tinyxml2.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "io/ByteOrder.h"
-#include "io/WholeFile.h"
+#include "io/FileWriter.h"
 #include "tiles/TileCode.h"
 #include "tiles/TileSet.h"
 #include "tools/maptool/Base64.h"
@@ -223,20 +225,19 @@ std::string imageSourceFor(const std::string& tmxPath, const std::string& sheetP
 bool exportTmx(const std::string& path, const TileMap& map, const CollisionMap& collision, const ToolSheet& sheet,
                TmxData data, std::string& reason)
 {
-    std::string temporary = temporaryPathFor(path);
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    FileWriter writer;
+    std::FILE* file = openFileWriter(writer, path) ? fileWriterStream(writer) : nullptr;
     if (!file) {
-        reason = path + ": cannot be created";
+        if (writer.fd >= 0) closeFileWriter(writer);
+        reason = path + ": cannot be created (" + std::strerror(writer.outcome.error) + ")";
         return false;
     }
     {
         XMLPrinter out(file);
         pushMap(out, map, collision, sheet, imageSourceFor(path, sheet.path), data);
     }
-    bool ok = !std::ferror(file);
-    ok = std::fclose(file) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    std::remove(temporary.c_str());
-    reason = path + ": could not be written whole";
+    if (std::fclose(file) != 0) failFileWriter(writer, errno);
+    if (closeFileWriter(writer)) return true;
+    reason = path + ": could not be written whole (" + std::strerror(writer.outcome.error) + ")";
     return false;
 }

@@ -1,0 +1,22 @@
+// Folders of last resort for files that could not be saved where they belong.
+#pragma once
+#include <string>
+#include <vector>
+
+// Where recovery folders go, in the order to try them: parent is an absolute folder (made when missing), and
+// each new folder there is named prefix + label + "-XXXXXX".
+struct RecoveryPlace {
+    std::string parent;
+    std::string prefix;
+};
+
+// $HOME/.local/state/mapeditor/recovery/ (when HOME is set), then $TMPDIR (when set) and /tmp, where the names
+// start with "mapeditor-recovery-" so that a person can tell what they are.
+std::vector<RecoveryPlace> recoveryPlaces();
+
+// A new empty folder in place, made for this call alone (mkdtemp: mode 0700, never an existing one); its path ends
+// with "/". Empty, with error set to the errno, when it cannot be made.
+std::string makeRecoveryFolder(const RecoveryPlace& place, const std::string& label, int& error);
+
+// Removes a recovery folder that could not be filled, with the files named that were put in it.
+void removeRecoveryFolder(const std::string& folder, const std::vector<std::string>& names);

@@ -1,0 +1,159 @@
+// The save on close: what the message says for each outcome, and where the unsaved map goes when a file fails.
+#include "editor/EditorSave.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "collision/CollisionFile.h"
+#include "io/WholeFile.h"
+#include "tests/editor/EditorFixture.h"
+#include "tiles/MapConfig.h"
+#include "tiles/TileMapFile.h"
+
+namespace {
+
+const char* const TilePath = "Data/Maps/Map1/TileMap.mpt";
+const char* const CollisionPath = "Data/Maps/Map1/ColMap.mpc";
+const char* const Recovery = "/home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/";
+
+MapFileSave savedFile(const char* path)
+{
+    return {path, true, true, {0, true}};
+}
+
+MapFileSave failedFile(const char* path, int error, bool existed = true)
+{
+    return {path, existed, false, {error, false}};
+}
+
+struct MessageCase {
+    const char* name;
+    MapSaveReport report;
+    std::string expected;
+};
+
+TEST(SaveFailureMessage, SaysWhatBecameOfEachFileAndWhereTheMapIs)
+{
+    const MessageCase cases[] = {
+        {"both saved", {{savedFile(TilePath), savedFile(CollisionPath)}, "", 0}, ""},
+        {"collision map on a full disk",
+         {{savedFile(TilePath), failedFile(CollisionPath, ENOSPC)}, Recovery, 0},
+         "Saved Data/Maps/Map1/TileMap.mpt. Couldn't save Data/Maps/Map1/ColMap.mpc (No space left on device); it "
+         "was kept as it was. The unsaved map is in /home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
+        {"tile map too large, collision map saved",
+         {{failedFile(TilePath, EFBIG), savedFile(CollisionPath)}, Recovery, 0},
+         "Couldn't save Data/Maps/Map1/TileMap.mpt (File too large); it was kept as it was. Saved "
+         "Data/Maps/Map1/ColMap.mpc. The unsaved map is in /home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
+        {"neither in a folder that is gone",
+         {{failedFile(TilePath, ENOENT, false), failedFile(CollisionPath, ENOENT, false)}, Recovery, 0},
+         "Couldn't save Data/Maps/Map1/TileMap.mpt (No such file or directory); no file was made there. Couldn't "
+         "save Data/Maps/Map1/ColMap.mpc (No such file or directory); no file was made there. The unsaved map is in "
+         "/home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
+        {"replaced but the folder's sync failed",
+         {{{TilePath, true, false, {EIO, true}}, savedFile(CollisionPath)}, Recovery, 0},
+         "Saved Data/Maps/Map1/TileMap.mpt, but couldn't make sure it reached the disk (Input/output error). Saved "
+         "Data/Maps/Map1/ColMap.mpc. The unsaved map is in /home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
+        {"no recovery place either",
+         {{failedFile(TilePath, EACCES), failedFile(CollisionPath, EACCES)}, "", EROFS},
+         "Couldn't save Data/Maps/Map1/TileMap.mpt (Permission denied); it was kept as it was. Couldn't save "
+         "Data/Maps/Map1/ColMap.mpc (Permission denied); it was kept as it was. The unsaved map could not be kept "
+         "anywhere else either (Read-only file system)."},
+    };
+    for (const MessageCase& c : cases) EXPECT_EQ(saveFailureMessage(c.report), c.expected) << c.name;
+}
+
+// The editor's map folder with a 4 x 2 map in it; the maps to save differ from what is on disk.
+class EditorSave : public EditorFixture {
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        tiles = createTileMap(MapConfig{"Map", 4, 2});
+        tiles->layers[2][5] = 77;
+        addSegment(collision, Pl, 0, 0, 32, 16);
+        writeWholeFile(tilePath(), Bytes(44, 1));
+        writeWholeFile(collisionPath(), Bytes(12, 2));
+    }
+    void TearDown() override
+    {
+        destroyTileMap(tiles);
+        EditorFixture::TearDown();
+    }
+    using Bytes = std::vector<unsigned char>;
+    std::string tilePath() const { return mapFile(TileMapFileName); }
+    std::string collisionPath() const { return mapFile(CollisionFileName); }
+    MapSaveReport save() { return saveEditorMaps(mapDirectory, *tiles, collision); }
+    Bytes bytesOf(const std::string& path)
+    {
+        Bytes bytes;
+        readWholeFile(path, bytes);
+        return bytes;
+    }
+    TileMap* tiles = nullptr;
+    CollisionMap collision;
+};
+
+TEST_F(EditorSave, BothSavedLeavesNoRecoveryFolder)
+{
+    MapSaveReport report = save();
+    EXPECT_TRUE(report.files[0].saved && report.files[1].saved);
+    EXPECT_EQ(report.recoveryFolder, "");
+    EXPECT_EQ(bytesOf(tilePath()), tileMapBytes(*tiles));
+    EXPECT_EQ(bytesOf(collisionPath()), collisionMapBytes(collision));
+    struct stat info;
+    EXPECT_NE(stat((root.path() + "/home").c_str(), &info), 0) << "nothing to keep, so no recovery folder either";
+}
+
+// A folder where ColMap.mpc should be: the rename fails, so that one file and only it goes to the recovery folder.
+TEST_F(EditorSave, TheFileThatFailedIsKeptAloneInTheRecoveryFolder)
+{
+    std::filesystem::remove(collisionPath());
+    ASSERT_TRUE(std::filesystem::create_directories(collisionPath() + "/inside"));
+    MapSaveReport report = save();
+    EXPECT_TRUE(report.files[0].saved);
+    EXPECT_FALSE(report.files[1].saved);
+    EXPECT_EQ(report.files[1].outcome.error, EISDIR);
+    EXPECT_EQ(bytesOf(tilePath()), tileMapBytes(*tiles));
+    std::string parent = root.path() + "/home/.local/state/mapeditor/recovery/Map1-";
+    ASSERT_EQ(report.recoveryFolder.substr(0, parent.size()), parent);
+    EXPECT_EQ(bytesOf(report.recoveryFolder + "ColMap.mpc"), collisionMapBytes(collision));
+    struct stat info;
+    EXPECT_NE(stat((report.recoveryFolder + "TileMap.mpt").c_str(), &info), 0) << "it was saved in place";
+    EXPECT_EQ(saveFailureMessage(report), "Saved " + tilePath() + ". Couldn't save " + collisionPath() +
+                                              " (Is a directory); it was kept as it was. The unsaved map is in " +
+                                              report.recoveryFolder);
+}
+
+// HOME under a plain file, where no folder can be made: the map goes to TMPDIR instead.
+TEST_F(EditorSave, AHomeThatCannotHoldItGivesWayToTmpdir)
+{
+    ASSERT_GT(std::filesystem::remove_all(root.path() + "/Data/Maps"), 0u);
+    writeWholeFile(root.path() + "/plain", Bytes());
+    ASSERT_TRUE(std::filesystem::create_directory(root.path() + "/tmp"));
+    setenv("HOME", (root.path() + "/plain").c_str(), 1);
+    setenv("TMPDIR", (root.path() + "/tmp").c_str(), 1);
+    MapSaveReport report = save();
+    unsetenv("TMPDIR");
+    std::string parent = root.path() + "/tmp/mapeditor-recovery-Map1-";
+    ASSERT_EQ(report.recoveryFolder.substr(0, parent.size()), parent) << saveFailureMessage(report);
+    EXPECT_EQ(bytesOf(report.recoveryFolder + "TileMap.mpt"), tileMapBytes(*tiles));
+    EXPECT_EQ(bytesOf(report.recoveryFolder + "ColMap.mpc"), collisionMapBytes(collision));
+    struct stat info;
+    ASSERT_EQ(stat(report.recoveryFolder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << "the map is the user's alone";
+}
+
+// Two saves that fail leave two recovery folders: a recovery never replaces another.
+TEST_F(EditorSave, EveryFailedSaveGetsAFolderOfItsOwn)
+{
+    ASSERT_GT(std::filesystem::remove_all(root.path() + "/Data/Maps"), 0u);
+    MapSaveReport first = save();
+    tiles->layers[0][0] = 9;
+    MapSaveReport second = save();
+    ASSERT_NE(first.recoveryFolder, "");
+    EXPECT_NE(first.recoveryFolder, second.recoveryFolder);
+    EXPECT_NE(bytesOf(first.recoveryFolder + "TileMap.mpt"), bytesOf(second.recoveryFolder + "TileMap.mpt"));
+}
+
+} // namespace
