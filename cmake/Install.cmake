@@ -32,7 +32,7 @@ set(CPACK_PACKAGE_NAME mapeditor)
 set(CPACK_PACKAGE_VENDOR "The mapeditor developers")
 set(CPACK_PACKAGE_CONTACT "The mapeditor developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "map editor for a four-layer 2-D tile game, and a command-line map tool")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "mapeditor paints the four tile layers and the collision geometry of a tile game's map in an 800x600 "
     "Allegro 4 window. maptool checks such a map, renders it to PNG or BMP without a display, and converts "
     "it to and from Tiled's TMX format. A demo map is in /usr/share/mapeditor/demo.")
