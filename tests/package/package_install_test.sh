@@ -81,8 +81,8 @@ editor_status=$?
 echo "mapeditor without a display: status $editor_status, said: $editor_output"
 said_no_display() { [[ $editor_output == *"Couldn't set 800x600 graphics mode"* ]]; }
 check "mapeditor without a display says it cannot open its window" said_no_display
-# Needs the editor to end with a failure status when it cannot open its window.
-check "mapeditor without a display ends with a non-zero status" test "$editor_status" -ne 0
+# Depends on the editor's change to end with a failure status when it cannot open its window (it used to end 0).
+check "mapeditor without a display ends with a non-zero status (the failure-status change)" test "$editor_status" -ne 0
 
 manual_pages() {
     local pages
