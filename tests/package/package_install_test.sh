@@ -68,7 +68,7 @@ echo "ok: apt-get install ./$(basename "$deb") resolved its dependencies"
 version_line() { [ "$(in_chroot "maptool --version")" = "maptool $version" ]; }
 check "maptool --version prints maptool $version" version_line
 
-in_chroot "cp -r /usr/share/mapeditor/demo demo" || echo "FAILED: copying the installed demo"
+check "the installed demo copies to a folder" in_chroot "cp -r /usr/share/mapeditor/demo demo"
 check "maptool check on the installed demo" in_chroot "cd demo && maptool check Data/Maps/Map1"
 rendered_png() {
     in_chroot "cd demo && maptool render Data/Maps/Map1 map.png" &&
