@@ -27,11 +27,17 @@ ensure_packages() {
         { echo "Could not install: $missing" >&2; exit 1; }
 }
 
+# What making the Debian package needs on top of the build: dpkg-shlibdeps finds its dependencies.
+PACKAGE_PACKAGES=(dpkg-dev)
 # What building and running the editor needs (x11-utils brings xmessage, which shows Allegro's message boxes).
 BUILD_PACKAGES=(g++ make cmake pkg-config liballegro4-dev x11-utils)
-# What the tests need on top: GoogleTest, an X server and input driver for end-to-end tests, screenshots.
-TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool imagemagick x11-xserver-utils python3)
+# What the tests need on top: GoogleTest, an X server and input driver for end-to-end tests, screenshots; the
+# manual pages' and bash completion's checkers; and the package test's tools: dpkg-shlibdeps, and debootstrap
+# for the minimal Debian it installs the package into.
+TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool imagemagick x11-xserver-utils python3
+               groff man-db bash-completion "${PACKAGE_PACKAGES[@]}" debootstrap)
 # The fuzzers (libFuzzer comes with clang's runtime) and ThreadSanitizer build.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
 # maptool: PNG through Allegro's add-on, TMX through a kept XML library and zlib; Tiled's own rasterizer checks it.
-TOOL_PACKAGES=(libloadpng4-dev libpng-dev libtinyxml2-dev zlib1g-dev tiled)
+TOOL_BUILD_PACKAGES=(libloadpng4-dev libpng-dev libtinyxml2-dev zlib1g-dev)
+TOOL_PACKAGES=("${TOOL_BUILD_PACKAGES[@]}" tiled)

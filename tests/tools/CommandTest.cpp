@@ -67,6 +67,15 @@ TEST_P(Commands, EndWithTheirStatusAndOneLineOfError)
 INSTANTIATE_TEST_SUITE_P(Lines, Commands, testing::ValuesIn(CommandCases),
                          [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
+// The version line alone, as packaging scripts read it.
+TEST(CommandVersion, PrintsTheProjectVersionOnly)
+{
+    ProgramRun run = runProgram(maptool("--version"), scratchFolder("version"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "maptool " MAPEDITOR_VERSION "\n");
+    EXPECT_EQ(run.err, "");
+}
+
 // Through the program and real files: export, import into a new folder, and compare the bytes.
 TEST(CommandRoundTrip, ExportThenImportGivesBackBothFiles)
 {

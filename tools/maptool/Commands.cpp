@@ -12,7 +12,7 @@ const char* const Overview =
     "         [--background RRGGBB|none]                       draw the whole map to an image\n"
     "  export-tmx MAPDIR OUT.tmx [--sheet FILE] [--data csv|base64]   write the map as a Tiled map\n"
     "  import-tmx IN.tmx MAPDIR                                 write a Tiled map as the editor's files\n"
-    "maptool COMMAND --help tells more.\n";
+    "maptool COMMAND --help tells more; maptool --version prints the version.\n";
 
 } // namespace
 
@@ -26,6 +26,7 @@ int runMaptool(const std::vector<std::string>& words)
     if (command == "export-tmx") return runExportTmx(rest);
     if (command == "import-tmx") return runImportTmx(rest);
     if (command == "--help" || command == "-h" || command == "help") return std::fputs(Overview, stdout), ExitDone;
+    if (command == "--version") return std::printf("maptool %s\n", MAPEDITOR_VERSION), ExitDone;
     std::fprintf(stderr, "maptool: unknown command %s (maptool --help lists them)\n", command.c_str());
     return ExitUnusable;
 }
