@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const MapFileNames[SavedMapFiles] = {"TileMap.mpt", "ColMap.mpc"};
+const char* const MapFileNames[SavedMapFiles] = {TileMapFileName, CollisionFileName};
 
 // Writes map file i of the editor into folder.
 bool saveMapFile(int i, const std::string& folder, const TileMap& tiles, const CollisionMap& collision,

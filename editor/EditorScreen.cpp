@@ -11,8 +11,8 @@
 #include "tiles/TileMapFile.h"
 #include "tiles/TileSet.h"
 
-const char* const MapDirectory = "Data/Maps/Map1/";
-const char* const TileSheetPath = "Data/Tiles/Tile1.bmp";
+const char* const MapDirectory = EditorMapDirectory;
+const std::string TileSheetPath = std::string(TileSheetDirectory) + TileSheetFileName;
 
 std::string EditorScreen::saveFailure;
 

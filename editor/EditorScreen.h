@@ -27,7 +27,7 @@ constexpr int PickDistance = 5;      // how near a right click must be to a coll
 // Where the program's editor finds its map and sheet, relative to the working directory. The end-to-end tests
 // keep their own copy on purpose, to check the editor independently.
 extern const char* const MapDirectory;
-extern const char* const TileSheetPath;
+extern const std::string TileSheetPath;
 
 // currentLayer is 0..9; brushWidth and brushHeight are at least 1 and every tile of the brush exists in the
 // shown set; selectedTile is a TileCode whose set byte only a set number of the table ever reaches.

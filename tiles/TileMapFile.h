@@ -11,6 +11,9 @@
 // on purpose, to check the editor independently.
 constexpr const char* TileMapFileName = "TileMap.mpt";
 
+// The map directory the editor opens, relative to its working directory; the bundled demo is laid out so.
+constexpr const char* EditorMapDirectory = "Data/Maps/Map1/";
+
 // Size of the header of "TileMap.mpt": format number 1, width and height, 32-bit little-endian each.
 constexpr std::size_t TileMapHeaderSize = 12;
 

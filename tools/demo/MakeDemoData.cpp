@@ -411,7 +411,7 @@ bool writeDemoMap(const std::string& directory, TileSet* const* sets)
 int main(int argc, char** argv)
 {
     std::string root = argc > 1 ? argv[1] : "data";
-    std::string tiles = root + "/" + TileSheetDirectory, maps = root + "/Data/Maps/Map1/";
+    std::string tiles = root + "/" + TileSheetDirectory, maps = root + "/" + EditorMapDirectory;
     std::error_code error;
     std::filesystem::create_directories(tiles, error);
     std::filesystem::create_directories(maps, error);
