@@ -28,7 +28,7 @@ ensure_packages() {
 }
 
 # What making the Debian package needs on top of the build: dpkg-shlibdeps finds its dependencies.
-PACKAGE_PACKAGES=(dpkg-dev)
+PACKAGE_PACKAGES=(dpkg-dev file)
 # What building and running the editor needs (x11-utils brings xmessage, which shows Allegro's message boxes).
 BUILD_PACKAGES=(g++ make cmake pkg-config liballegro4-dev x11-utils)
 # What the tests need on top: GoogleTest, an X server and input driver for end-to-end tests, screenshots; the
