@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "io/ByteOrder.h"
+#include "tools/maptool/CollisionCheck.h"
 #include "tools/maptool/MapCheck.h"
 #include "tools/maptool/ToolSheet.h"
 #include "ToolTestSupport.h"

@@ -1,11 +1,11 @@
 // Checking the bytes of a collision file: the counts of its header, then every point and shape it holds.
+#include "tools/maptool/CollisionCheck.h"
+
 #include <cstdint>
 #include <unordered_map>
 
 #include "collision/CollisionFile.h"
 #include "io/ByteOrder.h"
-#include "tools/maptool/MapCheck.h"
-#include "tools/maptool/ProblemClass.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Checking the bytes of a tile file against the size that Map.cfg gives and the tiles of the sheet.
+#include "tools/maptool/TileCheck.h"
+
 #include <cstdio>
 
 #include "io/ByteOrder.h"
 #include "tiles/TileCode.h"
 #include "tiles/TileMapFile.h"
 #include "tiles/TileSet.h"
-#include "tools/maptool/MapCheck.h"
-#include "tools/maptool/ProblemClass.h"
 
 namespace {
 

@@ -1,0 +1,47 @@
+// The findings of a check, the bounded classes that collect them, and the two ways of printing them.
+#pragma once
+#include <string>
+#include <vector>
+
+// One finding. record names the place inside the file: "header", "file", "Width", "point 3", "shape 7",
+// "B1 cell (4, 2)". Errors are what the editor refuses, cuts or cannot show; warnings are what it tolerates.
+struct CheckProblem {
+    std::string file;
+    std::string record;
+    std::string message;
+    bool warning;
+};
+
+// Invariant: problems in the order found, file by file (Map.cfg, TileMap.mpt, ColMap.mpc) and record by record
+// within a file; errors and warnings count them. One class of problem in one file lists at most
+// CheckLinesPerClass records, followed by one line that counts the rest.
+struct CheckReport {
+    std::vector<CheckProblem> problems;
+    int errors = 0;
+    int warnings = 0;
+};
+
+// The most lines one class of problem of one file prints before its count of the rest.
+constexpr int CheckLinesPerClass = 100;
+
+// Invariant: found counts every finding added; the first CheckLinesPerClass of them are in report, and
+// closeProblemClass adds one line for the others. rest completes "N more ...", e.g. "points are used by no shape".
+struct ProblemClass {
+    CheckReport& report;
+    std::string file;
+    bool warning;
+    std::string rest;
+    int found = 0;
+};
+
+// Counts one finding and lists it while the class has room.
+void addProblem(ProblemClass& problems, const std::string& record, const std::string& message);
+
+// Adds the line that counts the findings that were not listed, if any.
+void closeProblemClass(ProblemClass& problems);
+
+// "FILE: RECORD: message", with "warning: " before the message of a warning.
+std::string checkLine(const CheckProblem& problem);
+
+// The report as one JSON object: {"errors": N, "warnings": N, "problems": [{file, record, severity, message}]}.
+std::string checkJson(const CheckReport& report);
