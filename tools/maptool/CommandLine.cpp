@@ -1,8 +1,20 @@
 // Splitting a subcommand's words into arguments and options.
 #include "tools/maptool/CommandLine.h"
 
-bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words,
-                      const std::set<std::string>& valueOptions, const std::set<std::string>& flagOptions,
+namespace {
+
+// The spec named name, or null when the subcommand has no such option.
+const OptionSpec* findOption(const std::vector<OptionSpec>& options, const std::string& name)
+{
+    for (const OptionSpec& option : options) {
+        if (name == option.name) return &option;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words, const std::vector<OptionSpec>& options,
                       std::string& reason)
 {
     bool optionsEnded = false;
@@ -10,13 +22,19 @@ bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words,
         const std::string& word = words[i];
         if (optionsEnded || word.size() < 2 || word[0] != '-') {
             line.positional.push_back(word);
-        } else if (word == "--") {
+            continue;
+        }
+        if (word == "--") {
             optionsEnded = true;
-        } else if (flagOptions.count(word)) {
-            line.flags.insert(word);
-        } else if (!valueOptions.count(word)) {
+            continue;
+        }
+        const OptionSpec* option = findOption(options, word);
+        if (!option) {
             reason = "unknown option " + word;
             return false;
+        }
+        if (!option->takesValue) {
+            line.flags.insert(word);
         } else if (i + 1 == words.size()) {
             reason = "option " + word + " needs a value";
             return false;

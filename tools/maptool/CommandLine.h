@@ -5,16 +5,22 @@
 #include <string>
 #include <vector>
 
-// Invariant: values holds only options named in the parse's valueOptions, flags only those in flagOptions.
+// One option a subcommand takes: its name with the dashes ("--sheet") and whether a value follows it.
+struct OptionSpec {
+    const char* name;
+    bool takesValue;
+};
+
+// Invariant: values holds only options that the parse's specs give a value, flags only the others.
 struct CommandLine {
     std::vector<std::string> positional;
     std::map<std::string, std::string> values;
     std::set<std::string> flags;
 };
 
-// Splits words; "--" ends the options. False, with a one-line reason, for an unknown option or one without its value.
-bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words,
-                      const std::set<std::string>& valueOptions, const std::set<std::string>& flagOptions,
+// Splits words by options; "--" ends the options. False, with a one-line reason, for an unknown option or one
+// without its value.
+bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words, const std::vector<OptionSpec>& options,
                       std::string& reason);
 
 // The value of option, or fallback when it was not given.
