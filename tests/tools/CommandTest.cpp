@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ToolTestSupport.h"
+#include "tools/maptool/SubcommandTable.h"
 
 namespace {
 
@@ -42,6 +43,11 @@ const CommandCase CommandCases[] = {
     {"RenderUnwritable", "render " + Fixtures + "clean /nonexistent/out.png" + Sheet, 2, "", "/nonexistent/out.png: cannot be created"},
     {"ExportBadData", "export-tmx " + Fixtures + "clean out.tmx --data xml" + Sheet, 2, "", "neither csv nor base64"},
     {"ImportMissing", "import-tmx " + Fixtures + "absent.tmx out", 2, "", "absent.tmx: "},
+    {"CheckNoArgument", "check", 2, "", "maptool check: expects one MAPDIR (see maptool check --help)"},
+    {"RenderOneArgument", "render " + Fixtures + "clean", 2, "", "maptool render: expects MAPDIR and OUT.png"},
+    {"ExportThreeArguments", "export-tmx a b c", 2, "", "maptool export-tmx: expects MAPDIR and OUT.tmx"},
+    {"ImportOneArgument", "import-tmx a.tmx", 2, "", "maptool import-tmx: expects IN.tmx and MAPDIR"},
+    {"HelpBeforeArgumentCount", "render --help " + Fixtures + "clean", 0, "usage: maptool render", ""},
 };
 
 class Commands : public testing::TestWithParam<CommandCase> {};
@@ -66,6 +72,21 @@ TEST_P(Commands, EndWithTheirStatusAndOneLineOfError)
 
 INSTANTIATE_TEST_SUITE_P(Lines, Commands, testing::ValuesIn(CommandCases),
                          [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+// The overview is written by hand: every entry of the table has its line, and every line an entry.
+TEST(CommandOverview, ListsExactlyTheSubcommandsOfTheTable)
+{
+    std::string overview = MaptoolOverview;
+    for (const SubcommandSpec& spec : subcommandTable())
+        EXPECT_NE(overview.find(std::string("\n  ") + spec.name + " "), std::string::npos) << spec.name;
+    std::istringstream lines(overview);
+    for (std::string text; std::getline(lines, text);) {
+        bool commandLine = text.size() > 2 && text.compare(0, 2, "  ") == 0 && text[2] != ' ';
+        if (!commandLine) continue;
+        std::string name = text.substr(2, text.find(' ', 2) - 2);
+        EXPECT_NE(findSubcommand(name), nullptr) << "the overview lists " << name << ", which the table lacks";
+    }
+}
 
 // Through the program and real files: export, import into a new folder, and compare the bytes.
 TEST(CommandRoundTrip, ExportThenImportGivesBackBothFiles)
