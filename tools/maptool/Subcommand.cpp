@@ -1,4 +1,4 @@
-// The preamble every subcommand shares: parse, --help, the count of positional arguments.
+// The preamble every subcommand shares: parse, --help, --version, the count of positional arguments.
 #include "tools/maptool/Subcommand.h"
 
 #include <cstdio>
@@ -7,13 +7,19 @@
 
 namespace {
 
+// What --help adds to every subcommand's usage, since the runner gives these to all of them.
+const char* const CommonOptionsHelp =
+    "Every command also takes -h or --help (this text) and --version. A value option is --opt VALUE or\n"
+    "--opt=VALUE, and a long option may be shortened to any unambiguous start; -- ends the options.\n";
+
 // "one MAPDIR", "MAPDIR and OUT.tmx", "A, B and C".
 std::string positionalList(const std::vector<const char*>& names)
 {
     if (names.empty()) return "no arguments";
     if (names.size() == 1) return std::string("one ") + names[0];
     std::string list = names[0];
-    for (std::size_t i = 1; i < names.size(); ++i) list += (i + 1 == names.size() ? " and " : ", ") + std::string(names[i]);
+    for (std::size_t i = 1; i < names.size(); ++i)
+        list += (i + 1 == names.size() ? " and " : ", ") + std::string(names[i]);
     return list;
 }
 
@@ -22,11 +28,13 @@ std::string positionalList(const std::vector<const char*>& names)
 int runSubcommand(const SubcommandSpec& spec, const std::vector<std::string>& words)
 {
     std::vector<OptionSpec> options = spec.options;
-    options.push_back({"--help", false});
+    options.push_back({"--help", false, 'h'});
+    options.push_back({"--version", false});
     CommandLine line;
     std::string reason;
     if (!parseCommandLine(line, words, options, reason)) return failCommand(spec.name, reason);
-    if (hasFlag(line, "--help")) return std::fputs(spec.usage.c_str(), stdout), ExitDone;
+    if (hasFlag(line, "--help")) return std::printf("%s%s", spec.usage.c_str(), CommonOptionsHelp), ExitDone;
+    if (hasFlag(line, "--version")) return std::printf("maptool %s\n", MAPTOOL_VERSION), ExitDone;
     if (line.positional.size() != spec.positionals.size())
         return failCommand(spec.name, "expects " + positionalList(spec.positionals) + " (see maptool " + spec.name +
                                           " --help)");
