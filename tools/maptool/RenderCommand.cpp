@@ -13,6 +13,7 @@
 
 namespace {
 
+// True when text ends with suffix, which is in lower case, in any case: ".PNG" ends with ".png".
 bool endsWith(const std::string& text, const std::string& suffix)
 {
     if (text.size() < suffix.size()) return false;
@@ -100,11 +101,15 @@ int runRender(const CommandLine& line)
     std::string directory;
     std::string reason;
     if (!mapDirectoryArgument(line.positional[0], directory, reason)) return failCommand("render", reason);
+    const std::string& out = line.positional[1];
+    // the bytes follow the name's format, so another name would hold an image its readers misjudge
+    if (!endsWith(out, ".png") && !endsWith(out, ".bmp"))
+        return failCommand("render", out + ": render writes only PNG and BMP; name the image .png or .bmp");
     std::string sheetPath = chosenSheetPath(line, directory);
     if (sheetPath.empty()) return failCommand("render", "no tile sheet: give --sheet FILE");
     ToolSheet sheet;
     if (!loadToolSheet(sheet, sheetPath, reason)) return failCommand("render", reason);
-    int status = renderLoaded(line, directory, line.positional[1], sheet);
+    int status = renderLoaded(line, directory, out, sheet);
     releaseToolSheet(sheet);
     return status;
 }
