@@ -15,12 +15,14 @@ void checkMapDirectory(CheckReport& report, const std::string& directory, TileSe
     std::string tileFile = directory + TileMapFileName;
     if (!map) {
         // without a size the tile file cannot be judged; the collision file still can
-        report.problems.push_back({directory + MapConfigFileName, problem.record, problem.message, false});
+        report.problems.push_back({directory + MapConfigFileName, problem.record, problem.message,
+                                   CheckSeverity::Error});
         ++report.errors;
     } else if (readWholeFile(tileFile, bytes)) {
         checkTileBytes(report, tileFile, *map, bytes.data(), bytes.size(), sets);
     }
-    destroyTileMap(map);
     std::string collisionFile = directory + CollisionFileName;
-    if (readWholeFile(collisionFile, bytes)) checkCollisionBytes(report, collisionFile, bytes.data(), bytes.size());
+    if (readWholeFile(collisionFile, bytes))
+        checkCollisionBytes(report, collisionFile, bytes.data(), bytes.size(), map);
+    destroyTileMap(map);
 }
