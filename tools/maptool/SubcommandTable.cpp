@@ -23,13 +23,15 @@ std::string checkUsage()
                        "Checks MAPDIR's ") +
            MapConfigFileName + ", " + TileMapFileName + " and " + CollisionFileName +
            " with the editor's own loaders and prints one line\n"
-           "per problem: \"FILE: RECORD: message\", warnings as \"FILE: RECORD: warning: message\".\n"
+           "per problem: \"FILE: RECORD: message\", warnings as \"FILE: RECORD: warning: message\", notes (what the\n"
+           "editor's own editing leaves, such as the points of removed shapes) as \"FILE: RECORD: note: message\".\n"
            "  --sheet FILE  the tile sheet that cells must name tiles of (default: the editor's sheet beside the\n"
            "                map, " +
            editorSheetPathFor("MAPDIR/") +
            ", when it exists; else only tile set 0 is known)\n"
            "  --json        print the same findings as one JSON object\n"
-           "  --strict      count warnings (duplicate and unused points, duplicate shapes) as problems\n"
+           "  --strict      count warnings (duplicate points and shapes, shapes outside the map) as problems;\n"
+           "                notes never count\n"
            "Exit status: 0 no errors, 1 errors found (or warnings with --strict), 2 unusable input.\n";
 }
 
@@ -37,7 +39,8 @@ std::string renderUsage()
 {
     return "usage: maptool render MAPDIR OUT.png|OUT.bmp [--sheet FILE] [--layers B1,B2,F1,F2] [--no-collision]\n"
            "                      [--background RRGGBB|none]\n"
-           "Draws the whole map, width x 16 by height x 16 pixels, with the editor's tile and collision drawing.\n"
+           "Draws the whole map, width x 16 by height x 16 pixels, with the editor's tile and collision drawing,\n"
+           "as a PNG or, for a name ending in .bmp, a BMP; another ending is refused.\n"
            "  --sheet FILE        the tile sheet (default: " +
            editorSheetPathFor("MAPDIR/") +
            " when it exists)\n"
