@@ -36,7 +36,7 @@ cases=(
     "maptool render map out.png --background |0000ff none"
     "maptool render map --layers B1,F|B1,F1 B1,F2"
     "maptool render map --threads |"
-    "maptool import-tmx --|--help"
+    "maptool import-tmx --|--help --version"
 )
 for entry in "${cases[@]}"; do expect "${entry%%|*}" "${entry#*|}"; done
 

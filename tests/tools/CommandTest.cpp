@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ToolTestSupport.h"
+#include "tools/maptool/SubcommandTable.h"
 
 namespace {
 
@@ -42,6 +43,42 @@ const CommandCase CommandCases[] = {
     {"RenderUnwritable", "render " + Fixtures + "clean /nonexistent/out.png" + Sheet, 2, "", "/nonexistent/out.png: cannot be created"},
     {"ExportBadData", "export-tmx " + Fixtures + "clean out.tmx --data xml" + Sheet, 2, "", "neither csv nor base64"},
     {"ImportMissing", "import-tmx " + Fixtures + "absent.tmx out", 2, "", "absent.tmx: "},
+    {"CheckNoArgument", "check", 2, "", "maptool check: expects one MAPDIR (see maptool check --help)"},
+    {"RenderOneArgument", "render " + Fixtures + "clean", 2, "", "maptool render: expects MAPDIR and OUT.png"},
+    {"ExportThreeArguments", "export-tmx a b c", 2, "", "maptool export-tmx: expects MAPDIR and OUT.tmx"},
+    {"ImportOneArgument", "import-tmx a.tmx", 2, "", "maptool import-tmx: expects IN.tmx and MAPDIR"},
+    {"HelpBeforeArgumentCount", "render --help " + Fixtures + "clean", 0, "usage: maptool render", ""},
+    {"CheckSheetAfterEquals", "check " + Fixtures + "tiles_cells_naming_no_tile --sheet=" + Fixtures + "sheet_8_tiles.bmp",
+     1, "past the sheet's 8 tiles", ""},
+    {"CheckShortenedOptions", "check --str " + Fixtures + "collision_duplicates_and_unused --sh " + Fixtures +
+     "sheet_8_tiles.bmp", 1, "warning: Pl duplicates", ""},
+    {"CheckAmbiguousOption", "check " + Fixtures + "clean --s", 2, "", "maptool check: option --s is ambiguous"},
+    {"CheckFlagGivenAValue", "check " + Fixtures + "clean --json=1", 2, "", "maptool check: option --json takes no value"},
+    {"CheckUnknownShortOption", "check -x " + Fixtures + "clean", 2, "", "maptool check: unknown option -x"},
+    {"CheckOptionsEnded", "check -- --json", 2, "", "maptool check: --json: not a map directory"},
+    {"CheckDirectoryAfterOptionsEnded", "check --json -- " + Fixtures + "clean" , 0, "{\"errors\": 0", ""},
+    {"CheckNotesDoNotFailStrict", "check --strict " + Fixtures + "collision_removed_shapes" + Sheet, 0,
+     "point 5: note: (200, 100) is used only by removed shapes", ""},
+    {"CheckUnusedPointIsANote", "check --strict " + Fixtures + "collision_point_without_shape" + Sheet, 0,
+     "point 5: note: (64, 64) is used by no shape", ""},
+    {"CheckNotesInJson", "check --json " + Fixtures + "collision_removed_shapes" + Sheet, 0,
+     "\"warnings\": 0, \"notes\": 3", ""},
+    {"CheckNoteSeverityInJson", "check --json " + Fixtures + "collision_removed_shapes" + Sheet, 0,
+     "\"severity\": \"note\"", ""},
+    {"CheckOutsideIsAWarning", "check " + Fixtures + "collision_outside_map" + Sheet, 0,
+     "shape 6: warning: Pl segment from (48, 32) to (300, 40) reaches outside", ""},
+    {"CheckOutsideFailsStrict", "check --strict " + Fixtures + "collision_outside_map" + Sheet, 1, "lies outside", ""},
+    {"RenderJpegName", "render " + Fixtures + "clean out.jpg" + Sheet, 2, "",
+     "maptool render: out.jpg: render writes only PNG and BMP; name the image .png or .bmp"},
+    {"RenderNameWithoutExtension", "render " + Fixtures + "clean out" + Sheet, 2, "", "out: render writes only PNG"},
+    {"RenderPngInsideName", "render " + Fixtures + "clean out.png.txt" + Sheet, 2, "", "render writes only PNG"},
+    {"RenderUpperCaseName", "render " + Fixtures + "clean OUT.PNG" + Sheet, 0, "", ""},
+    {"RenderValuesAfterEquals", "render " + Fixtures + "clean out.bmp --layers=B1,F2 --background=00ff00 --threads=2" +
+     " --sheet=" + Fixtures + "sheet_8_tiles.bmp", 0, "", ""},
+    {"RenderBadLayerAfterEquals", "render " + Fixtures + "clean out.png --lay=B1,C3" + Sheet, 2, "", "\"C3\" is not one of"},
+    {"ExportDataAfterEquals", "export-tmx " + Fixtures + "clean out.tmx --data=base64" + Sheet, 0, "", ""},
+    {"ExportDataMissing", "export-tmx " + Fixtures + "clean out.tmx" + Sheet + " --data", 2, "", "option --data needs a value"},
+    {"ImportTakesNoSheet", "import-tmx --sheet x a.tmx out", 2, "", "maptool import-tmx: unknown option --sheet"},
 };
 
 class Commands : public testing::TestWithParam<CommandCase> {};
@@ -72,8 +109,65 @@ TEST(CommandVersion, PrintsTheProjectVersionOnly)
 {
     ProgramRun run = runProgram(maptool("--version"), scratchFolder("version"));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, "maptool " MAPEDITOR_VERSION "\n");
+    EXPECT_EQ(run.out, "maptool " MAPTOOL_VERSION "\n");
     EXPECT_EQ(run.err, "");
+}
+
+// The overview is written by hand: every entry of the table has its line, and every line an entry.
+TEST(CommandOverview, ListsExactlyTheSubcommandsOfTheTable)
+{
+    std::string overview = MaptoolOverview;
+    for (const SubcommandSpec& spec : subcommandTable())
+        EXPECT_NE(overview.find(std::string("\n  ") + spec.name + " "), std::string::npos) << spec.name;
+    std::istringstream lines(overview);
+    for (std::string text; std::getline(lines, text);) {
+        bool commandLine = text.size() > 2 && text.compare(0, 2, "  ") == 0 && text[2] != ' ';
+        if (!commandLine) continue;
+        std::string name = text.substr(2, text.find(' ', 2) - 2);
+        EXPECT_NE(findSubcommand(name), nullptr) << "the overview lists " << name << ", which the table lacks";
+    }
+}
+
+// Every entry of the table takes -h, --help and --version, whatever else its command line needs.
+TEST(CommandOptions, EverySubcommandHasHelpAndVersion)
+{
+    std::string scratch = scratchFolder("help_and_version");
+    for (const SubcommandSpec& spec : subcommandTable()) {
+        std::string usage = std::string("usage: maptool ") + spec.name + " ";
+        for (const char* help : {"-h", "--help", "--he"}) {
+            ProgramRun run = runProgram(maptool(std::string(spec.name) + " " + help), scratch);
+            EXPECT_EQ(run.status, 0) << spec.name << " " << help;
+            EXPECT_EQ(run.out.compare(0, usage.size(), usage), 0) << run.out;
+            EXPECT_NE(run.out.find("--version"), std::string::npos) << run.out;
+            EXPECT_EQ(run.err, "");
+        }
+        ProgramRun version = runProgram(maptool(std::string(spec.name) + " --version"), scratch);
+        EXPECT_EQ(version.status, 0) << spec.name;
+        EXPECT_EQ(version.out, "maptool " MAPTOOL_VERSION "\n");
+        EXPECT_EQ(version.err, "");
+    }
+}
+
+// A file name that is not UTF-8 still gives JSON that a strict reader takes, with the name's bad byte replaced.
+TEST(CommandJson, IsValidForAPathThatIsNotUtf8)
+{
+    std::string scratch = scratchFolder("not_utf8");
+    if (runProgram("command -v python3", scratch).status != 0) GTEST_SKIP() << "python3 is needed to read the JSON";
+    std::string directory = scratch + "caf\xe9";
+    std::error_code failed;
+    std::filesystem::create_directory(directory, failed);
+    if (failed) GTEST_SKIP() << "this file system refuses a name that is not UTF-8: " << failed.message();
+    for (const char* file : {"Map.cfg", "TileMap.mpt", "ColMap.mpc"})
+        std::filesystem::copy_file(Fixtures + "collision_removed_shapes/" + file, directory + "/" + file);
+    ProgramRun run = runProgram(maptool("check --json '" + directory + "'"), scratch);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("caf\\ufffd/ColMap.mpc"), std::string::npos) << run.out;
+    writeFile(scratch + "check.json", run.out);
+    const std::string reader = "python3 -c 'import json, sys; report = json.loads(open(sys.argv[1], \"rb\").read()"
+                               ".decode(\"utf-8\")); print(report[\"notes\"], len(report[\"problems\"]))' ";
+    ProgramRun parsed = runProgram(reader + scratch + "check.json", scratch);
+    EXPECT_EQ(parsed.status, 0) << parsed.err;
+    EXPECT_EQ(parsed.out, "3 3\n");
 }
 
 // Through the program and real files: export, import into a new folder, and compare the bytes.

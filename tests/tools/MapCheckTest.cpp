@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "io/ByteOrder.h"
+#include "tools/maptool/CollisionCheck.h"
 #include "tools/maptool/MapCheck.h"
 #include "tools/maptool/ToolSheet.h"
 #include "ToolTestSupport.h"
@@ -71,11 +72,11 @@ const FixtureCase FixtureCases[] = {
     {"collision_4_bytes", {"ColMap.mpc: header: 4 bytes, shorter than the 12-byte header; read as an empty map"}},
     {"collision_truncated_points",
      {"ColMap.mpc: header: point count 5 needs 40 bytes but 19 follow; only the 2 whole points are read, and no shape",
-      "ColMap.mpc: point 0: warning: (16, 32) is used by no shape",
-      "ColMap.mpc: point 1: warning: (48, 32) is used by no shape"}},
+      "ColMap.mpc: point 0: note: (16, 32) is used by no shape",
+      "ColMap.mpc: point 1: note: (48, 32) is used by no shape"}},
     {"collision_truncated_shapes",
      {"ColMap.mpc: header: shape count 6 needs 120 bytes but 113 follow; only the 5 whole shapes are read",
-      "ColMap.mpc: point 4: warning: (8, 8) is used by no shape"}},
+      "ColMap.mpc: point 4: note: (8, 8) is used by no shape"}},
     {"collision_huge_count",
      {"ColMap.mpc: header: shape count 2147483647 needs 42949672940 bytes but 120 follow; only the 6 whole shapes "
       "are read"}},
@@ -94,7 +95,17 @@ const FixtureCase FixtureCases[] = {
     {"collision_duplicates_and_unused",
      {"ColMap.mpc: shape 6: warning: Pl duplicates shape 1", "ColMap.mpc: shape 7: warning: Cl duplicates shape 0",
       "ColMap.mpc: shape 8: warning: LG duplicates shape 3", "ColMap.mpc: point 5: warning: (48, 32) repeats point 1",
-      "ColMap.mpc: point 6: warning: (200, 200) is used by no shape"}},
+      "ColMap.mpc: point 6: note: (200, 200) is used only by removed shapes"}},
+    {"collision_removed_shapes",
+     {"ColMap.mpc: point 5: note: (200, 100) is used only by removed shapes",
+      "ColMap.mpc: point 6: note: (220, 100) is used only by removed shapes",
+      "ColMap.mpc: point 7: note: (30, 30) is used only by removed shapes"}},
+    {"collision_point_without_shape", {"ColMap.mpc: point 5: note: (64, 64) is used by no shape"}},
+    {"collision_outside_map",
+     {"ColMap.mpc: shape 6: warning: Pl segment from (48, 32) to (300, 40) reaches outside the map's 256 x 128 pixels",
+      "ColMap.mpc: shape 7: warning: Dr segment from (40, 128) to (48, 64) reaches outside the map's 256 x 128 pixels",
+      "ColMap.mpc: shape 8: warning: LG marker at (-1, 5) lies outside the map's 256 x 128 pixels",
+      "ColMap.mpc: point 10: note: (900, 900) is used only by removed shapes"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CheckFixtures, testing::ValuesIn(FixtureCases),
@@ -120,6 +131,26 @@ TEST(CheckCounts, WithoutASheetOnlyOtherTileSetsAreFlagged)
                                         "TileMap.mpt: F2 cell (5, 0): code 0xFFFE names no tile: tile set -1 is never loaded"}));
 }
 
+// The editor's leftovers are notes: they are counted apart from warnings, which --strict counts.
+TEST(CheckCounts, NotesAreCountedApartFromWarnings)
+{
+    CheckReport report;
+    checkMapDirectory(report, fixturePath("collision_removed_shapes") + "/", nullptr);
+    EXPECT_EQ(report.errors, 0);
+    EXPECT_EQ(report.warnings, 0);
+    EXPECT_EQ(report.notes, 3);
+}
+
+// Without Map.cfg's size there is no area to hold the shapes to.
+TEST(CheckCounts, WithoutAnAreaNoShapeIsOutside)
+{
+    std::vector<unsigned char> bytes = fileBytes(fixturePath("collision_outside_map/ColMap.mpc"));
+    CheckReport report;
+    checkCollisionBytes(report, "ColMap.mpc", bytes.data(), bytes.size());
+    EXPECT_EQ(report.warnings, 0);
+    EXPECT_EQ(report.notes, 1);
+}
+
 // A map with thousands of unused points must not print thousands of lines, but must count them all.
 TEST(CheckCounts, OneClassListsAtMostItsBoundThenCountsTheRest)
 {
@@ -135,25 +166,63 @@ TEST(CheckCounts, OneClassListsAtMostItsBoundThenCountsTheRest)
     CheckReport report;
     checkCollisionBytes(report, "ColMap.mpc", bytes.data(), bytes.size());
     ASSERT_EQ(report.problems.size(), static_cast<std::size_t>(CheckLinesPerClass + 1));
-    EXPECT_EQ(checkLine(report.problems.back()), "ColMap.mpc: file: warning: 50 more points are used by no shape");
-    EXPECT_EQ(report.warnings, points);
+    EXPECT_EQ(checkLine(report.problems.back()), "ColMap.mpc: file: note: 50 more points are used by no shape");
+    EXPECT_EQ(report.notes, points);
+    EXPECT_EQ(report.warnings, 0);
     EXPECT_EQ(report.errors, 0);
 }
 
 TEST(CheckJson, HoldsTheSameFindingsWithTextEscaped)
 {
     CheckReport report;
-    report.problems.push_back({"odd \"dir\"\\Map.cfg", "Width", "tab\there", false});
-    report.problems.push_back({"ColMap.mpc", "point 1", "unused", true});
+    report.problems.push_back({"odd \"dir\"\\Map.cfg", "Width", "tab\there", CheckSeverity::Error});
+    report.problems.push_back({"ColMap.mpc", "point 1", "unused", CheckSeverity::Warning});
     report.errors = 1;
     report.warnings = 1;
     EXPECT_EQ(checkJson(report),
-              "{\"errors\": 1, \"warnings\": 1, \"problems\": [\n"
+              "{\"errors\": 1, \"warnings\": 1, \"notes\": 0, \"problems\": [\n"
               "  {\"file\": \"odd \\\"dir\\\"\\\\Map.cfg\", \"record\": \"Width\", \"severity\": \"error\", "
               "\"message\": \"tab\\u0009here\"},\n"
               "  {\"file\": \"ColMap.mpc\", \"record\": \"point 1\", \"severity\": \"warning\", \"message\": \"unused\"}\n"
               "]}\n");
-    EXPECT_EQ(checkJson(CheckReport{}), "{\"errors\": 0, \"warnings\": 0, \"problems\": []}\n");
+    EXPECT_EQ(checkJson(CheckReport{}), "{\"errors\": 0, \"warnings\": 0, \"notes\": 0, \"problems\": []}\n");
 }
+
+struct JsonStringCase {
+    const char* name;
+    std::string text;
+    std::string literal;
+};
+
+// File names need not be UTF-8; the JSON must stay valid UTF-8 whatever they hold, and keep what is valid.
+const JsonStringCase JsonStringCases[] = {
+    {"Plain", "Map1/ColMap.mpc", "\"Map1/ColMap.mpc\""},
+    {"QuoteAndBackslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+    {"ControlCharacters", "a\tb\x01", "\"a\\u0009b\\u0001\""},
+    {"Delete", "a\x7f", "\"a\x7f\""},
+    {"TwoByteSequence", "Caf\xc3\xa9", "\"Caf\xc3\xa9\""},
+    {"ThreeByteSequence", "\xe2\x82\xac 5", "\"\xe2\x82\xac 5\""},
+    {"FourByteSequence", "\xf0\x9f\x97\xba", "\"\xf0\x9f\x97\xba\""},
+    {"HighestCodePoint", "\xf4\x8f\xbf\xbf", "\"\xf4\x8f\xbf\xbf\""},
+    {"Latin1Byte", "Caf\xe9", "\"Caf\\ufffd\""},
+    {"LoneContinuationByte", "\x80z", "\"\\ufffdz\""},
+    {"OverlongTwoBytes", "\xc0\xaf", "\"\\ufffd\\ufffd\""},
+    {"OverlongThreeBytes", "\xe0\x80\xaf", "\"\\ufffd\\ufffd\\ufffd\""},
+    {"Surrogate", "\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},
+    {"AboveHighestCodePoint", "\xf4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
+    {"LeadByteBeyondTable", "\xf5\x80", "\"\\ufffd\\ufffd\""},
+    {"CutAtTheEnd", "a\xe2\x82", "\"a\\ufffd\\ufffd\""},
+    {"CutByAnotherCharacter", "\xe2\x82z\xc3", "\"\\ufffd\\ufffdz\\ufffd\""},
+};
+
+class JsonStrings : public testing::TestWithParam<JsonStringCase> {};
+
+TEST_P(JsonStrings, AreValidUtf8AndKeepWhatIsValid)
+{
+    EXPECT_EQ(jsonString(GetParam().text), GetParam().literal);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bytes, JsonStrings, testing::ValuesIn(JsonStringCases),
+                         [](const testing::TestParamInfo<JsonStringCase>& info) { return std::string(info.param.name); });
 
 } // namespace

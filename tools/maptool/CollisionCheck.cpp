@@ -1,11 +1,13 @@
 // Checking the bytes of a collision file: the counts of its header, then every point and shape it holds.
+#include "tools/maptool/CollisionCheck.h"
+
 #include <cstdint>
 #include <unordered_map>
 
 #include "collision/CollisionFile.h"
 #include "io/ByteOrder.h"
-#include "tools/maptool/MapCheck.h"
-#include "tools/maptool/ProblemClass.h"
+#include "tiles/TileMap.h"
+#include "tiles/TileSet.h"
 
 namespace {
 
@@ -119,10 +121,28 @@ ShapeKey duplicateKey(const CollisionMap& map, const CollisionShape& shape)
     return {shape.kind, a, b};
 }
 
-void checkShapes(CheckReport& report, const std::string& file, const CollisionMap& map)
+// Where shape reaches outside the map's area of area's width x 16 by height x 16 pixels, or an empty string when
+// it lies inside. shape is usable.
+std::string outsideFault(const CollisionMap& map, const CollisionShape& shape, const TileMap& area)
 {
-    ProblemClass faults{report, file, false, "shapes cannot be drawn or found"};
-    ProblemClass duplicates{report, file, true, "shapes duplicate an earlier shape"};
+    long long right = static_cast<long long>(area.width) * TileSize - 1;
+    long long bottom = static_cast<long long>(area.height) * TileSize - 1;
+    auto inside = [&](const CollisionPoint& p) { return p.x >= 0 && p.y >= 0 && p.x <= right && p.y <= bottom; };
+    std::string mapArea = "the map's " + std::to_string(right + 1) + " x " + std::to_string(bottom + 1) + " pixels";
+    const CollisionPoint& a = map.points[shape.pointA];
+    if (isMarkerKind(shape.kind))
+        return inside(a) ? "" : kindName(shape.kind) + " marker at " + placeText(a) + " lies outside " + mapArea;
+    const CollisionPoint& b = map.points[shape.pointB];
+    if (inside(a) && inside(b)) return "";
+    return kindName(shape.kind) + " segment from " + placeText(a) + " to " + placeText(b) + " reaches outside " +
+           mapArea;
+}
+
+void checkShapes(CheckReport& report, const std::string& file, const CollisionMap& map, const TileMap* area)
+{
+    ProblemClass faults{report, file, CheckSeverity::Error, "shapes cannot be drawn or found"};
+    ProblemClass duplicates{report, file, CheckSeverity::Warning, "shapes duplicate an earlier shape"};
+    ProblemClass outside{report, file, CheckSeverity::Warning, "shapes reach outside the map"};
     std::unordered_map<ShapeKey, std::size_t, ShapeKeyHash> firstShape;
     for (std::size_t i = 0; i < map.shapes.size(); ++i) {
         const CollisionShape& shape = map.shapes[i];
@@ -137,43 +157,63 @@ void checkShapes(CheckReport& report, const std::string& file, const CollisionMa
         if (!inserted.second)
             addProblem(duplicates, record, kindName(shape.kind) + " duplicates shape " +
                                                std::to_string(inserted.first->second));
+        std::string beyond = area ? outsideFault(map, shape, *area) : "";
+        if (!beyond.empty()) addProblem(outside, record, beyond);
     }
     closeProblemClass(faults);
     closeProblemClass(duplicates);
+    closeProblemClass(outside);
+}
+
+// How the shapes refer to a point, in rising order: not at all, only through removed shapes, through a shape in use.
+enum class PointUse { None, RemovedOnly, Used };
+
+// The use of every point. A removed shape may have been a marker or a segment, so both its indices count.
+std::vector<PointUse> pointUses(const CollisionMap& map)
+{
+    std::vector<PointUse> uses(map.points.size(), PointUse::None);
+    auto mark = [&](std::int32_t index, PointUse use) {
+        if (indexInside(map, index) && uses[index] < use) uses[index] = use;
+    };
+    for (const CollisionShape& shape : map.shapes) {
+        PointUse use = shape.kind == Removed ? PointUse::RemovedOnly : PointUse::Used;
+        mark(shape.pointA, use);
+        if (shape.kind == Removed || !isMarkerKind(shape.kind)) mark(shape.pointB, use);
+    }
+    return uses;
 }
 
 void checkPoints(CheckReport& report, const std::string& file, const CollisionMap& map)
 {
-    std::vector<bool> used(map.points.size(), false);
-    for (const CollisionShape& shape : map.shapes) {
-        if (shape.kind == Removed) continue;
-        if (indexInside(map, shape.pointA)) used[shape.pointA] = true;
-        if (!isMarkerKind(shape.kind) && indexInside(map, shape.pointB)) used[shape.pointB] = true;
-    }
-    ProblemClass duplicates{report, file, true, "points repeat an earlier point"};
-    ProblemClass unused{report, file, true, "points are used by no shape"};
+    std::vector<PointUse> uses = pointUses(map);
+    ProblemClass duplicates{report, file, CheckSeverity::Warning, "points repeat an earlier point"};
+    ProblemClass unused{report, file, CheckSeverity::Note, "points are used by no shape"};
+    ProblemClass leftOver{report, file, CheckSeverity::Note, "points are used only by removed shapes"};
     std::unordered_map<std::uint64_t, std::size_t> firstPoint;
     for (std::size_t i = 0; i < map.points.size(); ++i) {
         std::string record = "point " + std::to_string(i);
+        std::string place = placeText(map.points[i]);
         auto inserted = firstPoint.emplace(placeKey(map.points[i]), i);
         if (!inserted.second)
-            addProblem(duplicates, record, placeText(map.points[i]) + " repeats point " +
-                                               std::to_string(inserted.first->second));
-        if (!used[i]) addProblem(unused, record, placeText(map.points[i]) + " is used by no shape");
+            addProblem(duplicates, record, place + " repeats point " + std::to_string(inserted.first->second));
+        if (uses[i] == PointUse::None) addProblem(unused, record, place + " is used by no shape");
+        if (uses[i] == PointUse::RemovedOnly) addProblem(leftOver, record, place + " is used only by removed shapes");
     }
     closeProblemClass(duplicates);
     closeProblemClass(unused);
+    closeProblemClass(leftOver);
 }
 
 } // namespace
 
-void checkCollisionBytes(CheckReport& report, const std::string& file, const unsigned char* bytes, std::size_t size)
+void checkCollisionBytes(CheckReport& report, const std::string& file, const unsigned char* bytes, std::size_t size,
+                         const TileMap* area)
 {
-    ProblemClass layout{report, file, false, "layout problems"};
+    ProblemClass layout{report, file, CheckSeverity::Error, "layout problems"};
     checkLayout(layout, bytes, size);
     closeProblemClass(layout);
     CollisionMap map;
     readCollisionMap(bytes, size, map);
-    checkShapes(report, file, map);
+    checkShapes(report, file, map, area);
     checkPoints(report, file, map);
 }

@@ -1,8 +1,45 @@
 // Splitting a subcommand's words into arguments and options.
 #include "tools/maptool/CommandLine.h"
 
-bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words,
-                      const std::set<std::string>& valueOptions, const std::set<std::string>& flagOptions,
+namespace {
+
+// The option that written (a long name, without any "=VALUE") names: the exact name, else the one option it is
+// the start of. Null, with a reason, when none or several are.
+const OptionSpec* findLongOption(const std::vector<OptionSpec>& options, const std::string& written,
+                                 std::string& reason)
+{
+    std::vector<const OptionSpec*> started;
+    // "--=VALUE" names nothing, though every name starts with "--"
+    if (written.size() <= 2) return reason = "unknown option " + written, nullptr;
+    for (const OptionSpec& option : options) {
+        if (written == option.name) return &option;
+        if (std::string(option.name).compare(0, written.size(), written) == 0) started.push_back(&option);
+    }
+    if (started.size() == 1) return started[0];
+    if (started.empty()) {
+        reason = "unknown option " + written;
+        return nullptr;
+    }
+    reason = "option " + written + " is ambiguous (";
+    for (std::size_t i = 0; i < started.size(); ++i) reason += (i ? ", " : "") + std::string(started[i]->name);
+    reason += ")";
+    return nullptr;
+}
+
+// The option whose letter the two-character word "-x" gives; null, with a reason, when none has it.
+const OptionSpec* findShortOption(const std::vector<OptionSpec>& options, const std::string& written,
+                                  std::string& reason)
+{
+    for (const OptionSpec& option : options) {
+        if (written.size() == 2 && option.letter != 0 && written[1] == option.letter) return &option;
+    }
+    reason = "unknown option " + written;
+    return nullptr;
+}
+
+} // namespace
+
+bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words, const std::vector<OptionSpec>& options,
                       std::string& reason)
 {
     bool optionsEnded = false;
@@ -10,18 +47,28 @@ bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words,
         const std::string& word = words[i];
         if (optionsEnded || word.size() < 2 || word[0] != '-') {
             line.positional.push_back(word);
-        } else if (word == "--") {
+            continue;
+        }
+        if (word == "--") {
             optionsEnded = true;
-        } else if (flagOptions.count(word)) {
-            line.flags.insert(word);
-        } else if (!valueOptions.count(word)) {
-            reason = "unknown option " + word;
-            return false;
+            continue;
+        }
+        bool isLong = word[1] == '-';
+        std::size_t equals = isLong ? word.find('=') : std::string::npos;
+        bool valueAttached = equals != std::string::npos;
+        std::string written = word.substr(0, equals);
+        const OptionSpec* option =
+            isLong ? findLongOption(options, written, reason) : findShortOption(options, written, reason);
+        if (!option) return false;
+        if (!option->takesValue) {
+            if (valueAttached) return reason = std::string("option ") + option->name + " takes no value", false;
+            line.flags.insert(option->name);
+        } else if (valueAttached) {
+            line.values[option->name] = word.substr(equals + 1);
         } else if (i + 1 == words.size()) {
-            reason = "option " + word + " needs a value";
-            return false;
+            return reason = std::string("option ") + option->name + " needs a value", false;
         } else {
-            line.values[word] = words[++i];
+            line.values[option->name] = words[++i];
         }
     }
     return true;

@@ -5,16 +5,27 @@
 #include <string>
 #include <vector>
 
-// Invariant: values holds only options named in the parse's valueOptions, flags only those in flagOptions.
+// One option a subcommand takes: its long name with the dashes ("--sheet"), whether a value follows it, and the
+// letter of its short form ('h' for -h), 0 for none.
+struct OptionSpec {
+    const char* name;
+    bool takesValue;
+    char letter = 0;
+};
+
+// Invariant: values holds only options that the parse's specs give a value, flags only the others; both are
+// keyed by the option's full long name, however it was written.
 struct CommandLine {
     std::vector<std::string> positional;
     std::map<std::string, std::string> values;
     std::set<std::string> flags;
 };
 
-// Splits words; "--" ends the options. False, with a one-line reason, for an unknown option or one without its value.
-bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words,
-                      const std::set<std::string>& valueOptions, const std::set<std::string>& flagOptions,
+// Splits words as getopt_long does: "--opt VALUE" and "--opt=VALUE", a long name shortened to any unambiguous
+// start of it, "-x" for an option with a letter, options and arguments in any order, "--" ends the options and
+// "-" alone is an argument. A repeated value option keeps its last value. False, with a one-line reason, for an
+// unknown or ambiguous option, a value option without its value, or a flag given a value.
+bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words, const std::vector<OptionSpec>& options,
                       std::string& reason);
 
 // The value of option, or fallback when it was not given.

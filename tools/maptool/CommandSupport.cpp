@@ -7,7 +7,7 @@
 int failCommand(const std::string& command, const std::string& message)
 {
     std::fprintf(stderr, "maptool %s: %s\n", command.c_str(), message.c_str());
-    return 2;
+    return ExitUnusable;
 }
 
 bool isDirectory(const std::string& path)

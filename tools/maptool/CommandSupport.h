@@ -1,9 +1,14 @@
-// What the subcommands share: their one-line errors, the map directory argument and the choice of sheet.
+// What the subcommands share: exit statuses, one-line errors, the map directory argument, the choice of sheet.
 #pragma once
 #include <string>
 
 #include "tools/maptool/CommandLine.h"
 #include "tools/maptool/ToolSheet.h"
+
+// Exit statuses: 0 done (check: no errors), 1 check found errors, 2 the input or the command line is unusable.
+constexpr int ExitDone = 0;
+constexpr int ExitProblems = 1;
+constexpr int ExitUnusable = 2;
 
 // Prints "maptool COMMAND: message" on stderr and gives the unusable-input status.
 int failCommand(const std::string& command, const std::string& message);

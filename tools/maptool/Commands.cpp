@@ -1,32 +1,19 @@
-// Choosing the subcommand, and the overview that --help prints.
+// Choosing the subcommand from the table, and the overview that --help prints.
 #include "tools/maptool/Commands.h"
 
 #include <cstdio>
 
-namespace {
-
-const char* const Overview =
-    "usage: maptool COMMAND ...\n"
-    "  check MAPDIR [--sheet FILE] [--json] [--strict]        list the problems of a map's files\n"
-    "  render MAPDIR OUT.png|OUT.bmp [--sheet FILE] [--layers B1,B2,F1,F2] [--no-collision]\n"
-    "         [--background RRGGBB|none]                       draw the whole map to an image\n"
-    "  export-tmx MAPDIR OUT.tmx [--sheet FILE] [--data csv|base64]   write the map as a Tiled map\n"
-    "  import-tmx IN.tmx MAPDIR                                 write a Tiled map as the editor's files\n"
-    "maptool COMMAND --help tells more; maptool --version prints the version.\n";
-
-} // namespace
+#include "tools/maptool/CommandSupport.h"
+#include "tools/maptool/SubcommandTable.h"
 
 int runMaptool(const std::vector<std::string>& words)
 {
-    if (words.empty()) return std::fputs(Overview, stderr), ExitUnusable;
+    if (words.empty()) return std::fputs(MaptoolOverview, stderr), ExitUnusable;
     std::vector<std::string> rest(words.begin() + 1, words.end());
     const std::string& command = words[0];
-    if (command == "check") return runCheck(rest);
-    if (command == "render") return runRender(rest);
-    if (command == "export-tmx") return runExportTmx(rest);
-    if (command == "import-tmx") return runImportTmx(rest);
-    if (command == "--help" || command == "-h" || command == "help") return std::fputs(Overview, stdout), ExitDone;
-    if (command == "--version") return std::printf("maptool %s\n", MAPEDITOR_VERSION), ExitDone;
+    if (const SubcommandSpec* spec = findSubcommand(command)) return runSubcommand(*spec, rest);
+    if (command == "--help" || command == "-h" || command == "help") return std::fputs(MaptoolOverview, stdout), ExitDone;
+    if (command == "--version") return std::printf("maptool %s\n", MAPTOOL_VERSION), ExitDone;
     std::fprintf(stderr, "maptool: unknown command %s (maptool --help lists them)\n", command.c_str());
     return ExitUnusable;
 }

@@ -8,26 +8,12 @@
 #include "tiles/TileMapFile.h"
 #include "tiles/TileSet.h"
 #include "tools/maptool/CommandSupport.h"
-#include "tools/maptool/Commands.h"
 #include "tools/maptool/RenderOutput.h"
+#include "tools/maptool/SubcommandTable.h"
 
 namespace {
 
-std::string renderUsage()
-{
-    return "usage: maptool render MAPDIR OUT.png|OUT.bmp [--sheet FILE] [--layers B1,B2,F1,F2] [--no-collision]\n"
-           "                      [--background RRGGBB|none]\n"
-           "Draws the whole map, width x 16 by height x 16 pixels, with the editor's tile and collision drawing.\n"
-           "  --sheet FILE        the tile sheet (default: " +
-           editorSheetPathFor("MAPDIR/") +
-           " when it exists)\n"
-           "  --layers LIST       the tile layers to draw, comma-separated (default all four)\n"
-           "  --no-collision      leave out the collision geometry\n"
-           "  --background C      the colour where no layer has a tile: RRGGBB, or none for transparent.\n"
-           "                      Default: none for PNG, the editor's map-view blue 0000ff for BMP (no alpha)\n"
-           "  --threads N         workers that draw and compress bands (default: the machine's cores, at most 16)\n";
-}
-
+// True when text ends with suffix, which is in lower case, in any case: ".PNG" ends with ".png".
 bool endsWith(const std::string& text, const std::string& suffix)
 {
     if (text.size() < suffix.size()) return false;
@@ -110,23 +96,20 @@ int renderLoaded(const CommandLine& line, const std::string& directory, const st
 
 } // namespace
 
-int runRender(const std::vector<std::string>& words)
+int runRender(const CommandLine& line)
 {
-    CommandLine line;
-    std::string reason;
-    if (!parseCommandLine(line, words, {"--sheet", "--layers", "--background", "--threads"},
-                          {"--no-collision", "--help"}, reason))
-        return failCommand("render", reason);
-    if (hasFlag(line, "--help")) return std::fputs(renderUsage().c_str(), stdout), ExitDone;
-    if (line.positional.size() != 2)
-        return failCommand("render", "expects MAPDIR and OUT.png (see maptool render --help)");
     std::string directory;
+    std::string reason;
     if (!mapDirectoryArgument(line.positional[0], directory, reason)) return failCommand("render", reason);
+    const std::string& out = line.positional[1];
+    // the bytes follow the name's format, so another name would hold an image its readers misjudge
+    if (!endsWith(out, ".png") && !endsWith(out, ".bmp"))
+        return failCommand("render", out + ": render writes only PNG and BMP; name the image .png or .bmp");
     std::string sheetPath = chosenSheetPath(line, directory);
     if (sheetPath.empty()) return failCommand("render", "no tile sheet: give --sheet FILE");
     ToolSheet sheet;
     if (!loadToolSheet(sheet, sheetPath, reason)) return failCommand("render", reason);
-    int status = renderLoaded(line, directory, line.positional[1], sheet);
+    int status = renderLoaded(line, directory, out, sheet);
     releaseToolSheet(sheet);
     return status;
 }

@@ -1,12 +1,12 @@
 // Checking the bytes of a tile file against the size that Map.cfg gives and the tiles of the sheet.
+#include "tools/maptool/TileCheck.h"
+
 #include <cstdio>
 
 #include "io/ByteOrder.h"
 #include "tiles/TileCode.h"
 #include "tiles/TileMapFile.h"
 #include "tiles/TileSet.h"
-#include "tools/maptool/MapCheck.h"
-#include "tools/maptool/ProblemClass.h"
 
 namespace {
 
@@ -97,13 +97,13 @@ void checkCells(ProblemClass& problems, const TileMap& map, TileSet* const* sets
 void checkTileBytes(CheckReport& report, const std::string& file, const TileMap& map, const unsigned char* bytes,
                     std::size_t size, TileSet* const* sets)
 {
-    ProblemClass layout{report, file, false, "layout problems"};
+    ProblemClass layout{report, file, CheckSeverity::Error, "layout problems"};
     checkLayout(layout, map, bytes, size);
     closeProblemClass(layout);
     TileMap* cells = createTileMap({map.name, map.width, map.height});
     if (!cells) return; // no memory for a second copy; the layout was judged
     readTileLayers(*cells, bytes, size);
-    ProblemClass missing{report, file, false, "cells name no tile"};
+    ProblemClass missing{report, file, CheckSeverity::Error, "cells name no tile"};
     checkCells(missing, *cells, sets);
     closeProblemClass(missing);
     destroyTileMap(cells);

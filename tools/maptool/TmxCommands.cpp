@@ -11,33 +11,11 @@
 #include "io/WholeFile.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/CommandSupport.h"
-#include "tools/maptool/Commands.h"
+#include "tools/maptool/SubcommandTable.h"
 #include "tools/maptool/TmxExport.h"
 #include "tools/maptool/TmxImport.h"
 
 namespace {
-
-std::string exportUsage()
-{
-    return std::string("usage: maptool export-tmx MAPDIR OUT.tmx [--sheet FILE] [--data csv|base64]\n"
-                       "Writes the map as a Tiled map: tile layers B1, B2, F1, F2, the sheet as its tileset (mask colour\n"
-                       "transparent), and one object layer per collision kind (segments as two-point polylines, markers as\n"
-                       "points). What TMX cannot say is kept in maptool-* custom properties, so import-tmx gives back\n") +
-           TileMapFileName + " and " + CollisionFileName + " byte for byte.\n"
-           "  --sheet FILE  the tile sheet (default: " + editorSheetPathFor("MAPDIR/") + " when it exists)\n"
-           "  --data D      csv (default) or base64 (zlib-compressed) layer data\n";
-}
-
-std::string importUsage()
-{
-    return std::string("usage: maptool import-tmx IN.tmx MAPDIR\n"
-                       "Writes MAPDIR's ") +
-           TileMapFileName + " and " + CollisionFileName + " from a Tiled map (and " + MapConfigFileName +
-           " when it is missing or gives\n"
-           "another name or size), creating MAPDIR when it does not exist. Objects added or moved in Tiled are added\n"
-           "with the editor's rules (shared points, no zero-length or duplicate shapes); objects deleted or moved in\n"
-           "Tiled leave their shapes removed, as the editor removes them. Warnings go to stderr.\n";
-}
 
 using TileMapHolder = std::unique_ptr<TileMap, void (*)(TileMap*)>;
 
@@ -101,14 +79,10 @@ bool writeMapFiles(const std::string& directory, const TmxImport& imported, std:
 
 } // namespace
 
-int runExportTmx(const std::vector<std::string>& words)
+int runExportTmx(const CommandLine& line)
 {
-    CommandLine line;
-    std::string reason;
-    if (!parseCommandLine(line, words, {"--sheet", "--data"}, {"--help"}, reason)) return failCommand("export-tmx", reason);
-    if (hasFlag(line, "--help")) return std::fputs(exportUsage().c_str(), stdout), ExitDone;
-    if (line.positional.size() != 2) return failCommand("export-tmx", "expects MAPDIR and OUT.tmx (see maptool export-tmx --help)");
     std::string directory;
+    std::string reason;
     if (!mapDirectoryArgument(line.positional[0], directory, reason)) return failCommand("export-tmx", reason);
     std::string sheetPath = chosenSheetPath(line, directory);
     if (sheetPath.empty()) return failCommand("export-tmx", "no tile sheet: give --sheet FILE");
@@ -119,17 +93,13 @@ int runExportTmx(const std::vector<std::string>& words)
     return status;
 }
 
-int runImportTmx(const std::vector<std::string>& words)
+int runImportTmx(const CommandLine& line)
 {
-    CommandLine line;
-    std::string reason;
-    if (!parseCommandLine(line, words, {}, {"--help"}, reason)) return failCommand("import-tmx", reason);
-    if (hasFlag(line, "--help")) return std::fputs(importUsage().c_str(), stdout), ExitDone;
-    if (line.positional.size() != 2) return failCommand("import-tmx", "expects IN.tmx and MAPDIR (see maptool import-tmx --help)");
     const std::string& tmx = line.positional[0];
     std::string target = line.positional[1];
     if (!isDirectory(target) && mkdir(target.c_str(), 0777) != 0) return failCommand("import-tmx", target + ": cannot be created");
     std::string directory;
+    std::string reason;
     if (!mapDirectoryArgument(target, directory, reason)) return failCommand("import-tmx", reason);
     TmxImport imported;
     if (!importTmx(tmx, imported, reason)) return failCommand("import-tmx", reason);

@@ -1,0 +1,22 @@
+// What one subcommand declares about its command line, and the one runner that reads it.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/maptool/CommandLine.h"
+
+// Invariant: name is the word after "maptool"; usage is the --help text, ending with a newline; options are the
+// subcommand's own (every subcommand also takes -h, --help and --version); positionals names each positional
+// argument in order, and run is called only with exactly that many.
+struct SubcommandSpec {
+    const char* name;
+    std::string usage;
+    std::vector<OptionSpec> options;
+    std::vector<const char*> positionals;
+    int (*run)(const CommandLine& line);
+};
+
+// Parses words (those after the subcommand's name) by spec, prints the usage and the common options for -h or
+// --help and "maptool VERSION" for --version, checks the count of positional arguments and calls spec.run.
+// A refused command line is one line on stderr and ExitUnusable.
+int runSubcommand(const SubcommandSpec& spec, const std::vector<std::string>& words);

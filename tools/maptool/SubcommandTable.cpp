@@ -1,0 +1,104 @@
+// Each subcommand's name, help text, options and positional arguments, declared once.
+#include "tools/maptool/SubcommandTable.h"
+
+#include "collision/CollisionFile.h"
+#include "tiles/TileMapFile.h"
+#include "tools/maptool/ToolSheet.h"
+
+// Kept as written rather than generated, for its hand-set columns; a unit test checks it against the table.
+const char* const MaptoolOverview =
+    "usage: maptool COMMAND ...\n"
+    "  check MAPDIR [--sheet FILE] [--json] [--strict]        list the problems of a map's files\n"
+    "  render MAPDIR OUT.png|OUT.bmp [--sheet FILE] [--layers B1,B2,F1,F2] [--no-collision]\n"
+    "         [--background RRGGBB|none]                       draw the whole map to an image\n"
+    "  export-tmx MAPDIR OUT.tmx [--sheet FILE] [--data csv|base64]   write the map as a Tiled map\n"
+    "  import-tmx IN.tmx MAPDIR                                 write a Tiled map as the editor's files\n"
+    "maptool COMMAND --help tells more; maptool --version prints the version.\n";
+
+namespace {
+
+std::string checkUsage()
+{
+    return std::string("usage: maptool check MAPDIR [--sheet FILE] [--json] [--strict]\n"
+                       "Checks MAPDIR's ") +
+           MapConfigFileName + ", " + TileMapFileName + " and " + CollisionFileName +
+           " with the editor's own loaders and prints one line\n"
+           "per problem: \"FILE: RECORD: message\", warnings as \"FILE: RECORD: warning: message\", notes (what the\n"
+           "editor's own editing leaves, such as the points of removed shapes) as \"FILE: RECORD: note: message\".\n"
+           "  --sheet FILE  the tile sheet that cells must name tiles of (default: the editor's sheet beside the\n"
+           "                map, " +
+           editorSheetPathFor("MAPDIR/") +
+           ", when it exists; else only tile set 0 is known)\n"
+           "  --json        print the same findings as one JSON object\n"
+           "  --strict      count warnings (duplicate points and shapes, shapes outside the map) as problems;\n"
+           "                notes never count\n"
+           "Exit status: 0 no errors, 1 errors found (or warnings with --strict), 2 unusable input.\n";
+}
+
+std::string renderUsage()
+{
+    return "usage: maptool render MAPDIR OUT.png|OUT.bmp [--sheet FILE] [--layers B1,B2,F1,F2] [--no-collision]\n"
+           "                      [--background RRGGBB|none]\n"
+           "Draws the whole map, width x 16 by height x 16 pixels, with the editor's tile and collision drawing,\n"
+           "as a PNG or, for a name ending in .bmp, a BMP; another ending is refused.\n"
+           "  --sheet FILE        the tile sheet (default: " +
+           editorSheetPathFor("MAPDIR/") +
+           " when it exists)\n"
+           "  --layers LIST       the tile layers to draw, comma-separated (default all four)\n"
+           "  --no-collision      leave out the collision geometry\n"
+           "  --background C      the colour where no layer has a tile: RRGGBB, or none for transparent.\n"
+           "                      Default: none for PNG, the editor's map-view blue 0000ff for BMP (no alpha)\n"
+           "  --threads N         workers that draw and compress bands (default: the machine's cores, at most 16)\n";
+}
+
+std::string exportUsage()
+{
+    return std::string("usage: maptool export-tmx MAPDIR OUT.tmx [--sheet FILE] [--data csv|base64]\n"
+                       "Writes the map as a Tiled map: tile layers B1, B2, F1, F2, the sheet as its tileset (mask colour\n"
+                       "transparent), and one object layer per collision kind (segments as two-point polylines, markers as\n"
+                       "points). What TMX cannot say is kept in maptool-* custom properties, so import-tmx gives back\n") +
+           TileMapFileName + " and " + CollisionFileName + " byte for byte.\n"
+           "  --sheet FILE  the tile sheet (default: " + editorSheetPathFor("MAPDIR/") + " when it exists)\n"
+           "  --data D      csv (default) or base64 (zlib-compressed) layer data\n";
+}
+
+std::string importUsage()
+{
+    return std::string("usage: maptool import-tmx IN.tmx MAPDIR\n"
+                       "Writes MAPDIR's ") +
+           TileMapFileName + " and " + CollisionFileName + " from a Tiled map (and " + MapConfigFileName +
+           " when it is missing or gives\n"
+           "another name or size), creating MAPDIR when it does not exist. Objects added or moved in Tiled are added\n"
+           "with the editor's rules (shared points, no zero-length or duplicate shapes); objects deleted or moved in\n"
+           "Tiled leave their shapes removed, as the editor removes them. Warnings go to stderr.\n";
+}
+
+constexpr bool TakesValue = true;
+constexpr bool Flag = false;
+
+} // namespace
+
+// Adding a subcommand is one entry here, with its run function declared in SubcommandTable.h and a line for it
+// in MaptoolOverview; the runner gives it --help, the option parsing and the count of its arguments.
+const std::vector<SubcommandSpec>& subcommandTable()
+{
+    static const std::vector<SubcommandSpec> table = {
+        {"check", checkUsage(), {{"--sheet", TakesValue}, {"--json", Flag}, {"--strict", Flag}}, {"MAPDIR"}, runCheck},
+        {"render", renderUsage(),
+         {{"--sheet", TakesValue}, {"--layers", TakesValue}, {"--background", TakesValue}, {"--threads", TakesValue},
+          {"--no-collision", Flag}},
+         {"MAPDIR", "OUT.png"}, runRender},
+        {"export-tmx", exportUsage(), {{"--sheet", TakesValue}, {"--data", TakesValue}}, {"MAPDIR", "OUT.tmx"},
+         runExportTmx},
+        {"import-tmx", importUsage(), {}, {"IN.tmx", "MAPDIR"}, runImportTmx},
+    };
+    return table;
+}
+
+const SubcommandSpec* findSubcommand(const std::string& name)
+{
+    for (const SubcommandSpec& spec : subcommandTable()) {
+        if (name == spec.name) return &spec;
+    }
+    return nullptr;
+}

@@ -1,0 +1,29 @@
+// The table of maptool's subcommands, the overview that lists them, and the run function of each.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/maptool/CommandLine.h"
+#include "tools/maptool/Subcommand.h"
+
+// Every subcommand, in the order the overview lists them.
+const std::vector<SubcommandSpec>& subcommandTable();
+
+// The entry named name, or null when there is none.
+const SubcommandSpec* findSubcommand(const std::string& name);
+
+// What "maptool --help" prints: one line or two per entry of the table.
+extern const char* const MaptoolOverview;
+
+// The run functions of the table's entries, called with exactly their positional arguments.
+// maptool check MAPDIR [--sheet FILE] [--json] [--strict]
+int runCheck(const CommandLine& line);
+
+// maptool render MAPDIR OUT.png|OUT.bmp [--sheet FILE] [--layers B1,B2,F1,F2] [--no-collision] [--background RRGGBB]
+int runRender(const CommandLine& line);
+
+// maptool export-tmx MAPDIR OUT.tmx [--sheet FILE] [--data csv|base64]
+int runExportTmx(const CommandLine& line);
+
+// maptool import-tmx IN.tmx MAPDIR
+int runImportTmx(const CommandLine& line);
