@@ -1,5 +1,6 @@
 // Choosing the subcommand, and the overview that --help prints.
 #include "tools/maptool/Commands.h"
+#include "tools/maptool/DiffMergeCommands.h"
 
 #include <cstdio>
 
@@ -12,6 +13,10 @@ const char* const Overview =
     "         [--background RRGGBB|none]                       draw the whole map to an image\n"
     "  export-tmx MAPDIR OUT.tmx [--sheet FILE] [--data csv|base64]   write the map as a Tiled map\n"
     "  import-tmx IN.tmx MAPDIR                                 write a Tiled map as the editor's files\n"
+    "  diff OLD NEW [--json] [--png OUT.png] [--sheet FILE]   list what changed between two maps or map files\n"
+    "  merge BASE OURS THEIRS OUT                               merge two versions of a TileMap.mpt or ColMap.mpc\n"
+    "  git-merge BASE OURS THEIRS PATH                          git's merge driver (%O %A %B %P)\n"
+    "  git-setup [REPO]                                         set git up to diff and merge maps with maptool\n"
     "maptool COMMAND --help tells more.\n";
 
 } // namespace
@@ -25,6 +30,10 @@ int runMaptool(const std::vector<std::string>& words)
     if (command == "render") return runRender(rest);
     if (command == "export-tmx") return runExportTmx(rest);
     if (command == "import-tmx") return runImportTmx(rest);
+    if (command == "diff") return runDiff(rest);
+    if (command == "merge") return runMerge(rest);
+    if (command == "git-merge") return runGitMerge(rest);
+    if (command == "git-setup") return runGitSetup(rest);
     if (command == "--help" || command == "-h" || command == "help") return std::fputs(Overview, stdout), ExitDone;
     std::fprintf(stderr, "maptool: unknown command %s (maptool --help lists them)\n", command.c_str());
     return ExitUnusable;

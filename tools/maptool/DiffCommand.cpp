@@ -1,0 +1,209 @@
+// maptool diff: two versions of a map compared as the editor reads them, as text, JSON, a picture or a listing.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "collision/CollisionFile.h"
+#include "tiles/TileSet.h"
+#include "tools/maptool/CommandSupport.h"
+#include "tools/maptool/Commands.h"
+#include "tools/maptool/DiffMergeCommands.h"
+#include "tools/maptool/DiffPng.h"
+#include "tools/maptool/MapDiff.h"
+#include "tools/maptool/MapInput.h"
+#include "tools/maptool/MapListing.h"
+
+namespace {
+
+const char* const DiffUsage =
+    "usage: maptool diff OLD NEW [--json] [--png OUT.png] [--sheet FILE] [--limit N]\n"
+    "       maptool diff --textconv FILE\n"
+    "Compares two map directories, two TileMap.mpt or two ColMap.mpc files (a file's size then comes from its\n"
+    "header): Map.cfg's name and size, the changed cells of each layer with their regions, the collision shapes\n"
+    "and points added, removed and changed. Exit status 0 when equal, 1 when they differ, 2 for unusable input.\n"
+    "  --json          the same as one JSON object\n"
+    "  --png OUT.png   NEW drawn with changed cells outlined per layer, added shapes green, removed ones white\n"
+    "  --sheet FILE    the tile sheet for --png (default: the editor's sheet beside NEW when it exists)\n"
+    "  --limit N       regions, cells, shapes and points listed per section (default 20); the rest are counted\n"
+    "  --textconv FILE print one map file as text, a line per stretch of cells, point and shape (for git)\n";
+
+using TileMapPointer = std::unique_ptr<TileMap, void (*)(TileMap*)>;
+
+// Where each side's files are and how big its tile map is.
+struct DiffSide {
+    std::string tilePath;
+    std::string collisionPath;
+    MapConfig config;
+};
+
+std::string parentDirectory(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+MapFileKind kindOfFile(const std::string& path)
+{
+    MapFileKind kind = mapFileKindByName(path);
+    return kind != MapFileKind::Unknown ? kind : mapFileKindByHeader(path);
+}
+
+int runTextconv(const CommandLine& line)
+{
+    if (line.positional.size() != 1) return failCommand("diff", "--textconv expects one FILE");
+    const std::string& path = line.positional[0];
+    std::string reason;
+    MapFileKind kind = kindOfFile(path);
+    if (kind == MapFileKind::Tiles) {
+        MapConfig config;
+        if (!readTileFileSize(path, config, reason)) return failCommand("diff", reason);
+        TileRowReader reader;
+        openTileRowReader(reader, path, config);
+        writeTileListing(stdout, reader);
+        closeTileRowReader(reader);
+    } else if (kind == MapFileKind::Collision) {
+        CollisionMap map;
+        if (!loadCollisionFile(path, map, false, reason)) return failCommand("diff", reason);
+        writeCollisionListing(stdout, map);
+    } else {
+        return failCommand("diff", path + ": neither a TileMap.mpt nor a ColMap.mpc (by its name or its size)");
+    }
+    return std::fflush(stdout) == 0 ? ExitDone : ExitUnusable;
+}
+
+// Compares the tile files of the two sides, each read row by row: neither map is held whole.
+void diffTileFiles(MapDiff& diff, const DiffSide& oldSide, const DiffSide& newSide, std::size_t limit)
+{
+    TileRowReader oldReader, newReader;
+    openTileRowReader(oldReader, oldSide.tilePath, oldSide.config);
+    openTileRowReader(newReader, newSide.tilePath, newSide.config);
+    diffTileRows(diff.tiles, oldSide.config.width, oldSide.config.height,
+                 [&oldReader](int, int) { return nextTileRow(oldReader); }, newSide.config.width,
+                 newSide.config.height, [&newReader](int, int) { return nextTileRow(newReader); }, limit);
+    closeTileRowReader(oldReader);
+    closeTileRowReader(newReader);
+    diff.hasTiles = true;
+}
+
+bool diffCollisionFiles(MapDiff& diff, const DiffSide& oldSide, const DiffSide& newSide, bool missingIsEmpty,
+                        std::size_t limit, std::string& reason)
+{
+    CollisionMap oldMap, newMap;
+    if (!loadCollisionFile(oldSide.collisionPath, oldMap, missingIsEmpty, reason) ||
+        !loadCollisionFile(newSide.collisionPath, newMap, missingIsEmpty, reason))
+        return false;
+    diff.collision = diffCollisionMaps(oldMap, newMap, limit);
+    diff.hasCollision = true;
+    return true;
+}
+
+// Fills the sides from the two arguments: directories, or two files of one kind.
+bool resolveSides(const std::string& oldArgument, const std::string& newArgument, DiffSide& oldSide, DiffSide& newSide,
+                  MapFileKind& kind, std::string& reason)
+{
+    bool oldDirectory = isDirectory(oldArgument), newDirectory = isDirectory(newArgument);
+    if (oldDirectory != newDirectory) {
+        reason = "OLD and NEW must both be map directories or both files";
+        return false;
+    }
+    if (oldDirectory) {
+        kind = MapFileKind::Unknown;
+        std::string oldDir, newDir;
+        mapDirectoryArgument(oldArgument, oldDir, reason);
+        mapDirectoryArgument(newArgument, newDir, reason);
+        oldSide = {oldDir + "TileMap.mpt", oldDir + "ColMap.mpc", {}};
+        newSide = {newDir + "TileMap.mpt", newDir + "ColMap.mpc", {}};
+        return readDirectoryConfig(oldDir, oldSide.config, reason) && readDirectoryConfig(newDir, newSide.config, reason);
+    }
+    for (const std::string* path : {&oldArgument, &newArgument}) {
+        if (!fileExists(*path)) {
+            reason = *path + ": no such file or directory";
+            return false;
+        }
+    }
+    kind = kindOfFile(oldArgument);
+    if (kind == MapFileKind::Unknown || kindOfFile(newArgument) != kind) {
+        reason = "OLD and NEW must be two TileMap.mpt or two ColMap.mpc files (told by name or size)";
+        return false;
+    }
+    oldSide = {oldArgument, oldArgument, {}};
+    newSide = {newArgument, newArgument, {}};
+    if (kind == MapFileKind::Collision) return true;
+    return readTileFileSize(oldArgument, oldSide.config, reason) && readTileFileSize(newArgument, newSide.config, reason);
+}
+
+bool writePicture(const CommandLine& line, const DiffSide& oldSide, const DiffSide& newSide, bool withCollision,
+                  std::string& reason)
+{
+    std::string out = optionValue(line, "--png", "");
+    long long cells = static_cast<long long>(newSide.config.width) * newSide.config.height;
+    if (cells > DiffPngMaxCells) {
+        reason = "--png: the new map is " + std::to_string(newSide.config.width) + " x " +
+                 std::to_string(newSide.config.height) + " cells, more than the " + std::to_string(DiffPngMaxCells) +
+                 " that --png draws; use maptool render for the picture of the whole map";
+        return false;
+    }
+    std::string sheetPath = chosenSheetPath(line, parentDirectory(newSide.tilePath));
+    if (sheetPath.empty()) {
+        reason = "--png: no tile sheet: give --sheet FILE";
+        return false;
+    }
+    ToolSheet sheet;
+    if (!loadToolSheet(sheet, sheetPath, reason)) return false;
+    TileMapPointer oldTiles(loadTileFileWithSize(oldSide.tilePath, oldSide.config, reason), destroyTileMap);
+    TileMapPointer newTiles(oldTiles ? loadTileFileWithSize(newSide.tilePath, newSide.config, reason) : nullptr,
+                            destroyTileMap);
+    CollisionMap oldCollision, newCollision;
+    if (withCollision) {
+        loadCollisionFile(oldSide.collisionPath, oldCollision, true, reason);
+        loadCollisionFile(newSide.collisionPath, newCollision, true, reason);
+    }
+    bool written = newTiles && writeDiffPng(*oldTiles, *newTiles, withCollision ? &oldCollision : nullptr,
+                                            withCollision ? &newCollision : nullptr, sheet.sets, out, reason);
+    releaseToolSheet(sheet);
+    return written;
+}
+
+int runMapDiff(const CommandLine& line)
+{
+    if (line.positional.size() != 2) return failCommand("diff", "expects OLD and NEW (see maptool diff --help)");
+    long limit = std::strtol(optionValue(line, "--limit", "20").c_str(), nullptr, 10);
+    if (limit < 0) return failCommand("diff", "--limit: expects a count of 0 or more");
+    MapDiff diff;
+    diff.oldPath = line.positional[0];
+    diff.newPath = line.positional[1];
+    DiffSide oldSide, newSide;
+    MapFileKind kind;
+    std::string reason;
+    if (!resolveSides(diff.oldPath, diff.newPath, oldSide, newSide, kind, reason)) return failCommand("diff", reason);
+    if (line.values.count("--png") && kind == MapFileKind::Collision)
+        return failCommand("diff", "--png: a collision file alone has no map to draw it on; compare the directories");
+    bool directories = kind == MapFileKind::Unknown;
+    if (directories) {
+        diff.hasConfig = true;
+        diff.oldName = oldSide.config.name;
+        diff.newName = newSide.config.name;
+    }
+    if (kind != MapFileKind::Collision) diffTileFiles(diff, oldSide, newSide, static_cast<std::size_t>(limit));
+    if (kind != MapFileKind::Tiles &&
+        !diffCollisionFiles(diff, oldSide, newSide, directories, static_cast<std::size_t>(limit), reason))
+        return failCommand("diff", reason);
+    if (line.values.count("--png") && !writePicture(line, oldSide, newSide, directories, reason))
+        return failCommand("diff", reason);
+    std::string text = hasFlag(line, "--json") ? mapDiffJson(diff) : mapDiffText(diff);
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0) return ExitUnusable;
+    return mapsEqual(diff) ? ExitDone : ExitProblems;
+}
+
+} // namespace
+
+int runDiff(const std::vector<std::string>& words)
+{
+    CommandLine line;
+    std::string reason;
+    if (!parseCommandLine(line, words, {"--png", "--sheet", "--limit"}, {"--json", "--textconv", "--help"}, reason))
+        return failCommand("diff", reason);
+    if (hasFlag(line, "--help")) return std::fputs(DiffUsage, stdout), ExitDone;
+    return hasFlag(line, "--textconv") ? runTextconv(line) : runMapDiff(line);
+}

@@ -1,0 +1,244 @@
+// Telling tile files from collision files, and reading tile cells row by row as the editor's loader would.
+#include "tools/maptool/MapInput.h"
+
+#include <allegro.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "collision/CollisionFile.h"
+#include "io/ByteOrder.h"
+#include "io/FileReader.h"
+#include "io/WholeFile.h"
+#include "tiles/TileMapFile.h"
+
+namespace {
+
+bool endsWithFolded(const std::string& text, const std::string& suffix)
+{
+    if (text.size() < suffix.size()) return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[text.size() - suffix.size() + i]);
+        if (std::tolower(c) != std::tolower(static_cast<unsigned char>(suffix[i]))) return false;
+    }
+    return true;
+}
+
+long long fileSize(const std::string& path)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+    return static_cast<long long>(status.st_size);
+}
+
+bool readHeader(const std::string& path, unsigned char* header)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    bool whole = std::fread(header, 1, TileMapHeaderSize, file) == TileMapHeaderSize;
+    std::fclose(file);
+    return whole;
+}
+
+} // namespace
+
+MapFileKind mapFileKindByName(const std::string& path)
+{
+    if (endsWithFolded(path, ".mpt")) return MapFileKind::Tiles;
+    if (endsWithFolded(path, ".mpc")) return MapFileKind::Collision;
+    return MapFileKind::Unknown;
+}
+
+MapFileKind mapFileKindByHeader(const std::string& path)
+{
+    long long size = fileSize(path);
+    unsigned char header[TileMapHeaderSize];
+    if (size < static_cast<long long>(TileMapHeaderSize) || !readHeader(path, header)) return MapFileKind::Unknown;
+    long long first = getInt32(header + 4), second = getInt32(header + 8);
+    if (first > 0 && second > 0 && 12 + 8 * first * second == size) return MapFileKind::Tiles;
+    if (first >= 0 && second >= 0 && 12 + 8 * first + 20 * second == size) return MapFileKind::Collision;
+    return MapFileKind::Unknown;
+}
+
+bool readDirectoryConfig(const std::string& directory, MapConfig& config, std::string& reason)
+{
+    // the loader's own steps: the text checked before the library parses it, a missing file all defaults
+    std::vector<unsigned char> text;
+    readWholeFile(directory + "Map.cfg", text);
+    bool readable = checkConfigText(text.data(), text.size(), reason);
+    if (readable) set_config_data(reinterpret_cast<const char*>(text.data()), static_cast<int>(text.size()));
+    if (readable && readMapConfig(config, reason)) return true;
+    reason = directory + reason;
+    return false;
+}
+
+bool readTileFileSize(const std::string& path, MapConfig& config, std::string& reason)
+{
+    unsigned char header[TileMapHeaderSize];
+    if (!readHeader(path, header)) {
+        reason = path + ": " + (fileExists(path) ? "shorter than the 12-byte header, so it has no size"
+                                                 : "no such file");
+        return false;
+    }
+    config.name.clear();
+    config.width = getInt32(header + 4);
+    config.height = getInt32(header + 8);
+    if (checkMapConfig(config, reason)) return true;
+    // the reason names Map.cfg's keys; here the same values come from the header
+    reason = path + ": header: " + reason.substr(std::string("Map.cfg: ").size());
+    return false;
+}
+
+bool openTileRowReader(TileRowReader& reader, const std::string& path, const MapConfig& config)
+{
+    std::string reason;
+    if (!checkMapConfig(config, reason)) return false;
+    reader.config = config;
+    reader.row.assign(static_cast<std::size_t>(config.width), 0);
+    reader.file = std::fopen(path.c_str(), "rb");
+    unsigned char header[TileMapHeaderSize];
+    // a file without a whole header holds no cell
+    if (reader.file && std::fread(header, 1, sizeof header, reader.file) != sizeof header) closeTileRowReader(reader);
+    return true;
+}
+
+const std::int16_t* nextTileRow(TileRowReader& reader)
+{
+    std::fill(reader.row.begin(), reader.row.end(), std::int16_t(0));
+    if (!reader.file) return reader.row.data();
+    std::size_t wanted = 2 * reader.row.size();
+    // the file ended inside this row: what it held stays, the rest is empty, and so is every later row
+    if (readFileInt16s(reader.file, reader.row.data(), reader.row.size()) < wanted) closeTileRowReader(reader);
+    return reader.row.data();
+}
+
+void closeTileRowReader(TileRowReader& reader)
+{
+    if (reader.file) std::fclose(reader.file);
+    reader.file = nullptr;
+}
+
+TileMap* loadTileFileWithSize(const std::string& path, const MapConfig& config, std::string& reason)
+{
+    TileMap* map = createTileMap(config);
+    if (!map) {
+        reason = path + ": " + std::to_string(config.width) + " x " + std::to_string(config.height) +
+                 " needs more memory than is free";
+        return nullptr;
+    }
+    TileRowReader reader;
+    openTileRowReader(reader, path, config);
+    std::size_t width = static_cast<std::size_t>(config.width);
+    for (std::int16_t* cells : map->layers) {
+        for (int y = 0; y < config.height; ++y) {
+            // the map's cells start empty: once the file ended there is nothing left to copy
+            if (!reader.file) break;
+            const std::int16_t* row = nextTileRow(reader);
+            std::copy(row, row + width, cells + (static_cast<std::size_t>(y) << map->rowShift));
+        }
+    }
+    closeTileRowReader(reader);
+    return map;
+}
+
+bool loadCollisionFile(const std::string& path, CollisionMap& map, bool missingIsEmpty, std::string& reason)
+{
+    std::vector<unsigned char> bytes;
+    if (!readWholeFile(path, bytes)) {
+        map = CollisionMap{};
+        if (missingIsEmpty && !fileExists(path)) return true;
+        reason = path + (fileExists(path) ? ": cannot be read" : ": no such file");
+        return false;
+    }
+    readCollisionMap(bytes.data(), bytes.size(), map);
+    return true;
+}
+
+namespace {
+
+// Sets the counts of the records present from the header and the size, as readCollisionMap keeps them.
+void countRecords(CollisionRecordReader& reader, const unsigned char* header)
+{
+    reader.points = reader.shapes = 0;
+    // too short for the header: no record
+    if (reader.size < CollisionHeaderBytes) return;
+    std::int32_t pointCount = getInt32(header + 4), shapeCount = getInt32(header + 8);
+    std::size_t remaining = reader.size - CollisionHeaderBytes;
+    if (pointCount > 0) reader.points = std::min<std::size_t>(pointCount, remaining / CollisionPointBytes);
+    // a point section cut short ends the reading: no shape follows it
+    if (pointCount > 0 && reader.points < static_cast<std::size_t>(pointCount)) return;
+    remaining -= reader.points * CollisionPointBytes;
+    if (shapeCount > 0) reader.shapes = std::min<std::size_t>(shapeCount, remaining / CollisionShapeBytes);
+}
+
+void readRecord(CollisionRecordReader& reader, unsigned char* record, std::size_t size)
+{
+    if (reader.file) {
+        if (std::fread(record, 1, size, reader.file) != size) std::fill(record, record + size, 0);
+    } else {
+        std::copy(reader.bytes + reader.offset, reader.bytes + reader.offset + size, record);
+    }
+    reader.offset += size;
+}
+
+} // namespace
+
+void openCollisionRecords(CollisionRecordReader& reader, const unsigned char* bytes, std::size_t size)
+{
+    reader = CollisionRecordReader{};
+    reader.bytes = bytes;
+    reader.size = size;
+    reader.offset = std::min(size, CollisionHeaderBytes);
+    if (size >= CollisionHeaderBytes) countRecords(reader, bytes);
+}
+
+bool openCollisionRecordFile(CollisionRecordReader& reader, const std::string& path, std::string& reason)
+{
+    reader = CollisionRecordReader{};
+    long long size = fileSize(path);
+    reader.file = size >= 0 ? std::fopen(path.c_str(), "rb") : nullptr;
+    if (!reader.file) {
+        reason = path + (fileExists(path) ? ": cannot be read" : ": no such file");
+        return false;
+    }
+    reader.size = static_cast<std::size_t>(size);
+    unsigned char header[CollisionHeaderBytes];
+    if (reader.size >= CollisionHeaderBytes && std::fread(header, 1, sizeof header, reader.file) == sizeof header) {
+        reader.offset = CollisionHeaderBytes;
+        countRecords(reader, header);
+    }
+    return true;
+}
+
+CollisionPoint nextCollisionPoint(CollisionRecordReader& reader)
+{
+    unsigned char record[CollisionPointBytes];
+    readRecord(reader, record, sizeof record);
+    return CollisionPoint{getInt32(record), getInt32(record + 4)};
+}
+
+CollisionShape nextCollisionShape(CollisionRecordReader& reader)
+{
+    unsigned char record[CollisionShapeBytes];
+    readRecord(reader, record, sizeof record);
+    CollisionShape shape{};
+    shape.kind = getInt32(record);
+    shape.pointA = getInt32(record + 4);
+    shape.pointB = getInt32(record + 8);
+    shape.reserved1 = getInt32(record + 12);
+    shape.reserved2 = getInt32(record + 16);
+    return shape;
+}
+
+void closeCollisionRecords(CollisionRecordReader& reader)
+{
+    if (reader.file) std::fclose(reader.file);
+    reader.file = nullptr;
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0;
+}
