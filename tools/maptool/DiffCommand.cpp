@@ -101,6 +101,12 @@ bool diffCollisionFiles(MapDiff& diff, const DiffSide& oldSide, const DiffSide& 
 bool resolveSides(const std::string& oldArgument, const std::string& newArgument, DiffSide& oldSide, DiffSide& newSide,
                   MapFileKind& kind, std::string& reason)
 {
+    for (const std::string* path : {&oldArgument, &newArgument}) {
+        if (!fileExists(*path)) {
+            reason = *path + ": no such file or directory";
+            return false;
+        }
+    }
     bool oldDirectory = isDirectory(oldArgument), newDirectory = isDirectory(newArgument);
     if (oldDirectory != newDirectory) {
         reason = "OLD and NEW must both be map directories or both files";
@@ -114,12 +120,6 @@ bool resolveSides(const std::string& oldArgument, const std::string& newArgument
         oldSide = {oldDir + "TileMap.mpt", oldDir + "ColMap.mpc", {}};
         newSide = {newDir + "TileMap.mpt", newDir + "ColMap.mpc", {}};
         return readDirectoryConfig(oldDir, oldSide.config, reason) && readDirectoryConfig(newDir, newSide.config, reason);
-    }
-    for (const std::string* path : {&oldArgument, &newArgument}) {
-        if (!fileExists(*path)) {
-            reason = *path + ": no such file or directory";
-            return false;
-        }
     }
     kind = kindOfFile(oldArgument);
     if (kind == MapFileKind::Unknown || kindOfFile(newArgument) != kind) {

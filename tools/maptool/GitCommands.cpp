@@ -1,4 +1,5 @@
 // maptool git-setup: the diff and merge drivers of a repository, set through git itself without any shell.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,8 +33,8 @@ struct GitRun {
     std::string out;
 };
 
-// Runs git with words as its arguments, no shell between; stdout is caught, stderr is the user's.
-GitRun runGit(const std::vector<std::string>& words)
+// Runs git with words as its arguments, no shell between; stdout is caught, stderr is the user's unless quiet.
+GitRun runGit(const std::vector<std::string>& words, bool quiet = false)
 {
     GitRun run;
     std::vector<char*> argv;
@@ -47,6 +48,7 @@ GitRun runGit(const std::vector<std::string>& words)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
     pid_t child;
@@ -147,7 +149,8 @@ int runGitSetup(const std::vector<std::string>& words)
     if (hasFlag(line, "--help")) return std::fputs(GitSetupUsage, stdout), ExitDone;
     if (line.positional.size() > 1) return failCommand("git-setup", "expects at most one REPO");
     std::string repo = line.positional.empty() ? "." : line.positional[0];
-    GitRun top = runGit({"-C", repo, "rev-parse", "--show-toplevel"});
+    // git's own complaint would only repeat ours
+    GitRun top = runGit({"-C", repo, "rev-parse", "--show-toplevel"}, true);
     if (!top.started) return failCommand("git-setup", "git cannot be run (is it installed?)");
     if (top.status != 0) return failCommand("git-setup", repo + ": not inside a git work tree");
     std::string root = withoutNewline(top.out);
