@@ -1,36 +1,55 @@
-// Hash indexes that answer the editor's findOrAddPoint and findShape in constant time, for maps of a million shapes.
+// Indexes that answer the editor's findOrAddPoint and findShape in constant time for the places and shapes a merge
+// asks about, built with one pass over a map of a million shapes.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "collision/CollisionMap.h"
 
-// Invariant: slots (a power of two in size, at most half full) hold -1 or the index of the first point of
-// map.points at each place; every place of the map's points is held.
+// The key of findShape's duplicate rule: the kind with its points, the pair ordered for Pl, Dr and Kl, and pointB
+// left out (0) for markers.
+struct ShapeKey {
+    std::int32_t kind;
+    std::int32_t a;
+    std::int32_t b;
+};
+
+// The key that findShape compares for a shape of kind on points a and b.
+ShapeKey shapeKeyOf(int kind, int a, int b);
+
+// Invariant: slots (a power of two in size, at most half full) hold -1 or an entry number; entry k stands for the
+// place places[k], and first[k] is the index of the first point of the map at that place, or -1 while it has none.
 struct PointIndex {
     std::vector<std::int32_t> slots;
-    std::size_t used = 0;
+    std::vector<CollisionPoint> places;
+    std::vector<std::int32_t> first;
 };
 
-// Indexes every point of map.
+// Notes a place that will be asked about; call before buildPointIndex.
+void wantPlace(PointIndex& index, int x, int y);
+
+// Finds the first point of map at each wanted place, in one pass over its points.
 void buildPointIndex(PointIndex& index, const CollisionMap& map);
 
-// What findOrAddPoint(map, x, y) gives, with the same effect on map: the first point at (x, y), appended when absent.
+// What findOrAddPoint(map, x, y) gives, with the same effect on map: constant time for a wanted place, the editor's
+// own scan for any other (which is then remembered).
 int findOrAddIndexedPoint(PointIndex& index, CollisionMap& map, int x, int y);
 
-// Invariant: slots (a power of two in size, at most half full) hold -1 or the index of a usable shape of map, at
-// most one per key of the duplicate rule (kind with pointA and pointB, the pair ordered for Pl, Dr and Kl, pointB
-// left out for markers); every usable shape's key is held.
+// Invariant: as PointIndex, with keys[k] a shape key and first[k] the first usable shape of the map under it, or -1.
 struct ShapeIndex {
     std::vector<std::int32_t> slots;
-    std::size_t used = 0;
+    std::vector<ShapeKey> keys;
+    std::vector<std::int32_t> first;
 };
 
-// Indexes every usable shape of map.
+// Notes a shape key that will be asked about; call before buildShapeIndex.
+void wantShape(ShapeIndex& index, const ShapeKey& key);
+
+// Finds the first usable shape of map under each wanted key, in one pass over its shapes.
 void buildShapeIndex(ShapeIndex& index, const CollisionMap& map);
 
-// A shape that findShape(map, kind, pointA, pointB) would find (the first such when the map holds several), or -1.
-int findIndexedShape(const ShapeIndex& index, const CollisionMap& map, int kind, int pointA, int pointB);
+// What findShape(map, kind, pointA, pointB) gives: constant time for a wanted key, the editor's own scan for any other.
+int findIndexedShape(ShapeIndex& index, const CollisionMap& map, int kind, int pointA, int pointB);
 
-// Adds map.shapes[shape] to the index when it is usable; call after appending it.
+// Takes the shape just appended as map.shapes[shape] into the index, when it is usable and the first under its key.
 void indexShape(ShapeIndex& index, const CollisionMap& map, int shape);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "collision/CollisionFile.h"
+#include "io/WholeFile.h"
 #include "tiles/TileSet.h"
 #include "tools/maptool/CommandSupport.h"
 #include "tools/maptool/Commands.h"
@@ -88,11 +89,15 @@ void diffTileFiles(MapDiff& diff, const DiffSide& oldSide, const DiffSide& newSi
 bool diffCollisionFiles(MapDiff& diff, const DiffSide& oldSide, const DiffSide& newSide, bool missingIsEmpty,
                         std::size_t limit, std::string& reason)
 {
-    CollisionMap oldMap, newMap;
-    if (!loadCollisionFile(oldSide.collisionPath, oldMap, missingIsEmpty, reason) ||
-        !loadCollisionFile(newSide.collisionPath, newMap, missingIsEmpty, reason))
+    std::vector<unsigned char> oldBytes, newBytes;
+    for (const auto& side : {std::make_pair(&oldSide, &oldBytes), std::make_pair(&newSide, &newBytes)}) {
+        const std::string& path = side.first->collisionPath;
+        // a missing file is an empty map to the editor, and so to a diff of directories
+        if (readWholeFile(path, *side.second) || (missingIsEmpty && !fileExists(path))) continue;
+        reason = path + (fileExists(path) ? ": cannot be read" : ": no such file");
         return false;
-    diff.collision = diffCollisionMaps(oldMap, newMap, limit);
+    }
+    diff.collision = diffCollisionBytes(oldBytes.data(), oldBytes.size(), newBytes.data(), newBytes.size(), limit);
     diff.hasCollision = true;
     return true;
 }

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "collision/CollisionFile.h"
+#include "io/ByteOrder.h"
+#include "tools/maptool/MapInput.h"
+
 const char* const TileLayerNames[TileLayerCount] = {"B1", "B2", "F1", "F2"};
 
 namespace {
@@ -74,6 +78,59 @@ bool sameStoredFields(const CollisionShape& a, const CollisionShape& b)
            a.reserved2 == b.reserved2;
 }
 
+// The records of a collision file's bytes, as many as the editor's loader keeps.
+struct RecordView {
+    const unsigned char* bytes;
+    std::size_t points;
+    std::size_t shapes;
+
+    const unsigned char* point(std::size_t i) const { return bytes + CollisionHeaderBytes + CollisionPointBytes * i; }
+    const unsigned char* shape(std::size_t i) const { return point(points) + CollisionShapeBytes * i; }
+    CollisionPoint place(std::size_t i) const { return {getInt32(point(i)), getInt32(point(i) + 4)}; }
+
+    ShapeView view(std::size_t i) const
+    {
+        ShapeView view;
+        if (i >= shapes) return view;
+        const unsigned char* r = shape(i);
+        view.present = true;
+        view.shape = CollisionShape{getInt32(r), getInt32(r + 4), getInt32(r + 8), getInt32(r + 12), getInt32(r + 16), {0, 0}, 0};
+        auto reach = [this](std::int32_t p, bool& has, CollisionPoint& at) {
+            has = p >= 0 && static_cast<std::size_t>(p) < points;
+            if (has) at = place(static_cast<std::size_t>(p));
+        };
+        reach(view.shape.pointA, view.hasA, view.a);
+        reach(view.shape.pointB, view.hasB, view.b);
+        return view;
+    }
+};
+
+RecordView recordView(const unsigned char* bytes, std::size_t size)
+{
+    CollisionRecordReader reader;
+    openCollisionRecords(reader, bytes, size);
+    static const unsigned char none[CollisionHeaderBytes] = {};
+    return {size >= CollisionHeaderBytes ? bytes : none, reader.points, reader.shapes};
+}
+
+// The first record from i on, below common, where the two runs of records differ; common when there is none.
+// Past common the records are those of one side only, so every number from there on differs.
+std::size_t nextDifferent(const unsigned char* a, const unsigned char* b, std::size_t recordBytes, std::size_t i,
+                          std::size_t common)
+{
+    constexpr std::size_t Run = 4096;
+    while (i < common) {
+        std::size_t n = std::min(Run, common - i);
+        if (std::memcmp(a + recordBytes * i, b + recordBytes * i, recordBytes * n) != 0) {
+            for (std::size_t end = i + n; i < end; ++i) {
+                if (std::memcmp(a + recordBytes * i, b + recordBytes * i, recordBytes) != 0) return i;
+            }
+        }
+        i += n;
+    }
+    return i;
+}
+
 bool isLive(const CollisionMap& map, std::size_t index)
 {
     return index < map.shapes.size() && map.shapes[index].kind != Removed;
@@ -126,25 +183,38 @@ bool shapeChange(const CollisionMap& oldMap, const CollisionMap& newMap, std::si
 
 CollisionDiff diffCollisionMaps(const CollisionMap& oldMap, const CollisionMap& newMap, std::size_t limit)
 {
+    std::vector<unsigned char> oldBytes = collisionMapBytes(oldMap), newBytes = collisionMapBytes(newMap);
+    return diffCollisionBytes(oldBytes.data(), oldBytes.size(), newBytes.data(), newBytes.size(), limit);
+}
+
+CollisionDiff diffCollisionBytes(const unsigned char* oldBytes, std::size_t oldSize, const unsigned char* newBytes,
+                                 std::size_t newSize, std::size_t limit)
+{
     CollisionDiff diff;
-    std::size_t points = std::max(oldMap.points.size(), newMap.points.size());
-    for (std::size_t i = 0; i < points; ++i) {
-        bool had = i < oldMap.points.size(), has = i < newMap.points.size();
-        CollisionPoint before = had ? oldMap.points[i] : CollisionPoint{0, 0};
-        CollisionPoint after = has ? newMap.points[i] : CollisionPoint{0, 0};
-        if (had && has && before.x == after.x && before.y == after.y) continue;
+    RecordView oldView = recordView(oldBytes, oldSize), newView = recordView(newBytes, newSize);
+    std::size_t points = std::max(oldView.points, newView.points);
+    std::size_t common = std::min(oldView.points, newView.points);
+    for (std::size_t i = nextDifferent(oldView.point(0), newView.point(0), CollisionPointBytes, 0, common); i < points;
+         i = nextDifferent(oldView.point(0), newView.point(0), CollisionPointBytes, i + 1, common)) {
+        bool had = i < oldView.points, has = i < newView.points;
+        CollisionPoint before = had ? oldView.place(i) : CollisionPoint{0, 0};
+        CollisionPoint after = has ? newView.place(i) : CollisionPoint{0, 0};
         RecordChange change = !had ? RecordChange::Added : !has ? RecordChange::Removed : RecordChange::Changed;
         ++diff.pointCounts[static_cast<int>(change)];
-        if (diff.points.size() < limit)
-            diff.points.push_back({static_cast<int>(i), change, had, has, before, after});
+        if (diff.points.size() < limit) diff.points.push_back({static_cast<int>(i), change, had, has, before, after});
     }
-    std::size_t shapes = std::max(oldMap.shapes.size(), newMap.shapes.size());
-    for (std::size_t i = 0; i < shapes; ++i) {
-        RecordChange change;
-        if (!shapeChange(oldMap, newMap, i, change)) continue;
+    std::size_t shapes = std::max(oldView.shapes, newView.shapes);
+    common = std::min(oldView.shapes, newView.shapes);
+    for (std::size_t i = nextDifferent(oldView.shape(0), newView.shape(0), CollisionShapeBytes, 0, common); i < shapes;
+         i = nextDifferent(oldView.shape(0), newView.shape(0), CollisionShapeBytes, i + 1, common)) {
+        bool wasLive = i < oldView.shapes && getInt32(oldView.shape(i)) != Removed;
+        bool isLiveNow = i < newView.shapes && getInt32(newView.shape(i)) != Removed;
+        RecordChange change = isLiveNow && !wasLive   ? RecordChange::Added
+                              : wasLive && !isLiveNow ? RecordChange::Removed
+                                                      : RecordChange::Changed;
         ++diff.shapeCounts[static_cast<int>(change)];
         if (diff.shapes.size() < limit)
-            diff.shapes.push_back({static_cast<int>(i), change, shapeViewOf(oldMap, i), shapeViewOf(newMap, i)});
+            diff.shapes.push_back({static_cast<int>(i), change, oldView.view(i), newView.view(i)});
     }
     return diff;
 }

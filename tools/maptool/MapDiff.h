@@ -121,6 +121,11 @@ bool shapeChange(const CollisionMap& oldMap, const CollisionMap& newMap, std::si
 // Compares the numbered points and shapes of two collision maps; lists kept to limit entries each.
 CollisionDiff diffCollisionMaps(const CollisionMap& oldMap, const CollisionMap& newMap, std::size_t limit);
 
+// diffCollisionMaps on the bytes of two collision files, read as the editor reads them, compared record by record
+// in place: runs of equal records cost one memcmp, and no map is built.
+CollisionDiff diffCollisionBytes(const unsigned char* oldBytes, std::size_t oldSize, const unsigned char* newBytes,
+                                 std::size_t newSize, std::size_t limit);
+
 // True when the diff found no difference at all.
 bool mapsEqual(const MapDiff& diff);
 

@@ -95,7 +95,10 @@ bool openTileRowReader(TileRowReader& reader, const std::string& path, const Map
     std::string reason;
     if (!checkMapConfig(config, reason)) return false;
     reader.config = config;
-    reader.row.assign(static_cast<std::size_t>(config.width), 0);
+    std::size_t rowBytes = 2 * static_cast<std::size_t>(config.width);
+    reader.blockRows = static_cast<int>(std::max<std::size_t>(1, (1u << 20) / rowBytes));
+    reader.block.assign(rowBytes / 2 * reader.blockRows, 0);
+    reader.nextRow = reader.blockRows;
     reader.file = std::fopen(path.c_str(), "rb");
     unsigned char header[TileMapHeaderSize];
     // a file without a whole header holds no cell
@@ -105,12 +108,18 @@ bool openTileRowReader(TileRowReader& reader, const std::string& path, const Map
 
 const std::int16_t* nextTileRow(TileRowReader& reader)
 {
-    std::fill(reader.row.begin(), reader.row.end(), std::int16_t(0));
-    if (!reader.file) return reader.row.data();
-    std::size_t wanted = 2 * reader.row.size();
-    // the file ended inside this row: what it held stays, the rest is empty, and so is every later row
-    if (readFileInt16s(reader.file, reader.row.data(), reader.row.size()) < wanted) closeTileRowReader(reader);
-    return reader.row.data();
+    std::size_t width = static_cast<std::size_t>(reader.config.width);
+    if (reader.nextRow == reader.blockRows) {
+        std::size_t got = reader.file ? readFileInt16s(reader.file, reader.block.data(), reader.block.size()) : 0;
+        if (got < 2 * reader.block.size()) {
+            // cells the file does not hold are empty, and a cell cut after its first byte keeps it as its low byte
+            std::fill(reader.block.begin() + (got + 1) / 2, reader.block.end(), std::int16_t(0));
+            if (got % 2 == 1) reader.block[got / 2] = static_cast<std::int16_t>(reader.block[got / 2] & 0x00FF);
+            closeTileRowReader(reader);
+        }
+        reader.nextRow = 0;
+    }
+    return reader.block.data() + width * reader.nextRow++;
 }
 
 void closeTileRowReader(TileRowReader& reader)
@@ -132,8 +141,6 @@ TileMap* loadTileFileWithSize(const std::string& path, const MapConfig& config, 
     std::size_t width = static_cast<std::size_t>(config.width);
     for (std::int16_t* cells : map->layers) {
         for (int y = 0; y < config.height; ++y) {
-            // the map's cells start empty: once the file ended there is nothing left to copy
-            if (!reader.file) break;
             const std::int16_t* row = nextTileRow(reader);
             std::copy(row, row + width, cells + (static_cast<std::size_t>(y) << map->rowShift));
         }
@@ -174,11 +181,25 @@ void countRecords(CollisionRecordReader& reader, const unsigned char* header)
 
 void readRecord(CollisionRecordReader& reader, unsigned char* record, std::size_t size)
 {
-    if (reader.file) {
-        if (std::fread(record, 1, size, reader.file) != size) std::fill(record, record + size, 0);
-    } else {
+    if (!reader.file) {
         std::copy(reader.bytes + reader.offset, reader.bytes + reader.offset + size, record);
+        reader.offset += size;
+        return;
     }
+    std::size_t at = reader.offset - reader.bufferStart;
+    if (at + size > reader.buffer.size()) {
+        // the unread tail stays, then the file is read on a MiB at a time
+        std::vector<unsigned char> fresh(reader.buffer.begin() + at, reader.buffer.end());
+        std::size_t kept = fresh.size();
+        fresh.resize(kept + (1u << 20));
+        std::size_t got = std::fread(fresh.data() + kept, 1, 1u << 20, reader.file);
+        // the records were counted from the file's size: one that shrank since reads as zeros
+        fresh.resize(std::max(kept + got, size));
+        reader.buffer.swap(fresh);
+        reader.bufferStart = reader.offset;
+        at = 0;
+    }
+    std::copy(reader.buffer.begin() + at, reader.buffer.begin() + at + size, record);
     reader.offset += size;
 }
 
@@ -205,7 +226,7 @@ bool openCollisionRecordFile(CollisionRecordReader& reader, const std::string& p
     reader.size = static_cast<std::size_t>(size);
     unsigned char header[CollisionHeaderBytes];
     if (reader.size >= CollisionHeaderBytes && std::fread(header, 1, sizeof header, reader.file) == sizeof header) {
-        reader.offset = CollisionHeaderBytes;
+        reader.offset = reader.bufferStart = CollisionHeaderBytes;
         countRecords(reader, header);
     }
     return true;

@@ -29,12 +29,15 @@ bool readTileFileSize(const std::string& path, MapConfig& config, std::string& r
 
 // The cells of one tile file in the order the file holds them: every row of layer 0 from the top, then layer 1,
 // 2 and 3, read as the editor reads them (the size from config, cells past the end of the file empty, a cell cut
-// after its first byte keeps that byte as its low byte). Invariant: row holds config.width cells; file is null
-// when the file is missing or ended, and every row from then on is empty.
+// after its first byte keeps that byte as its low byte). Rows are read a block of about 1 MiB at a time.
+// Invariant: block holds blockRows rows of config.width cells, of which the rows from nextRow on are still to be
+// handed out; file is null when the file is missing or ended, and every row after the last block is empty.
 struct TileRowReader {
     MapConfig config;
     std::FILE* file = nullptr;
-    std::vector<std::int16_t> row;
+    std::vector<std::int16_t> block;
+    int blockRows = 0;
+    int nextRow = 0;
 };
 
 // Opens path for reading with config's size; a missing file reads as an empty map. False only when config is
@@ -66,6 +69,9 @@ struct CollisionRecordReader {
     std::size_t offset = 0;
     std::size_t points = 0;
     std::size_t shapes = 0;
+    // a file is read a buffer at a time: buffer holds the file's bytes from bufferStart on
+    std::vector<unsigned char> buffer;
+    std::size_t bufferStart = 0;
 };
 
 // Reads over bytes, which must outlive the reader.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "collision/CollisionFile.h"
 #include "tools/maptool/CollisionIndex.h"
@@ -120,11 +121,39 @@ void mergeBasePoints(CollisionMerge& merge, CollisionRecordReader& base, Collisi
     }
 }
 
-void appendTheirsPoints(CollisionMerge& merge, CollisionRecordReader& theirs)
+// The place theirs gives its point number p (below the base's count): the result's, unless theirs' differs.
+CollisionPoint theirsPlace(const CollisionMerge& merge, std::int32_t p)
 {
+    auto moved = std::lower_bound(merge.theirsPlaces.begin(), merge.theirsPlaces.end(), p,
+                                  [](const std::pair<std::int32_t, CollisionPoint>& e, std::int32_t n) { return e.first < n; });
+    if (moved != merge.theirsPlaces.end() && moved->first == p) return moved->second;
+    return merge.result.points[p];
+}
+
+bool isTheirsPoint(const CollisionMerge& merge, std::int32_t p)
+{
+    return p >= 0 && static_cast<std::size_t>(p) < merge.theirsPoints;
+}
+
+// Announces every place the replay of theirs' records will look up, then finds them all in one pass.
+void indexTheirsPlaces(CollisionMerge& merge, const std::vector<CollisionPoint>& points,
+                       const std::vector<CollisionShape>& shapes)
+{
+    for (const CollisionPoint& point : points) wantPlace(merge.points, point.x, point.y);
+    for (const CollisionShape& shape : shapes) {
+        for (std::int32_t p : {shape.pointA, shape.pointB}) {
+            if (isTheirsPoint(merge, p) && static_cast<std::size_t>(p) < merge.basePoints) {
+                CollisionPoint place = theirsPlace(merge, p);
+                wantPlace(merge.points, place.x, place.y);
+            }
+        }
+    }
     buildPointIndex(merge.points, merge.result);
-    for (std::size_t j = merge.basePoints; j < merge.theirsPoints; ++j) {
-        CollisionPoint t = nextCollisionPoint(theirs);
+}
+
+void appendTheirsPoints(CollisionMerge& merge, const std::vector<CollisionPoint>& points)
+{
+    for (const CollisionPoint& t : points) {
         std::size_t before = merge.result.points.size();
         merge.appended.push_back(findOrAddIndexedPoint(merge.points, merge.result, t.x, t.y));
         if (merge.result.points.size() > before) ++merge.report.pointsAppended;
@@ -152,12 +181,9 @@ void mergeBaseShapes(CollisionMerge& merge, CollisionRecordReader& base, Collisi
 // The result's point for theirs' point number p, found or added at theirs' place; -1 when theirs has no point p.
 int resultPoint(CollisionMerge& merge, std::int32_t p)
 {
-    if (p < 0 || static_cast<std::size_t>(p) >= merge.theirsPoints) return -1;
+    if (!isTheirsPoint(merge, p)) return -1;
     if (static_cast<std::size_t>(p) >= merge.basePoints) return merge.appended[p - merge.basePoints];
-    CollisionPoint place = merge.result.points[p];
-    auto moved = std::lower_bound(merge.theirsPlaces.begin(), merge.theirsPlaces.end(), p,
-                                  [](const std::pair<std::int32_t, CollisionPoint>& e, std::int32_t n) { return e.first < n; });
-    if (moved != merge.theirsPlaces.end() && moved->first == p) place = moved->second;
+    CollisionPoint place = theirsPlace(merge, p);
     return findOrAddIndexedPoint(merge.points, merge.result, place.x, place.y);
 }
 
@@ -174,38 +200,42 @@ void appendShape(CollisionMerge& merge, std::size_t theirsIndex, CollisionShape 
         merge.report.renumbered.push_back({static_cast<int>(theirsIndex), index});
 }
 
-// Adds one shape theirs appended as the editor adds it: ends found or added, zero-length and duplicates refused.
-void appendTheirsShape(CollisionMerge& merge, std::size_t k, CollisionShape shape)
+// Theirs' shape with its points renumbered into the result's; a point theirs does not hold stays -1 (for a segment
+// or a marker) or as it was (for other kinds, whose points nothing reads).
+CollisionShape mappedShape(CollisionMerge& merge, CollisionShape shape)
+{
+    bool segment = isSegmentKind(shape.kind), marker = isMarkerKind(shape.kind);
+    int a = resultPoint(merge, shape.pointA);
+    int b = marker ? shape.pointB : resultPoint(merge, shape.pointB);
+    if (segment || marker) {
+        shape.pointA = a;
+        shape.pointB = b;
+    } else {
+        if (a >= 0) shape.pointA = a;
+        if (b >= 0) shape.pointB = b;
+    }
+    return shape;
+}
+
+// Adds one shape theirs appended as the editor adds it: zero-length and duplicates refused, reserved fields kept.
+void appendTheirsShape(CollisionMerge& merge, std::size_t k, const CollisionShape& theirs, const CollisionShape& shape)
 {
     std::string name = "theirs' shape " + std::to_string(k);
     bool segment = isSegmentKind(shape.kind), marker = isMarkerKind(shape.kind);
-    int a = resultPoint(merge, shape.pointA);
-    int b = segment || !marker ? resultPoint(merge, shape.pointB) : shape.pointB;
-    if (!segment && !marker) {
-        // a shape added and removed again on their side, or of a kind the editor has not: kept as a slot
-        if (a >= 0) shape.pointA = a;
-        if (b >= 0) shape.pointB = b;
-        appendShape(merge, k, shape);
-        return;
-    }
-    if (a < 0 || (segment && b < 0)) {
-        conflict(merge, name + ": " + fieldsText(shape) + " names a point that theirs does not hold; not added");
-        return;
-    }
-    if (segment && a == b) {
-        note(merge, name + ": " + kindText(shape.kind) + " " + placeText(merge.result.points[a]) +
-                        " has length 0 here; not added");
-        return;
-    }
+    // a shape added and removed again on their side, or of a kind the editor has not: kept as a slot
+    if (!segment && !marker) return appendShape(merge, k, shape);
+    if (shape.pointA < 0 || (segment && shape.pointB < 0))
+        return conflict(merge, name + ": " + fieldsText(theirs) + " names a point that theirs does not hold; not added");
+    int a = shape.pointA, b = shape.pointB;
+    if (segment && a == b)
+        return note(merge, name + ": " + kindText(shape.kind) + " " + placeText(merge.result.points[a]) +
+                               " has length 0 here; not added");
     int existing = findIndexedShape(merge.shapes, merge.result, shape.kind, a, b);
     if (existing >= 0) {
         std::string where = placeText(merge.result.points[a]) + (segment ? "-" + placeText(merge.result.points[b]) : "");
-        note(merge, name + ": " + kindText(shape.kind) + " " + where + " is already shape " + std::to_string(existing) +
-                        "; not added again");
-        return;
+        return note(merge, name + ": " + kindText(shape.kind) + " " + where + " is already shape " +
+                               std::to_string(existing) + "; not added again");
     }
-    shape.pointA = a;
-    shape.pointB = b;
     appendShape(merge, k, shape);
 }
 
@@ -222,22 +252,31 @@ bool fewerRecords(const char* side, std::size_t points, std::size_t shapes, cons
 
 } // namespace
 
-void mergeTileRows(TileMap& ours, const TileRowFetch& baseRows, const TileRowFetch& theirsRows, TileMergeReport& report)
+void mergeTileRows(int width, int height, const TileRowFetch& baseRows, const TileRowFetch& oursRows,
+                   const TileRowFetch& theirsRows, const TileRowSink& out, TileMergeReport& report)
 {
+    std::vector<std::int16_t> merged(static_cast<std::size_t>(width));
     for (int layer = 0; layer < TileLayerCount; ++layer) {
-        for (int y = 0; y < ours.height; ++y) {
+        for (int y = 0; y < height; ++y) {
             const std::int16_t* b = baseRows(layer, y);
+            const std::int16_t* o = oursRows(layer, y);
             const std::int16_t* t = theirsRows(layer, y);
-            std::int16_t* o = ours.layers[layer] + tileCellIndex(ours, 0, y);
-            for (int x = 0; x < ours.width; ++x) {
+            // a row that theirs left as it was, the common case, costs one memcmp
+            if (std::memcmp(b, t, sizeof(std::int16_t) * width) == 0) {
+                out(o);
+                continue;
+            }
+            for (int x = 0; x < width; ++x) {
+                merged[x] = o[x];
                 if (t[x] == b[x] || o[x] == t[x]) continue;
                 if (o[x] == b[x]) {
-                    o[x] = t[x];
+                    merged[x] = t[x];
                     ++report.takenFromTheirs;
                     continue;
                 }
                 noteTileConflict(report, {layer, x, y, b[x], o[x], t[x]});
             }
+            out(merged.data());
         }
     }
 }
@@ -254,7 +293,13 @@ void mergeTileMaps(const TileMap& base, TileMap& ours, const TileMap& theirs, Ti
     auto rowsOf = [](const TileMap& map) {
         return [&map](int layer, int y) -> const std::int16_t* { return map.layers[layer] + tileCellIndex(map, 0, y); };
     };
-    mergeTileRows(ours, rowsOf(base), rowsOf(theirs), report);
+    int row = 0;
+    auto backIntoOurs = [&ours, &row](const std::int16_t* merged) {
+        std::int16_t* cells = ours.layers[row / ours.height] + tileCellIndex(ours, 0, row % ours.height);
+        if (cells != merged) std::copy(merged, merged + ours.width, cells);
+        ++row;
+    };
+    mergeTileRows(ours.width, ours.height, rowsOf(base), rowsOf(ours), rowsOf(theirs), backIntoOurs, report);
 }
 
 void mergeCollisionRecords(CollisionRecordReader& base, CollisionMap& ours, CollisionRecordReader& theirs,
@@ -269,10 +314,24 @@ void mergeCollisionRecords(CollisionRecordReader& base, CollisionMap& ours, Coll
     }
     CollisionMerge merge{ours, report, base.points, theirs.points, {}, {}, {}, {}};
     mergeBasePoints(merge, base, theirs);
-    appendTheirsPoints(merge, theirs);
+    std::vector<CollisionPoint> theirsPoints;
+    for (std::size_t j = base.points; j < theirs.points; ++j) theirsPoints.push_back(nextCollisionPoint(theirs));
     mergeBaseShapes(merge, base, theirs);
+    std::vector<CollisionShape> theirsShapes;
+    for (std::size_t k = base.shapes; k < theirs.shapes; ++k) theirsShapes.push_back(nextCollisionShape(theirs));
+    // the indexes hold only what theirs' records ask about, each found with one pass over the result
+    indexTheirsPlaces(merge, theirsPoints, theirsShapes);
+    appendTheirsPoints(merge, theirsPoints);
+    std::vector<CollisionShape> mapped;
+    mapped.reserve(theirsShapes.size());
+    for (const CollisionShape& shape : theirsShapes) {
+        mapped.push_back(mappedShape(merge, shape));
+        const CollisionShape& m = mapped.back();
+        if ((isSegmentKind(m.kind) && m.pointA >= 0 && m.pointB >= 0) || (isMarkerKind(m.kind) && m.pointA >= 0))
+            wantShape(merge.shapes, shapeKeyOf(m.kind, m.pointA, m.pointB));
+    }
     buildShapeIndex(merge.shapes, merge.result);
-    for (std::size_t k = base.shapes; k < theirs.shapes; ++k) appendTheirsShape(merge, k, nextCollisionShape(theirs));
+    for (std::size_t i = 0; i < mapped.size(); ++i) appendTheirsShape(merge, base.shapes + i, theirsShapes[i], mapped[i]);
 }
 
 void mergeCollisionMaps(const CollisionMap& base, CollisionMap& ours, const CollisionMap& theirs,

@@ -31,12 +31,16 @@ struct TileMergeReport {
     long long takenFromTheirs = 0;
 };
 
-// Merges into ours, in place, the base and theirs fetched row by row in file order, all three of ours' size: a cell
-// changed on one side only takes that side, one changed alike on both that value, one changed differently a
-// conflict that keeps ours.
-void mergeTileRows(TileMap& ours, const TileRowFetch& baseRows, const TileRowFetch& theirsRows, TileMergeReport& report);
+// Receives each merged row in file order; the row is valid only during the call.
+using TileRowSink = std::function<void(const std::int16_t* row)>;
 
-// mergeTileRows over maps in memory; maps of different sizes are a whole-file conflict.
+// Merges three maps of one size, each fetched row by row in file order, and hands every merged row to out: a cell
+// changed on one side only takes that side, one changed alike on both that value, one changed differently a
+// conflict that keeps ours. No map need be held whole.
+void mergeTileRows(int width, int height, const TileRowFetch& baseRows, const TileRowFetch& oursRows,
+                   const TileRowFetch& theirsRows, const TileRowSink& out, TileMergeReport& report);
+
+// mergeTileRows over maps in memory, the result in ours; maps of different sizes are a whole-file conflict.
 void mergeTileMaps(const TileMap& base, TileMap& ours, const TileMap& theirs, TileMergeReport& report);
 
 // A shape of theirs appended to the result under another number.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "io/ByteOrder.h"
+#include "collision/CollisionFile.h"
 #include "io/FileWriter.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/CommandSupport.h"
@@ -30,8 +31,6 @@ const char* const GitMergeUsage =
     "usage: maptool git-merge BASE OURS THEIRS PATH\n"
     "git's merge driver for TileMap.mpt and ColMap.mpc (merge.maptool.driver = maptool git-merge %O %A %B %P):\n"
     "merges as maptool merge does and writes the result over OURS. PATH tells the kind of file.\n";
-
-using TileMapPointer = std::unique_ptr<TileMap, void (*)(TileMap*)>;
 
 // One merge of files: the paths, the name the messages carry and how many lines they may list.
 struct FileMerge {
@@ -97,44 +96,30 @@ bool copyFile(const std::string& from, const std::string& to)
     return closeFileWriter(writer);
 }
 
-bool writeTileResult(const TileMap& map, const std::string& path)
-{
-    FileWriter writer;
-    if (!openFileWriter(writer, path)) return false;
-    unsigned char header[TileMapHeaderSize];
-    storeInt32(storeInt32(storeInt32(header, 1), map.width), map.height);
-    writeFileBytes(writer, header, sizeof header);
-    std::size_t cells = static_cast<std::size_t>(map.width) * map.height;
-    for (const std::int16_t* layer : map.layers) writeFileInt16s(writer, layer, cells);
-    return closeFileWriter(writer);
-}
-
 // Streams the records of map into path in chunks, rather than building the whole file in memory first.
 bool writeCollisionResult(const CollisionMap& map, const std::string& path)
 {
     FileWriter writer;
     if (!openFileWriter(writer, path)) return false;
-    std::vector<unsigned char> chunk;
-    chunk.reserve(65536 + 64);
-    putInt32(chunk, 1);
-    putInt32(chunk, static_cast<std::int32_t>(map.points.size()));
-    putInt32(chunk, static_cast<std::int32_t>(map.shapes.size()));
-    auto flushFull = [&](bool always) {
-        if (!always && chunk.size() < 65536) return;
-        writeFileBytes(writer, chunk.data(), chunk.size());
-        chunk.clear();
+    static unsigned char chunk[65536];
+    unsigned char* end = chunk + sizeof chunk - CollisionShapeBytes;
+    unsigned char* p = chunk;
+    p = storeInt32(p, CollisionFormatNumber);
+    p = storeInt32(p, static_cast<std::int32_t>(map.points.size()));
+    p = storeInt32(p, static_cast<std::int32_t>(map.shapes.size()));
+    auto flush = [&] {
+        writeFileBytes(writer, chunk, static_cast<std::size_t>(p - chunk));
+        p = chunk;
     };
     for (const CollisionPoint& point : map.points) {
-        putInt32(chunk, point.x);
-        putInt32(chunk, point.y);
-        flushFull(false);
+        p = storeInt32(storeInt32(p, point.x), point.y);
+        if (p >= end) flush();
     }
-    for (const CollisionShape& shape : map.shapes) {
-        for (std::int32_t field : {shape.kind, shape.pointA, shape.pointB, shape.reserved1, shape.reserved2})
-            putInt32(chunk, field);
-        flushFull(false);
+    for (const CollisionShape& s : map.shapes) {
+        p = storeInt32(storeInt32(storeInt32(storeInt32(storeInt32(p, s.kind), s.pointA), s.pointB), s.reserved1), s.reserved2);
+        if (p >= end) flush();
     }
-    flushFull(true);
+    flush();
     return closeFileWriter(writer);
 }
 
@@ -169,18 +154,27 @@ int mergeTileFiles(const FileMerge& merge)
     if (base.width != ours.width || base.height != ours.height || theirs.width != ours.width ||
         theirs.height != ours.height)
         return mergeResizedTiles(merge, base, ours, theirs);
-    TileMapPointer result(loadTileFileWithSize(merge.ours, ours, reason), destroyTileMap);
-    if (!result) return failCommand("merge", reason);
-    TileRowReader baseRows, theirsRows;
+    // all three streamed, the merged rows written as they come: no map is held
+    TileRowReader baseRows, oursRows, theirsRows;
     openTileRowReader(baseRows, noAncestor ? std::string() : merge.base, base);
+    openTileRowReader(oursRows, merge.ours, ours);
     openTileRowReader(theirsRows, merge.theirs, theirs);
+    FileWriter writer;
+    bool opened = openFileWriter(writer, merge.out);
+    unsigned char header[TileMapHeaderSize];
+    storeInt32(storeInt32(storeInt32(header, 1), ours.width), ours.height);
+    if (opened) writeFileBytes(writer, header, sizeof header);
     TileMergeReport report;
     report.limit = merge.limit;
-    mergeTileRows(*result, [&](int, int) { return nextTileRow(baseRows); },
-                  [&](int, int) { return nextTileRow(theirsRows); }, report);
-    closeTileRowReader(baseRows);
-    closeTileRowReader(theirsRows);
-    if (!writeTileResult(*result, merge.out)) return failCommand("merge", merge.out + ": could not be written whole");
+    mergeTileRows(
+        ours.width, ours.height, [&](int, int) { return nextTileRow(baseRows); },
+        [&](int, int) { return nextTileRow(oursRows); }, [&](int, int) { return nextTileRow(theirsRows); },
+        [&](const std::int16_t* row) {
+            if (opened) writeFileInt16s(writer, row, static_cast<std::size_t>(ours.width));
+        },
+        report);
+    for (TileRowReader* reader : {&baseRows, &oursRows, &theirsRows}) closeTileRowReader(*reader);
+    if (!opened || !closeFileWriter(writer)) return failCommand("merge", merge.out + ": could not be written whole");
     for (const TileConflict& c : report.conflicts) {
         std::fprintf(stderr, "%s: conflict: %s cell (%d, %d): base %s, ours %s, theirs %s; kept ours\n",
                      merge.label.c_str(), TileLayerNames[c.layer], c.x, c.y, codeText(c.base).c_str(),
