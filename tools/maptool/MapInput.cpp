@@ -56,7 +56,9 @@ MapFileKind mapFileKindByHeader(const std::string& path)
     unsigned char header[TileMapHeaderSize];
     if (size < static_cast<long long>(TileMapHeaderSize) || !readHeader(path, header)) return MapFileKind::Unknown;
     long long first = getInt32(header + 4), second = getInt32(header + 8);
-    if (first > 0 && second > 0 && 12 + 8 * first * second == size) return MapFileKind::Tiles;
+    long long cellBytes = size - static_cast<long long>(TileMapHeaderSize);
+    // two 31-bit factors: their product fits, eight times it may not
+    if (first > 0 && second > 0 && cellBytes % 8 == 0 && first * second == cellBytes / 8) return MapFileKind::Tiles;
     if (first >= 0 && second >= 0 && 12 + 8 * first + 20 * second == size) return MapFileKind::Collision;
     return MapFileKind::Unknown;
 }
