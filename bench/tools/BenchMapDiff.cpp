@@ -28,27 +28,57 @@ struct ProcessCost {
     int status = -1;
 };
 
-// Runs words as a child process with its output discarded and measures it.
-ProcessCost measure(const std::vector<std::string>& words)
+// Runs words as a child process with its output discarded and measures it; prints "seconds peakKiB status".
+// It runs in a fresh launcher process (this program with --measure): a child forked from the benchmark itself
+// would count the benchmark's own memory in its peak.
+int launch(char** words)
 {
     ProcessCost cost;
+    long peakKiB = 0;
     cost.seconds = bestSeconds(1, [&] {
         pid_t child = fork();
         if (child == 0) {
             std::freopen("/dev/null", "w", stdout);
             std::freopen("/dev/null", "w", stderr);
-            std::vector<char*> argv;
-            for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
+            execvp(words[0], words);
             _exit(127);
         }
         int status = 0;
         struct rusage usage {};
         wait4(child, &status, 0, &usage);
-        cost.peakMiB = usage.ru_maxrss / 1024.0;
+        peakKiB = usage.ru_maxrss;
         cost.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     });
+    std::printf("%f %ld %d\n", cost.seconds, peakKiB, cost.status);
+    return 0;
+}
+
+ProcessCost measure(const std::vector<std::string>& words)
+{
+    std::vector<std::string> launcher = {"/proc/self/exe", "--measure"};
+    launcher.insert(launcher.end(), words.begin(), words.end());
+    int ends[2];
+    ProcessCost cost;
+    if (pipe(ends) != 0) return cost;
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        std::vector<char*> argv;
+        for (const std::string& word : launcher) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    char line[128] = {};
+    ssize_t got = read(ends[0], line, sizeof line - 1);
+    close(ends[0]);
+    waitpid(child, nullptr, 0);
+    long peakKiB = 0;
+    if (got > 0 && std::sscanf(line, "%lf %ld %d", &cost.seconds, &peakKiB, &cost.status) == 3)
+        cost.peakMiB = peakKiB / 1024.0;
     return cost;
 }
 
@@ -189,6 +219,7 @@ void reportMemory(const char* figure, double peakMiB, double filesMiB)
 
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::string(argv[1]) == "--measure") return launch(argv + 2);
     // --keep leaves the generated maps and the merged files in the scratch folder
     bool keep = argc > 1 && std::string(argv[1]) == "--keep";
     install_allegro(SYSTEM_NONE, &errno, atexit);
