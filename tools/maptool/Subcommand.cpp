@@ -35,8 +35,9 @@ int runSubcommand(const SubcommandSpec& spec, const std::vector<std::string>& wo
     if (!parseCommandLine(line, words, options, reason)) return failCommand(spec.name, reason);
     if (hasFlag(line, "--help")) return std::printf("%s%s", spec.usage.c_str(), CommonOptionsHelp), ExitDone;
     if (hasFlag(line, "--version")) return std::printf("maptool %s\n", MAPTOOL_VERSION), ExitDone;
-    if (line.positional.size() != spec.positionals.size())
-        return failCommand(spec.name, "expects " + positionalList(spec.positionals) + " (see maptool " + spec.name +
-                                          " --help)");
+    std::size_t given = line.positional.size(), most = spec.positionals.size();
+    if (given > most || given + spec.optional < most)
+        return failCommand(spec.name, std::string("expects ") + (spec.optional ? "at most " : "") +
+                                          positionalList(spec.positionals) + " (see maptool " + spec.name + " --help)");
     return spec.run(line);
 }

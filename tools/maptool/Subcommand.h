@@ -7,13 +7,14 @@
 
 // Invariant: name is the word after "maptool"; usage is the --help text, ending with a newline; options are the
 // subcommand's own (every subcommand also takes -h, --help and --version); positionals names each positional
-// argument in order, and run is called only with exactly that many.
+// argument in order, and run is called only with that many or with up to optional of the last ones left out.
 struct SubcommandSpec {
     const char* name;
     std::string usage;
     std::vector<OptionSpec> options;
     std::vector<const char*> positionals;
     int (*run)(const CommandLine& line);
+    std::size_t optional = 0;
 };
 
 // Parses words (those after the subcommand's name) by spec, prints the usage and the common options for -h or

@@ -13,6 +13,10 @@ const char* const MaptoolOverview =
     "         [--background RRGGBB|none]                       draw the whole map to an image\n"
     "  export-tmx MAPDIR OUT.tmx [--sheet FILE] [--data csv|base64]   write the map as a Tiled map\n"
     "  import-tmx IN.tmx MAPDIR                                 write a Tiled map as the editor's files\n"
+    "  diff OLD NEW [--json] [--png OUT.png] [--sheet FILE]   list what changed between two maps or map files\n"
+    "  merge BASE OURS THEIRS OUT                               merge two versions of a TileMap.mpt or ColMap.mpc\n"
+    "  git-merge BASE OURS THEIRS PATH                          git's merge driver (%O %A %B %P)\n"
+    "  git-setup [REPO]                                         set git up to diff and merge maps with maptool\n"
     "maptool COMMAND --help tells more; maptool --version prints the version.\n";
 
 namespace {
@@ -73,6 +77,39 @@ std::string importUsage()
            "Tiled leave their shapes removed, as the editor removes them. Warnings go to stderr.\n";
 }
 
+const char* const DiffUsage =
+    "usage: maptool diff OLD NEW [--json] [--png OUT.png] [--sheet FILE] [--limit N]\n"
+    "       maptool diff --textconv FILE\n"
+    "Compares two map directories, two TileMap.mpt or two ColMap.mpc files (a file's size then comes from its\n"
+    "header): Map.cfg's name and size, the changed cells of each layer with their regions, the collision shapes\n"
+    "and points added, removed and changed. Exit status 0 when equal, 1 when they differ, 2 for unusable input.\n"
+    "  --json          the same as one JSON object\n"
+    "  --png OUT.png   NEW drawn with changed cells outlined per layer, added shapes green, removed ones white\n"
+    "  --sheet FILE    the tile sheet for --png (default: the editor's sheet beside NEW when it exists)\n"
+    "  --limit N       regions, cells, shapes and points listed per section (default 20); the rest are counted\n"
+    "  --textconv FILE print one map file as text, a line per stretch of cells, point and shape (for git)\n";
+
+const char* const MergeUsage =
+    "usage: maptool merge BASE OURS THEIRS OUT [--limit N]\n"
+    "Merges two versions of one map file, TileMap.mpt or ColMap.mpc (told by the names, else by OURS' size),\n"
+    "against their common BASE into OUT. Tiles: cell by cell; a cell changed differently on both sides keeps OURS\n"
+    "and is a conflict. Collision: BASE's shapes keep their numbers, a shape removed on either side is removed,\n"
+    "THEIRS' new shapes follow OURS' renumbered, by the editor's rules (shared points, no duplicates).\n"
+    "Exit status 0 when merged cleanly, 1 with conflicts (listed on stderr), 2 for unusable input.\n"
+    "  --limit N   conflicts, renumberings and notes listed (default 100); the rest are counted\n";
+
+const char* const GitMergeUsage =
+    "usage: maptool git-merge BASE OURS THEIRS PATH\n"
+    "git's merge driver for TileMap.mpt and ColMap.mpc (merge.maptool.driver = maptool git-merge %O %A %B %P):\n"
+    "merges as maptool merge does and writes the result over OURS. PATH tells the kind of file.\n";
+
+const char* const GitSetupUsage =
+    "usage: maptool git-setup [REPO]\n"
+    "Sets up the repository at REPO (default: the current directory) so that git diffs and merges maps with\n"
+    "maptool: diff.maptool.textconv, merge.maptool.name and merge.maptool.driver in its config (with this\n"
+    "program's absolute path), and .gitattributes lines for TileMap.mpt and ColMap.mpc. Prints what it wrote;\n"
+    "running it again changes nothing.\n";
+
 constexpr bool TakesValue = true;
 constexpr bool Flag = false;
 
@@ -91,6 +128,13 @@ const std::vector<SubcommandSpec>& subcommandTable()
         {"export-tmx", exportUsage(), {{"--sheet", TakesValue}, {"--data", TakesValue}}, {"MAPDIR", "OUT.tmx"},
          runExportTmx},
         {"import-tmx", importUsage(), {}, {"IN.tmx", "MAPDIR"}, runImportTmx},
+        {"diff", DiffUsage,
+         {{"--json", Flag}, {"--png", TakesValue}, {"--sheet", TakesValue}, {"--limit", TakesValue},
+          {"--textconv", Flag}},
+         {"OLD", "NEW"}, runDiff, 1},
+        {"merge", MergeUsage, {{"--limit", TakesValue}}, {"BASE", "OURS", "THEIRS", "OUT"}, runMerge},
+        {"git-merge", GitMergeUsage, {{"--limit", TakesValue}}, {"BASE", "OURS", "THEIRS", "PATH"}, runGitMerge},
+        {"git-setup", GitSetupUsage, {}, {"REPO"}, runGitSetup, 1},
     };
     return table;
 }

@@ -27,3 +27,15 @@ int runExportTmx(const CommandLine& line);
 
 // maptool import-tmx IN.tmx MAPDIR
 int runImportTmx(const CommandLine& line);
+
+// maptool diff OLD NEW [--json] [--png OUT.png] [--sheet FILE] [--limit N], or maptool diff --textconv FILE
+int runDiff(const CommandLine& line);
+
+// maptool merge BASE OURS THEIRS OUT [--limit N]
+int runMerge(const CommandLine& line);
+
+// maptool git-merge BASE OURS THEIRS PATH: git's merge driver (%O %A %B %P); the result replaces OURS.
+int runGitMerge(const CommandLine& line);
+
+// maptool git-setup [REPO]
+int runGitSetup(const CommandLine& line);

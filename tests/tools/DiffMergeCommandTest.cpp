@@ -1,0 +1,148 @@
+// The command lines of maptool diff, merge and git-setup: exit statuses like diff's, one-line errors, and the
+// merges of whole files that the cell rules cannot decide (sizes that differ).
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tiles/TileMapFile.h"
+#include "ToolTestSupport.h"
+
+namespace {
+
+const std::string Fixtures = MAPTOOL_FIXTURES;
+
+struct DiffCommandCase {
+    const char* name;
+    std::string arguments;
+    int status;
+    const char* outPart; // expected in stdout ("" for anything)
+    const char* errPart; // expected in stderr ("" for nothing at all)
+};
+
+const DiffCommandCase DiffCommandCases[] = {
+    {"DiffHelp", "diff --help", 0, "usage: maptool diff OLD NEW", ""},
+    {"MergeHelp", "merge --help", 0, "usage: maptool merge BASE OURS THEIRS OUT", ""},
+    {"GitMergeHelp", "git-merge --help", 0, "usage: maptool git-merge", ""},
+    {"GitSetupHelp", "git-setup --help", 0, "usage: maptool git-setup", ""},
+    {"MapAgainstItself", "diff " + Fixtures + "clean " + Fixtures + "clean", 0, "", ""},
+    {"MapAgainstItselfJson", "diff --json " + Fixtures + "clean " + Fixtures + "clean", 0, "{\"equal\": true", ""},
+    {"TileFileAgainstItself", "diff " + Fixtures + "clean/TileMap.mpt " + Fixtures + "clean/TileMap.mpt", 0, "", ""},
+    {"DamagedCollisionAgainstClean", "diff " + Fixtures + "collision_bad_index " + Fixtures + "clean", 1,
+     "ColMap.mpc: shapes", ""},
+    {"ForeignHeaderIsIgnoredAsByTheEditor", "diff " + Fixtures + "tiles_foreign_header " + Fixtures + "clean", 0, "", ""},
+    {"ShortTileFileReadsAsEmptyCells", "diff " + Fixtures + "tiles_short " + Fixtures + "clean", 1, "TileMap.mpt: ", ""},
+    {"MissingDirectory", "diff " + Fixtures + "absent " + Fixtures + "clean", 2, "", "absent: no such file or directory"},
+    {"DirectoryAndFile", "diff " + Fixtures + "clean " + Fixtures + "clean/TileMap.mpt", 2, "",
+     "must both be map directories or both files"},
+    {"MissingFile", "diff " + Fixtures + "absent.mpt " + Fixtures + "clean/TileMap.mpt", 2, "", "absent.mpt: no such file"},
+    {"FilesOfTwoKinds", "diff " + Fixtures + "clean/TileMap.mpt " + Fixtures + "clean/ColMap.mpc", 2, "",
+     "two TileMap.mpt or two ColMap.mpc"},
+    {"RefusedMapCfg", "diff " + Fixtures + "cfg_width_zero " + Fixtures + "clean", 2, "", "Map.cfg: Width 0 is less than 1"},
+    {"PngOfCollisionFiles", "diff " + Fixtures + "clean/ColMap.mpc " + Fixtures + "clean/ColMap.mpc --png out.png", 2, "",
+     "a collision file alone has no map"},
+    {"PngWithoutSheet", "diff " + Fixtures + "clean " + Fixtures + "clean --png out.png", 2, "", "no tile sheet"},
+    {"TextconvOfAnUnknownFile", "diff --textconv " + Fixtures + "clean/Map.cfg", 2, "", "neither a TileMap.mpt"},
+    {"TextconvOfATileFile", "diff --textconv " + Fixtures + "clean/TileMap.mpt", 0, "TileMap.mpt: ", ""},
+    {"MergeTooFewFiles", "merge a b c", 2, "", "expects BASE, OURS, THEIRS and OUT"},
+    {"GitSetupOutsideARepository", "git-setup /", 2, "", "not inside a git work tree"},
+};
+
+class DiffMergeCommands : public testing::TestWithParam<DiffCommandCase> {};
+
+TEST_P(DiffMergeCommands, EndWithTheirStatus)
+{
+    const DiffCommandCase& c = GetParam();
+    std::string scratch = scratchFolder(c.name);
+    ProgramRun run = runProgram("cd " + scratch + " && " + maptool(c.arguments), scratch);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.out.find(c.outPart), std::string::npos) << run.out;
+    if (*c.errPart == '\0') {
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DiffMergeCommands, testing::ValuesIn(DiffCommandCases),
+                         [](const testing::TestParamInfo<DiffCommandCase>& info) { return std::string(info.param.name); });
+
+using TileMapPointer = std::unique_ptr<TileMap, void (*)(TileMap*)>;
+
+// A tile file of the given size with one cell of layer 0 painted, written as scratch + name.
+std::string tileFile(const std::string& scratch, const std::string& name, int width, int height, int x, int code)
+{
+    TileMapPointer map(createTileMap({"M", width, height}), destroyTileMap);
+    map->layers[0][x] = static_cast<std::int16_t>(code);
+    std::vector<unsigned char> bytes = tileMapBytes(*map);
+    writeFile(scratch + name, std::string(bytes.begin(), bytes.end()));
+    return scratch + name;
+}
+
+struct SizeMergeCase {
+    const char* name;
+    int oursWidth;
+    int oursCode;
+    int theirsWidth;
+    int theirsCode;
+    int status;
+    const char* resultFrom; // "ours" or "theirs"
+};
+
+const SizeMergeCase SizeMergeCases[] = {
+    {"OursResizedTheirsUntouched", 8, 0, 4, 0, 0, "ours"},
+    {"TheirsResizedOursUntouched", 4, 0, 8, 0, 0, "theirs"},
+    {"ResizedAlikeOnBoth", 8, 0, 8, 0, 0, "ours"},
+    {"ResizedAndPaintedConflictsWhole", 8, 0, 4, 5, 1, "ours"},
+    {"ResizedDifferentlyConflictsWhole", 8, 0, 16, 0, 1, "ours"},
+};
+
+class SizeMerges : public testing::TestWithParam<SizeMergeCase> {};
+
+TEST_P(SizeMerges, TakeAnUntouchedSideOrConflictWhole)
+{
+    const SizeMergeCase& c = GetParam();
+    std::string scratch = scratchFolder(c.name);
+    std::string base = tileFile(scratch, "base.mpt", 4, 2, 1, 0);
+    std::string ours = tileFile(scratch, "ours.mpt", c.oursWidth, 2, 1, c.oursCode);
+    std::string theirs = tileFile(scratch, "theirs.mpt", c.theirsWidth, 2, 1, c.theirsCode);
+    ProgramRun run = runProgram(maptool("merge " + base + " " + ours + " " + theirs + " " + scratch + "out.mpt"), scratch);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(fileBytes(scratch + "out.mpt"), fileBytes(std::string(c.resultFrom) == "ours" ? ours : theirs));
+    if (c.status == 1) {
+        EXPECT_NE(run.err.find("the whole file: sizes differ"), std::string::npos) << run.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SizeMerges, testing::ValuesIn(SizeMergeCases),
+                         [](const testing::TestParamInfo<SizeMergeCase>& info) { return std::string(info.param.name); });
+
+TEST(MergeCommand, ListsConflictingCellsWithTheirThreeCodes)
+{
+    std::string scratch = scratchFolder("conflicting_cells");
+    std::string base = tileFile(scratch, "TileMap.base", 4, 2, 2, 1);
+    std::string ours = tileFile(scratch, "TileMap.ours", 4, 2, 2, 0x0203);
+    std::string theirs = tileFile(scratch, "TileMap.theirs", 4, 2, 2, 0x0204);
+    ProgramRun run = runProgram(maptool("merge " + base + " " + ours + " " + theirs + " " + scratch + "TileMap.mpt"), scratch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("B1 cell (2, 0): base 0x0001, ours 0x0203, theirs 0x0204; kept ours"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(fileBytes(scratch + "TileMap.mpt"), fileBytes(ours));
+}
+
+TEST(MergeCommand, AnEmptyBaseIsNoCommonAncestor)
+{
+    std::string scratch = scratchFolder("empty_base");
+    writeFile(scratch + "base", "");
+    std::string ours = tileFile(scratch, "ours.mpt", 4, 2, 1, 7);
+    std::string theirs = tileFile(scratch, "theirs.mpt", 4, 2, 3, 9);
+    ProgramRun run = runProgram(maptool("merge " + scratch + "base " + ours + " " + theirs + " " + scratch + "out.mpt"),
+                                scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    TileMapPointer expected(createTileMap({"M", 4, 2}), destroyTileMap);
+    expected->layers[0][1] = 7;
+    expected->layers[0][3] = 9;
+    EXPECT_EQ(fileBytes(scratch + "out.mpt"), tileMapBytes(*expected));
+}
+
+} // namespace

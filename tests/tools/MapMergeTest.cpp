@@ -1,0 +1,261 @@
+// maptool merge's rules on small maps: tiles cell by cell, collision maps record by record with theirs' new shapes
+// replayed by the editor's own rules, and the sizes and record counts that cannot merge.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "collision/CollisionFile.h"
+#include "tools/maptool/MapMerge.h"
+
+namespace {
+
+using TileMapPointer = std::unique_ptr<TileMap, void (*)(TileMap*)>;
+
+// The four cells of layer 2 of a 4 x 1 map; the other layers stay empty.
+TileMapPointer rowMap(std::vector<int> cells)
+{
+    TileMapPointer map(createTileMap({"Row", 4, 1}), destroyTileMap);
+    for (int x = 0; x < 4; ++x) map->layers[2][x] = static_cast<std::int16_t>(cells[x]);
+    return map;
+}
+
+struct TileMergeCase {
+    const char* name;
+    std::vector<int> base, ours, theirs, result;
+    long long conflicts;
+    long long taken;
+};
+
+const TileMergeCase TileMergeCases[] = {
+    {"NothingChanged", {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 2, 3, 4}, 0, 0},
+    {"OursOnly", {1, 2, 3, 4}, {9, 2, 3, 4}, {1, 2, 3, 4}, {9, 2, 3, 4}, 0, 0},
+    {"TheirsOnly", {1, 2, 3, 4}, {1, 2, 3, 4}, {1, 8, 3, 0}, {1, 8, 3, 0}, 0, 2},
+    {"DisjointCells", {1, 2, 3, 4}, {9, 2, 3, 4}, {1, 2, 3, 7}, {9, 2, 3, 7}, 0, 1},
+    {"BothAlike", {1, 2, 3, 4}, {1, 5, 3, 4}, {1, 5, 3, 4}, {1, 5, 3, 4}, 0, 0},
+    {"BothDifferentKeepsOurs", {1, 2, 3, 4}, {1, 5, 3, 4}, {1, 6, 3, 4}, {1, 5, 3, 4}, 1, 0},
+    {"ClearedOnOneSidePaintedOnTheOther", {1, 2, 3, 4}, {0, 2, 3, 4}, {7, 2, 3, 4}, {0, 2, 3, 4}, 1, 0},
+};
+
+class TileMerges : public testing::TestWithParam<TileMergeCase> {};
+
+TEST_P(TileMerges, FollowTheCellRules)
+{
+    const TileMergeCase& c = GetParam();
+    TileMapPointer base = rowMap(c.base), ours = rowMap(c.ours), theirs = rowMap(c.theirs);
+    TileMergeReport report;
+    mergeTileMaps(*base, *ours, *theirs, report);
+    EXPECT_FALSE(report.wholeFile);
+    EXPECT_EQ(std::vector<int>(ours->layers[2], ours->layers[2] + 4), c.result);
+    EXPECT_EQ(report.conflictCount, c.conflicts);
+    EXPECT_EQ(report.takenFromTheirs, c.taken);
+    for (const TileConflict& conflict : report.conflicts) {
+        EXPECT_EQ(conflict.layer, 2);
+        EXPECT_EQ(conflict.base, c.base[conflict.x]);
+        EXPECT_EQ(conflict.ours, c.ours[conflict.x]);
+        EXPECT_EQ(conflict.theirs, c.theirs[conflict.x]);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, TileMerges, testing::ValuesIn(TileMergeCases),
+                         [](const testing::TestParamInfo<TileMergeCase>& info) { return std::string(info.param.name); });
+
+TEST(TileMergeSizes, DifferentSizesConflictWholeAndKeepOurs)
+{
+    TileMapPointer base = rowMap({1, 2, 3, 4}), theirs = rowMap({1, 2, 3, 5});
+    TileMapPointer ours(createTileMap({"Wide", 8, 1}), destroyTileMap);
+    ours->layers[0][7] = 3;
+    TileMergeReport report;
+    mergeTileMaps(*base, *ours, *theirs, report);
+    EXPECT_TRUE(report.wholeFile);
+    EXPECT_NE(report.wholeFileReason.find("ours 8 x 1"), std::string::npos) << report.wholeFileReason;
+    EXPECT_EQ(ours->layers[0][7], 3);
+    EXPECT_EQ(report.conflictCount, 0);
+}
+
+TEST(TileMergeLimit, CountsEveryConflictAndListsTheFirst)
+{
+    TileMapPointer base = rowMap({0, 0, 0, 0}), ours = rowMap({1, 1, 1, 1}), theirs = rowMap({2, 2, 2, 2});
+    TileMergeReport report;
+    report.limit = 2;
+    mergeTileMaps(*base, *ours, *theirs, report);
+    EXPECT_EQ(report.conflictCount, 4);
+    ASSERT_EQ(report.conflicts.size(), 2u);
+    EXPECT_EQ(report.conflicts[1].x, 1);
+}
+
+// Editing steps as the editor takes them; 'R' removes the shape numbered x1.
+struct Edit {
+    char what;
+    int kind;
+    int x1, y1, x2, y2;
+};
+
+void applyEdits(CollisionMap& map, const std::vector<Edit>& edits)
+{
+    for (const Edit& e : edits) {
+        if (e.what == 'S') addSegment(map, e.kind, e.x1, e.y1, e.x2, e.y2);
+        if (e.what == 'M') addMarker(map, e.kind, e.x1, e.y1);
+        if (e.what == 'R') removeShape(map, e.x1);
+    }
+}
+
+const std::vector<Edit> BaseEdits = {
+    {'S', Cl, 0, 0, 16, 0}, {'S', Pl, 16, 0, 16, 32}, {'M', LG, 8, 8, 0, 0}, {'S', Dr, 32, 32, 64, 32}};
+
+// A clean merge gives what the editor makes of base with ours' edits and then theirs' edits replayed: theirs' removals
+// name base shapes, whose numbers do not change.
+struct CollisionMergeCase {
+    const char* name;
+    std::vector<Edit> ours;
+    std::vector<Edit> theirs;
+    long long renumbered;
+    long long notes;
+};
+
+const CollisionMergeCase CollisionMergeCases[] = {
+    {"NothingChanged", {}, {}, 0, 0},
+    {"OursAddsOnly", {{'S', Kl, 64, 32, 64, 64}}, {}, 0, 0},
+    {"TheirsAddsOnlyAndKeepsItsNumbers", {}, {{'S', Kl, 64, 32, 64, 64}, {'M', RG, 8, 8, 0, 0}}, 0, 0},
+    {"BothAppendTheirsRenumbered",
+     {{'S', Cl, 100, 0, 200, 0}},
+     {{'S', Pl, 300, 0, 400, 0}, {'M', LG, 300, 0, 0, 0}},
+     2,
+     0},
+    {"BothAppendOnAPointEachAddedAnew", {{'S', Cl, 500, 500, 0, 0}}, {{'S', Pl, 500, 500, 16, 32}}, 1, 0},
+    {"DuplicateAddedOnBothSidesKeptOnce", {{'S', Pl, 100, 100, 200, 100}}, {{'S', Pl, 200, 100, 100, 100}}, 0, 1},
+    {"ReversedClOnTheOtherSideIsNoDuplicate", {{'S', Cl, 100, 100, 200, 100}}, {{'S', Cl, 200, 100, 100, 100}}, 1, 0},
+    {"RemovedOnOurSide", {{'R', 0, 1, 0, 0, 0}}, {{'S', Kl, 64, 32, 64, 64}}, 0, 0},
+    {"RemovedOnTheirSide", {{'S', Kl, 64, 32, 64, 64}}, {{'R', 0, 2, 0, 0, 0}}, 0, 0},
+    {"RemovedOnBothSides", {{'R', 0, 3, 0, 0, 0}}, {{'R', 0, 3, 0, 0, 0}}, 0, 0},
+    {"TheirsReaddsWhatItRemoved", {{'S', Cl, 100, 0, 200, 0}}, {{'R', 0, 1, 0, 0, 0}, {'S', Pl, 16, 0, 16, 32}}, 1, 0},
+    {"OrphanPointOfARefusedSegment", {{'S', Cl, 100, 0, 200, 0}}, {{'S', Pl, 16, 0, 16, 32}, {'S', Dr, 9, 9, 9, 9}}, 0, 0},
+};
+
+class CollisionMerges : public testing::TestWithParam<CollisionMergeCase> {};
+
+TEST_P(CollisionMerges, GiveWhatTheEditorMakesOfBothSidesEdits)
+{
+    const CollisionMergeCase& c = GetParam();
+    CollisionMap base;
+    applyEdits(base, BaseEdits);
+    CollisionMap ours = base, theirs = base, expected = base;
+    applyEdits(ours, c.ours);
+    applyEdits(theirs, c.theirs);
+    applyEdits(expected, c.ours);
+    applyEdits(expected, c.theirs);
+    CollisionMergeReport report;
+    mergeCollisionMaps(base, ours, theirs, report);
+    EXPECT_FALSE(report.wholeFile);
+    EXPECT_EQ(report.conflictCount, 0) << (report.conflicts.empty() ? "" : report.conflicts[0]);
+    EXPECT_EQ(collisionMapBytes(ours), collisionMapBytes(expected));
+    EXPECT_EQ(report.renumberedCount, c.renumbered);
+    EXPECT_EQ(report.noteCount, c.notes) << (report.notes.empty() ? "" : report.notes[0]);
+    for (const Renumbering& r : report.renumbered) EXPECT_GT(r.result, r.theirs);
+    // a removed shape keeps no geometry once written and read; the live ones have it as the editor made it
+    for (std::size_t i = 0; i < ours.shapes.size(); ++i) {
+        if (isUsableShape(ours, ours.shapes[i])) {
+            EXPECT_EQ(ours.shapes[i].length, expected.shapes[i].length) << "shape " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, CollisionMerges, testing::ValuesIn(CollisionMergeCases),
+                         [](const testing::TestParamInfo<CollisionMergeCase>& info) { return std::string(info.param.name); });
+
+// Changes the editor never makes, as files written elsewhere hold them: fields of a base record on both sides.
+struct RecordConflictCase {
+    const char* name;
+    void (*changeOurs)(CollisionMap&);
+    void (*changeTheirs)(CollisionMap&);
+    long long conflicts;
+    CollisionShape shape1; // shape 1 of the result, its five stored fields
+};
+
+const RecordConflictCase RecordConflictCases[] = {
+    {"ReservedChangedDifferently", [](CollisionMap& m) { m.shapes[1].reserved1 = 5; },
+     [](CollisionMap& m) { m.shapes[1].reserved1 = 7; }, 1, {Pl, 1, 2, 5, 0, {0, 0}, 0}},
+    {"ReservedChangedAlike", [](CollisionMap& m) { m.shapes[1].reserved2 = 4; },
+     [](CollisionMap& m) { m.shapes[1].reserved2 = 4; }, 0, {Pl, 1, 2, 0, 4, {0, 0}, 0}},
+    {"ReservedChangedOnTheirSideOnly", [](CollisionMap&) {}, [](CollisionMap& m) { m.shapes[1].reserved1 = 3; }, 0,
+     {Pl, 1, 2, 3, 0, {0, 0}, 0}},
+    {"RemovedWhileTheOtherSideChangedAField", [](CollisionMap& m) { removeShape(m, 1); },
+     [](CollisionMap& m) { m.shapes[1].reserved1 = 3; }, 0, {Removed, 1, 2, 3, 0, {0, 0}, 0}},
+    {"KindChangedDifferently", [](CollisionMap& m) { m.shapes[1].kind = Dr; }, [](CollisionMap& m) { m.shapes[1].kind = Kl; },
+     1, {Dr, 1, 2, 0, 0, {0, 0}, 0}},
+    {"PointMovedDifferently", [](CollisionMap& m) { m.points[3] = {1, 1}; }, [](CollisionMap& m) { m.points[3] = {2, 2}; },
+     1, {Pl, 1, 2, 0, 0, {0, 0}, 0}},
+};
+
+class RecordConflicts : public testing::TestWithParam<RecordConflictCase> {};
+
+TEST_P(RecordConflicts, KeepOursWhereBothSidesDiffer)
+{
+    const RecordConflictCase& c = GetParam();
+    CollisionMap base;
+    applyEdits(base, BaseEdits);
+    CollisionMap ours = base, theirs = base;
+    c.changeOurs(ours);
+    c.changeTheirs(theirs);
+    CollisionMergeReport report;
+    mergeCollisionMaps(base, ours, theirs, report);
+    EXPECT_EQ(report.conflictCount, c.conflicts);
+    const CollisionShape& s = ours.shapes[1];
+    EXPECT_EQ(s.kind, c.shape1.kind);
+    EXPECT_EQ(s.pointA, c.shape1.pointA);
+    EXPECT_EQ(s.pointB, c.shape1.pointB);
+    EXPECT_EQ(s.reserved1, c.shape1.reserved1);
+    EXPECT_EQ(s.reserved2, c.shape1.reserved2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, RecordConflicts, testing::ValuesIn(RecordConflictCases),
+                         [](const testing::TestParamInfo<RecordConflictCase>& info) { return std::string(info.param.name); });
+
+TEST(CollisionMergeCarries, TheReservedFieldsOfTheirNewShapes)
+{
+    CollisionMap base;
+    applyEdits(base, BaseEdits);
+    CollisionMap ours = base, theirs = base;
+    applyEdits(ours, {{'S', Cl, 100, 0, 200, 0}});
+    applyEdits(theirs, {{'S', Kl, 64, 32, 64, 64}});
+    theirs.shapes.back().reserved1 = 11;
+    theirs.shapes.back().reserved2 = -3;
+    CollisionMergeReport report;
+    mergeCollisionMaps(base, ours, theirs, report);
+    ASSERT_EQ(ours.shapes.size(), 6u);
+    EXPECT_EQ(ours.shapes[5].kind, Kl);
+    EXPECT_EQ(ours.shapes[5].reserved1, 11);
+    EXPECT_EQ(ours.shapes[5].reserved2, -3);
+    ASSERT_EQ(report.renumbered.size(), 1u);
+    EXPECT_EQ(report.renumbered[0].theirs, 4);
+    EXPECT_EQ(report.renumbered[0].result, 5);
+}
+
+TEST(CollisionMergeWholeFile, ASideWithFewerShapesThanBaseConflictsAndKeepsOurs)
+{
+    CollisionMap base;
+    applyEdits(base, BaseEdits);
+    CollisionMap ours = base, theirs = base;
+    theirs.shapes.pop_back();
+    applyEdits(ours, {{'S', Cl, 100, 0, 200, 0}});
+    std::vector<unsigned char> before = collisionMapBytes(ours);
+    CollisionMergeReport report;
+    mergeCollisionMaps(base, ours, theirs, report);
+    EXPECT_TRUE(report.wholeFile);
+    EXPECT_NE(report.wholeFileReason.find("theirs has 6 points and 3 shapes"), std::string::npos) << report.wholeFileReason;
+    EXPECT_EQ(collisionMapBytes(ours), before);
+}
+
+TEST(CollisionMergeNoAncestor, AnEmptyBaseAppendsBothSides)
+{
+    CollisionMap base, ours, theirs, expected;
+    applyEdits(ours, {{'S', Cl, 0, 0, 16, 0}});
+    applyEdits(theirs, {{'S', Cl, 0, 0, 16, 0}, {'M', LG, 16, 0, 0, 0}});
+    expected = ours;
+    applyEdits(expected, {{'S', Cl, 0, 0, 16, 0}, {'M', LG, 16, 0, 0, 0}});
+    CollisionMergeReport report;
+    mergeCollisionMaps(base, ours, theirs, report);
+    EXPECT_EQ(collisionMapBytes(ours), collisionMapBytes(expected));
+    EXPECT_EQ(report.noteCount, 1);
+}
+
+} // namespace

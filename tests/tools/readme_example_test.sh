@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Runs the worked example of tools/maptool/README.md exactly as written there, as a reader would paste it, and
+# checks what it shows: the text diffs, a clean merge of both branches, and the conflicted cell.
+set -uo pipefail
+readme=$1
+export MAPTOOL=$2 DEMO=$3
+for tool in git python3 tar; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+example=$(awk '/<!-- maptool_readme_example -->/ { found = 1; next } found && /^```sh/ { inside = 1; next }
+               inside && /^```/ { exit } inside { print }' "$readme")
+[ -n "$example" ] || { echo "no example block in $readme"; exit 1; }
+out=$(cd "$(mktemp -d)" && bash -c "$example" 2>&1)
+echo "$out"
+failed=0
+expect() {
+    grep -qF -- "$1" <<<"$out" || { echo "MISSING: $1"; failed=1; }
+}
+expect "git-setup: "
+expect "+shape 14: Pl (160, 96)-(240, 96)"
+expect "+B1 y 50 x 32-47: 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0203"
+expect "theirs' shape 14 is shape 15 here"
+expect "Merge made by"
+expect "  shape 1 removed: Cl (288, 464)-(288, 544)"
+expect "  shape 15 added: Cl (16, 400)-(64, 400)"
+expect "F1: 2 cells changed in 1 region"
+expect "UU Data/Maps/Map1/TileMap.mpt"
+expect "conflict: F1 cell (10, 2): base 0x0000, ours 0x0105, theirs 0x0101; kept ours"
+grep -q "Binary files" <<<"$out" && { echo "git still showed binary files"; failed=1; }
+exit $failed
