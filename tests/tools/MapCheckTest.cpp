@@ -62,7 +62,7 @@ const FixtureCase FixtureCases[] = {
       "the cells after it are read as empty"}},
     {"tiles_long", {"TileMap.mpt: file: 1046 bytes where Map.cfg's 16 x 8 needs 1036; the last 10 are ignored"}},
     {"tiles_foreign_header",
-     {"TileMap.mpt: header: says 128 x 128 but Map.cfg says 16 x 8; the cells are read with Map.cfg's size"}},
+     {"TileMap.mpt: header: is a 128 x 128 map, but Map.cfg gives 16 x 8"}},
     {"tiles_cells_naming_no_tile",
      {"TileMap.mpt: B2 cell (3, 0): code 0x0008 names no tile: tile 8 is past the sheet's 8 tiles",
       "TileMap.mpt: F1 cell (2, 1): code 0x0105 names no tile: tile set 1 is never loaded",

@@ -2,10 +2,13 @@
 #include "tools/maptool/MapCheck.h"
 
 #include <allegro.h>
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstdio>
 
 #include "collision/CollisionFile.h"
-#include "io/WholeFile.h"
+#include "io/ReadableFile.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/ProblemClass.h"
 
@@ -25,22 +28,77 @@ void closeProblemClass(ProblemClass& problems)
         {problems.file, "file", std::to_string(unlisted) + " more " + problems.rest, problems.warning});
 }
 
+namespace {
+
+void addError(CheckReport& report, const std::string& file, const std::string& record, const std::string& message)
+{
+    report.problems.push_back({file, record, message, false});
+    ++report.errors;
+}
+
+// The tile file judged against Map.cfg's size. Only as many bytes are read as the map can hold: the file's size
+// alone tells how much more there is.
+void checkTileFile(CheckReport& report, const std::string& directory, const MapConfig& config, TileSet* const* sets)
+{
+    std::string file = directory + TileMapFileName;
+    ReadableFile opened;
+    std::string problem;
+    FileOpening opening = openReadableFile(file, AnyFileSize, opened, problem);
+    // a missing file is a map never saved
+    if (opening == FileOpening::Missing) return;
+    if (opening == FileOpening::Refused) return addError(report, file, TileFileRecord, problem);
+    TileMap* map = createTileMap(config);
+    std::uint64_t needed = TileMapHeaderSize + 8 * static_cast<std::uint64_t>(config.width) * config.height;
+    std::vector<unsigned char> bytes(map ? static_cast<std::size_t>(std::min(opened.size, needed)) : 0);
+    std::size_t wanted = bytes.size();
+    bytes.resize(bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), opened.file));
+    // a file that shrank while it was read is judged by what it held
+    std::uint64_t fileSize = bytes.size() < wanted ? bytes.size() : opened.size;
+    closeReadableFile(opened);
+    if (!map) {
+        addError(report, directory + MapConfigFileName, "Width", "the map needs more memory than is free");
+        return;
+    }
+    checkTileBytes(report, file, *map, bytes.data(), bytes.size(), fileSize, sets);
+    destroyTileMap(map);
+}
+
+// Every temporary file that a cut-short save left in the folder, by name.
+void reportLeftovers(CheckReport& report, const std::string& directory)
+{
+    std::vector<std::string> names;
+    if (DIR* folder = opendir(directory.c_str())) {
+        while (const dirent* entry = readdir(folder)) {
+            if (isLeftoverTemporaryName(entry->d_name)) names.push_back(entry->d_name);
+        }
+        closedir(folder);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        report.problems.push_back({directory + name, "file", LeftoverMessage, true});
+        ++report.warnings;
+    }
+}
+
+} // namespace
+
 void checkMapDirectory(CheckReport& report, const std::string& directory, TileSet* const* sets)
 {
-    MapConfigProblem problem;
-    TileMap* map = loadTileMapKeepingConfig(directory, problem);
-    std::vector<unsigned char> bytes;
-    std::string tileFile = directory + TileMapFileName;
-    if (!map) {
-        // without a size the tile file cannot be judged; the collision file still can
-        report.problems.push_back({directory + MapConfigFileName, problem.record, problem.message, false});
-        ++report.errors;
-    } else if (readWholeFile(tileFile, bytes)) {
-        checkTileBytes(report, tileFile, *map, bytes.data(), bytes.size(), sets);
+    MapConfig config;
+    TileMapProblem problem;
+    // without a size the tile file cannot be judged; the collision file still can
+    if (readMapDirectoryConfig(directory, config, problem)) {
+        checkTileFile(report, directory, config, sets);
+    } else {
+        addError(report, problem.file, problem.record, problem.message);
     }
-    destroyTileMap(map);
     std::string collisionFile = directory + CollisionFileName;
-    if (readWholeFile(collisionFile, bytes)) checkCollisionBytes(report, collisionFile, bytes.data(), bytes.size());
+    std::vector<unsigned char> bytes;
+    std::string why;
+    FileOpening opening = readReadableFile(collisionFile, MaxCollisionFileBytes, bytes, why);
+    if (opening == FileOpening::Refused) addError(report, collisionFile, "file", why);
+    if (opening == FileOpening::Opened) checkCollisionBytes(report, collisionFile, bytes.data(), bytes.size());
+    reportLeftovers(report, directory);
 }
 
 std::string checkLine(const CheckProblem& problem)
