@@ -207,6 +207,41 @@ bool streamPng(const MapRender& render, std::FILE* file, int threads)
     return pngFinish(png, ok);
 }
 
+// A BMP row: 3 bytes a pixel, padded to a multiple of 4.
+std::uint64_t bmpRowBytes(const MapRender& render)
+{
+    return (static_cast<std::uint64_t>(render.imageWidth) * 3 + 3) / 4 * 4;
+}
+
+void putLittle(std::vector<unsigned char>& out, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// The file header and the 40-byte info header of a 24-bit bottom-up BMP, field for field as the library's
+// save_bmp writes them, so that a render's file keeps its bytes.
+std::vector<unsigned char> bmpHeader(const MapRender& render)
+{
+    const std::uint64_t pixelsPerMetre = 2834; // 72 dots per inch
+    std::uint64_t pixelBytes = bmpRowBytes(render) * static_cast<std::uint64_t>(render.imageHeight);
+    std::vector<unsigned char> header = {'B', 'M'};
+    putLittle(header, BmpHeaderBytes + pixelBytes, 4);
+    putLittle(header, 0, 4);               // reserved
+    putLittle(header, BmpHeaderBytes, 4);  // where the pixels start
+    putLittle(header, 40, 4);
+    putLittle(header, static_cast<std::uint64_t>(render.imageWidth), 4);
+    putLittle(header, static_cast<std::uint64_t>(render.imageHeight), 4);
+    putLittle(header, 1, 2);   // planes
+    putLittle(header, 24, 2);  // bits per pixel
+    putLittle(header, 0, 4);   // not compressed
+    putLittle(header, pixelBytes, 4);
+    putLittle(header, pixelsPerMetre, 4);
+    putLittle(header, pixelsPerMetre, 4);
+    putLittle(header, 0, 4);   // colours used
+    putLittle(header, 0, 4);   // important colours
+    return header;
+}
+
 // Closes file and puts it in place of path when everything went well; otherwise removes it.
 bool finishFile(std::FILE* file, const std::string& temporary, const std::string& path, bool ok)
 {
@@ -244,33 +279,51 @@ bool writeRenderPng(const MapRender& render, const std::string& path, int thread
     return true;
 }
 
-bool writeRenderBmp(const MapRender& render, const std::string& path, std::string& reason)
+std::uint64_t renderBmpBytes(const MapRender& render)
 {
-    BITMAP* image = create_bitmap_ex(32, render.imageWidth, render.imageHeight);
-    if (!image) {
-        reason = path + ": no memory for a " + std::to_string(render.imageWidth) + " x " +
-                 std::to_string(render.imageHeight) + " image; write a PNG instead";
-        return false;
-    }
-    unsigned char rgb[4];
-    for (int band = 0; band < render.bandCount; ++band) {
-        BITMAP* rows = create_sub_bitmap(image, 0, band * render.bandRows, render.imageWidth, bandHeight(render, band));
-        drawMapBand(render, band, rows);
-        destroy_bitmap(rows);
-    }
-    for (int y = 0; y < image->h; ++y) {
-        std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(image->line[y]);
-        for (int x = 0; x < image->w; ++x) {
-            if (pixels[x] != EmptyPixel) continue;
-            pixelToRgba(render.options, pixels[x], rgb);
-            pixels[x] = static_cast<std::uint32_t>(makecol32(rgb[0], rgb[1], rgb[2]));
+    return BmpHeaderBytes + bmpRowBytes(render) * static_cast<std::uint64_t>(render.imageHeight);
+}
+
+bool streamRenderBmp(const MapRender& render, std::FILE* file)
+{
+    if (renderBmpBytes(render) > MaxBmpFileBytes) return false;
+    BITMAP* band = create_bitmap_ex(32, render.imageWidth, render.bandRows);
+    if (!band) return false;
+    std::vector<unsigned char> header = bmpHeader(render);
+    bool ok = std::fwrite(header.data(), 1, header.size(), file) == header.size();
+    std::vector<unsigned char> row(bmpRowBytes(render), 0);
+    // a BMP stores its rows bottom-up: the last band is drawn first, and each band's rows go out last first
+    for (int index = render.bandCount - 1; ok && index >= 0; --index) {
+        drawMapBand(render, index, band);
+        for (int y = bandHeight(render, index) - 1; ok && y >= 0; --y) {
+            rowToBytes(render.options, reinterpret_cast<const std::uint32_t*>(band->line[y]), render.imageWidth, 3,
+                       row.data());
+            for (int x = 0; x < render.imageWidth; ++x) std::swap(row[3 * x], row[3 * x + 2]); // stored as BGR
+            ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
         }
     }
+    destroy_bitmap(band);
+    return ok;
+}
+
+bool writeRenderBmp(const MapRender& render, const std::string& path, std::string& reason)
+{
+    std::uint64_t bytes = renderBmpBytes(render);
+    if (bytes > MaxBmpFileBytes) {
+        reason = path + ": a " + std::to_string(render.imageWidth) + " x " + std::to_string(render.imageHeight) +
+                 " BMP would be " + std::to_string(bytes) + " bytes, more than the format's 4 GiB; write a PNG instead";
+        return false;
+    }
     std::string temporary = temporaryPathFor(path);
-    bool saved = save_bmp(temporary.c_str(), image, nullptr) == 0;
-    destroy_bitmap(image);
-    if (saved && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    std::remove(temporary.c_str());
-    reason = path + ": could not be written whole";
-    return false;
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        reason = path + ": cannot be created";
+        return false;
+    }
+    bool ok = streamRenderBmp(render, file);
+    if (!finishFile(file, temporary, path, ok)) {
+        reason = path + ": could not be written whole (disk full, or no memory for a band)";
+        return false;
+    }
+    return true;
 }
