@@ -22,7 +22,8 @@ struct SheetHeader {
     long long width = 0;
     long long height = 0;
     std::uint64_t pixelBytes = 0;
-    std::uint64_t gain = 1;  // 1 for stored pixels
+    std::uint64_t gain = 1;         // 1 for stored pixels
+    std::uint64_t headerBytes = 0;  // what comes before the pixels and holds none of them
 };
 
 std::uint32_t little16(const std::vector<unsigned char>& b, std::size_t at) { return b[at] | b[at + 1] << 8; }
@@ -61,6 +62,7 @@ bool readBmp(const std::vector<unsigned char>& b, SheetHeader& header, std::stri
     } else {
         return problem = "has a BMP header of " + std::to_string(infoSize) + " bytes, which is not read", false;
     }
+    header.headerBytes = 14 + infoSize;
     if (header.height < 0) return problem = "is a top-down BMP, which the loader does not read", false;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
         return problem = "has " + std::to_string(bits) + " bits per pixel, which BMP does not know", false;
@@ -80,6 +82,7 @@ bool readPcx(const std::vector<unsigned char>& b, SheetHeader& header, std::stri
     std::uint64_t lineBytes = static_cast<std::uint64_t>(b[65]) * little16(b, 66);
     header.pixelBytes = lineBytes * static_cast<std::uint64_t>(header.height > 0 ? header.height : 0);
     header.gain = RunLengthGain;
+    header.headerBytes = 128;
     return true;
 }
 
@@ -95,6 +98,7 @@ bool readTga(const std::vector<unsigned char>& b, SheetHeader& header, std::stri
     std::uint64_t pixelSize = (b[16] + 7u) / 8;
     header.pixelBytes = pixelSize * static_cast<std::uint64_t>(header.width) * static_cast<std::uint64_t>(header.height);
     header.gain = type >= 9 ? RunLengthGain : 1;
+    header.headerBytes = 18 + static_cast<std::uint64_t>(b[0]);
     return true;
 }
 
@@ -167,7 +171,8 @@ bool checkSheetFile(const std::string& path, std::string& problem)
     if (header.width < 1 || header.height < 1) return problem = claimed + ", no image at all", false;
     if (header.width > MaxSheetSide || header.height > MaxSheetSide)
         return problem = claimed + ", more than " + sizeText(MaxSheetSide, MaxSheetSide), false;
-    if (header.pixelBytes > header.gain * fileSize)
+    std::uint64_t pixelFileBytes = fileSize > header.headerBytes ? fileSize - header.headerBytes : 0;
+    if (header.pixelBytes > header.gain * pixelFileBytes)
         return problem = claimed + ", more than its " + std::to_string(fileSize) + " bytes can hold", false;
     return true;
 }
