@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "io/ByteOrder.h"
+#include "io/ReadableFile.h"
 #include "io/WholeFile.h"
 
 namespace {
@@ -112,11 +113,16 @@ std::vector<unsigned char> collisionMapBytes(const CollisionMap& map)
     return bytes;
 }
 
-CollisionMap* loadCollisionMap(const std::string& directory)
+CollisionMap* loadCollisionMap(const std::string& directory, std::string* reason)
 {
+    std::string path = directory + CollisionFileName;
     std::vector<unsigned char> bytes;
-    // a missing or unreadable file leaves bytes empty, which reads as an empty map
-    readWholeFile(directory + CollisionFileName, bytes);
+    std::string problem;
+    // a missing file leaves bytes empty, which reads as an empty map
+    if (readReadableFile(path, MaxCollisionFileBytes, bytes, problem) == FileOpening::Refused) {
+        if (reason) *reason = path + " " + problem;
+        return nullptr;
+    }
     return parseCollisionMap(bytes.data(), bytes.size());
 }
 

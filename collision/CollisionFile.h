@@ -1,6 +1,7 @@
 // Reading and writing "ColMap.mpc": a 12-byte header, 8-byte points and 20-byte shapes, little-endian.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,8 +41,14 @@ CollisionMap* parseCollisionMap(const unsigned char* bytes, std::size_t size);
 // The bytes of the collision file for map: 12 + 8 * points + 20 * shapes, Removed shapes included.
 std::vector<unsigned char> collisionMapBytes(const CollisionMap& map);
 
-// A new map (the caller owns it) from directory + "ColMap.mpc"; never fails: without a readable file it is empty.
-CollisionMap* loadCollisionMap(const std::string& directory);
+// The largest collision file read: seven million segments with their points, far beyond any map drawn by hand or
+// imported, while the bytes and the map built from them stay within memory.
+constexpr std::uint64_t MaxCollisionFileBytes = 256ull << 20;
+
+// A new map (the caller owns it) from directory + "ColMap.mpc"; a missing file gives an empty map. Null, with
+// *reason ("PATH is a FIFO, not a regular file"), when something is there that cannot be read as the file: see
+// openReadableFile, with MaxCollisionFileBytes as the bound.
+CollisionMap* loadCollisionMap(const std::string& directory, std::string* reason = nullptr);
 
 // Writes map to directory + "ColMap.mpc" through a temporary file, durably. False when the file was not written
 // whole: the old file is then untouched (unless *outcome says it was replaced but the folder's sync failed).

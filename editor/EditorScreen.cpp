@@ -7,7 +7,9 @@
 #include "collision/CollisionMap.h"
 #include "editor/EditorSave.h"
 #include "gui/Button.h"
+#include "io/FolderLock.h"
 #include "tiles/TileMap.h"
+#include "tiles/SheetCheck.h"
 #include "tiles/TileMapFile.h"
 #include "tiles/TileSet.h"
 
@@ -53,10 +55,15 @@ EditorScreen::EditorScreen(const std::string& mapDirectory, const std::string& t
 {
     drawsMouse = true;
     installKeyHandlers();
-    loadTileSheet();
-    tileMap = loadTileMap(mapDirectory, &loadFailure);
-    collisionMap = loadCollisionMap(mapDirectory);
     createButtons();
+    std::string problem;
+    // a second editor on the folder would save over the first one's work, or the first over its
+    if (!lockFolder(folderLock, mapDirectory, problem)) {
+        loadFailure = folderName(mapDirectory) + " " + problem;
+        return;
+    }
+    loadTileSheet();
+    loadMaps();
 }
 
 EditorScreen::~EditorScreen()
@@ -67,9 +74,23 @@ EditorScreen::~EditorScreen()
 
 void EditorScreen::loadTileSheet()
 {
-    // A missing or unreadable sheet leaves the table empty: no palette, no painting, no tiles drawn.
+    // A missing or unreadable sheet leaves the table empty: no palette, no painting, no tiles drawn. The loader
+    // trusts the size in the header and blocks on a FIFO, so it sees only files that passed the check.
+    std::string problem;
+    if (!checkSheetFile(tileSheetPath, problem)) return;
     BITMAP* sheet = load_bitmap(tileSheetPath.c_str(), nullptr);
     if (sheet) tileSets[0] = createTileSet(sheet);
+}
+
+void EditorScreen::loadMaps()
+{
+    tileMap = loadTileMap(mapDirectory, &loadFailure);
+    if (!tileMap) return;
+    collisionMap = loadCollisionMap(mapDirectory, &loadFailure);
+    if (collisionMap) return;
+    // half a map is not opened either: saving it would replace the collision file that could not be read
+    destroyTileMap(tileMap);
+    tileMap = nullptr;
 }
 
 void EditorScreen::createButtons()
@@ -97,7 +118,7 @@ void EditorScreen::createButtons()
 void EditorScreen::saveMaps()
 {
     // A refused map was never opened, so there is nothing of the user's to write back.
-    if (!tileMap) return;
+    if (!tileMap || !collisionMap) return;
     saveFailure = saveFailureMessage(saveEditorMaps(mapDirectory, *tileMap, *collisionMap));
 }
 
@@ -119,6 +140,8 @@ void EditorScreen::release()
     }
     if (tileMap) destroyTileMap(tileMap);
     delete collisionMap;
+    // only now, after the saves, may another editor open the folder
+    unlockFolder(folderLock);
 }
 
 void EditorScreen::selectLayer(int layer)

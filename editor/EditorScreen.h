@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/Screen.h"
+#include "io/FolderLock.h"
 #include "tiles/TileCode.h"
 
 struct BITMAP;
@@ -31,7 +32,9 @@ extern const std::string TileSheetPath;
 
 // currentLayer is 0..9; brushWidth and brushHeight are at least 1 and every tile of the brush exists in the
 // shown set; selectedTile is a TileCode whose set byte only a set number of the table ever reaches.
-// tileMap is null only when "Map.cfg" was refused (loadFailure says why); then nothing is saved on close.
+// tileMap and collisionMap are both null when the map was refused (loadFailure says why: another editor has the
+// folder, or a file could not be read as one), both set otherwise; a refused map is never saved. While the map
+// is open the editor holds folderLock on mapDirectory.
 // mapDirectory ends with a separator; it and tileSheetPath are fixed for the editor's life.
 class EditorScreen : public Screen {
 public:
@@ -75,8 +78,9 @@ public:
 
     const std::string mapDirectory;
     const std::string tileSheetPath;
+    FolderLock folderLock;
 
-    // Why the map could not be opened ("Map.cfg: ..."), empty when it was.
+    // Why the map could not be opened ("Data/Maps/Map1/Map.cfg: Width 100 is not a power of two"), empty when it was.
     std::string loadFailure;
     // After an editor was destroyed: what became of each map file and where the unsaved map was kept, as one
     // message (saveFailureMessage); empty when both were saved.
@@ -84,6 +88,7 @@ public:
 
 private:
     void loadTileSheet();
+    void loadMaps();
     void createButtons();
     void installKeyHandlers();
     void saveMaps();

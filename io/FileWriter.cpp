@@ -131,6 +131,11 @@ std::string temporaryPathFor(const std::string& target, std::uint64_t seed, int 
 
 bool isSaveLeftoverName(const std::string& name)
 {
+    // the one fixed name that saves used before theirs were made unique
+    const std::string oldSuffix(TemporaryInfix, std::strlen(TemporaryInfix) - 1);
+    if (name.size() > oldSuffix.size() && name.find('/') == std::string::npos &&
+        name.compare(name.size() - oldSuffix.size(), oldSuffix.size(), oldSuffix) == 0)
+        return true;
     std::size_t infix = std::strlen(TemporaryInfix);
     if (name.size() <= infix + TemporarySuffixLength || name.find('/') != std::string::npos) return false;
     std::size_t start = name.size() - TemporarySuffixLength;

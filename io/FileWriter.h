@@ -57,5 +57,6 @@ std::FILE* fileWriterStream(FileWriter& writer);
 std::string temporaryPathFor(const std::string& target, std::uint64_t seed, int attempt);
 
 // True when a directory entry's name is that of a temporary file a save left behind (it was killed, or the machine
-// stopped, before the rename). Such a file is never read as a map: loaders open only the exact names.
+// stopped, before the rename): "TileMap.mpt.saving-" and six letters or digits, or the older fixed
+// "TileMap.mpt.saving". Such a file is never read as a map: loaders open only the exact names.
 bool isSaveLeftoverName(const std::string& name);

@@ -2,6 +2,7 @@
 #include "tiles/MapConfig.h"
 
 #include <allegro.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -127,6 +128,11 @@ bool readMapConfig(MapConfig& config, MapConfigProblem& problem)
 
 bool useMapConfigText(const unsigned char* text, std::size_t size, MapConfig& config, MapConfigProblem& problem)
 {
+    static const unsigned char byteOrderMark[3] = {0xEF, 0xBB, 0xBF};
+    if (size >= 3 && std::equal(byteOrderMark, byteOrderMark + 3, text)) {
+        text += 3;
+        size -= 3;
+    }
     if (!checkConfigText(text, size, problem)) return false;
     set_config_data(reinterpret_cast<const char*>(text), static_cast<int>(size));
     return readMapConfig(config, problem);

@@ -2,6 +2,7 @@
 // checked, and written back as text.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The file of a map directory that holds the map's name and size; the editor only reads it. The end-to-end
@@ -44,8 +45,12 @@ bool checkConfigText(const unsigned char* text, std::size_t size, MapConfigProbl
 // True when width and height obey MapConfig's invariant; otherwise false with a problem as readMapConfig gives.
 bool checkMapConfig(const MapConfig& config, MapConfigProblem& problem);
 
+// The largest Map.cfg read: three keys in lines of at most 255 bytes, with room to spare for comments.
+constexpr std::uint64_t MaxMapConfigBytes = 65536;
+
 // Checks text, makes it the current configuration (it stays so) and reads it, as the editor loads its map.
 // Text that checkConfigText refuses never reaches the library: the current configuration is then unchanged.
+// A UTF-8 byte-order mark at the start, which some editors write, is skipped: it is not part of the first key.
 bool useMapConfigText(const unsigned char* text, std::size_t size, MapConfig& config, MapConfigProblem& problem);
 
 // As useMapConfigText, but afterwards the caller's configuration is current again, whatever the text held:

@@ -7,7 +7,7 @@
 #include "io/ByteOrder.h"
 #include "io/FileReader.h"
 #include "io/FileWriter.h"
-#include "io/WholeFile.h"
+#include "io/ReadableFile.h"
 
 namespace {
 
@@ -37,40 +37,69 @@ std::vector<unsigned char> headerBytes(const TileMap& map)
     return bytes;
 }
 
-// What readTileLayers does with the bytes of a file, read straight from the file into the new map's layers,
-// whose cells all start at 0: a big map is not held twice.
+// What readTileLayers does with the bytes after the header, read straight from the file into the new map's
+// layers, whose cells all start at 0: a big map is not held twice.
 void readLayersFromFile(TileMap& map, std::FILE* file)
 {
-    unsigned char header[TileMapHeaderSize];
-    if (std::fread(header, 1, sizeof header, file) != sizeof header) return;
     std::size_t count = layerCells(map);
     for (std::int16_t* cells : map.layers) {
         if (readFileInt16s(file, cells, count) < 2 * count) return;
     }
 }
 
-// The map of directory's two files, its Map.cfg text read by readConfig (useMapConfigText or parseMapConfig).
-TileMap* loadTileMapFiles(const std::string& directory,
-                          bool (*readConfig)(const unsigned char*, std::size_t, MapConfig&, MapConfigProblem&),
-                          MapConfigProblem& problem)
+using ConfigReader = bool (*)(const unsigned char*, std::size_t, MapConfig&, MapConfigProblem&);
+
+// Reads directory's Map.cfg with readConfig (useMapConfigText or parseMapConfig); a missing file reads as an
+// empty one, all defaults.
+bool readDirectoryConfig(const std::string& directory, ConfigReader readConfig, MapConfig& config,
+                         TileMapProblem& problem)
 {
-    // A missing file reads as an empty one, all defaults.
+    std::string path = directory + MapConfigFileName;
     std::vector<unsigned char> text;
-    readWholeFile(directory + MapConfigFileName, text);
+    std::string why;
+    if (readReadableFile(path, MaxMapConfigBytes, text, why) == FileOpening::Refused) {
+        problem = {path, TileFileRecord, why};
+        return false;
+    }
+    MapConfigProblem configProblem;
+    if (readConfig(text.data(), text.size(), config, configProblem)) return true;
+    problem = {path, configProblem.record, configProblem.message};
+    return false;
+}
+
+// The map of directory's two files, its Map.cfg text read by readConfig.
+TileMap* loadTileMapFiles(const std::string& directory, ConfigReader readConfig, TileMapProblem& problem)
+{
     MapConfig config;
-    if (!readConfig(text.data(), text.size(), config, problem)) return nullptr;
-    TileMap* map = createTileMap(config);
-    if (!map) { // the layers did not fit in memory
-        problem = {"Width", std::to_string(config.width) + " x Height " + std::to_string(config.height) +
-                                " needs more memory than is free"};
+    if (!readDirectoryConfig(directory, readConfig, config, problem)) return nullptr;
+    std::string path = directory + TileMapFileName;
+    ReadableFile file;
+    std::string why;
+    // reads stop at the map's own size, so the file's size needs no bound
+    FileOpening opening = openReadableFile(path, AnyFileSize, file, why);
+    if (opening == FileOpening::Refused) {
+        problem = {path, TileFileRecord, why};
         return nullptr;
     }
-    // A missing or unreadable file leaves the new map empty, as a map that was never saved.
-    std::FILE* file = std::fopen((directory + TileMapFileName).c_str(), "rb");
-    if (file) {
-        readLayersFromFile(*map, file);
-        std::fclose(file);
+    unsigned char header[TileMapHeaderSize];
+    bool wholeHeader = file.file && std::fread(header, 1, sizeof header, file.file) == sizeof header;
+    // a file of another size would be read scrambled, and saving would make that permanent
+    if (wholeHeader && !tileHeaderMatches(header, config, why)) {
+        closeReadableFile(file);
+        problem = {path, TileHeaderRecord, why};
+        return nullptr;
     }
+    TileMap* map = createTileMap(config);
+    if (!map) { // the layers did not fit in memory
+        closeReadableFile(file);
+        problem = {directory + MapConfigFileName, "Width",
+                   std::to_string(config.width) + " x Height " + std::to_string(config.height) +
+                       " needs more memory than is free"};
+        return nullptr;
+    }
+    // A missing file, or one too short for its header, leaves the new map empty, as a map that was never saved.
+    if (wholeHeader) readLayersFromFile(*map, file.file);
+    closeReadableFile(file);
     return map;
 }
 
@@ -99,17 +128,38 @@ std::vector<unsigned char> tileMapBytes(const TileMap& map)
     return bytes;
 }
 
+bool tileHeaderMatches(const unsigned char* header, const MapConfig& config, std::string& problem)
+{
+    std::int32_t width = getInt32(header + 4);
+    std::int32_t height = getInt32(header + 8);
+    if (width == config.width && height == config.height) return true;
+    problem = "is a " + std::to_string(width) + " x " + std::to_string(height) + " map, but " + MapConfigFileName +
+              " gives " + std::to_string(config.width) + " x " + std::to_string(config.height);
+    return false;
+}
+
+std::string tileMapProblemReason(const TileMapProblem& problem)
+{
+    if (problem.record == TileFileRecord || problem.record == TileHeaderRecord) return problem.file + " " + problem.message;
+    return problem.file + ": " + problem.record + " " + problem.message;
+}
+
 TileMap* loadTileMap(const std::string& directory, std::string* reason)
 {
-    MapConfigProblem problem;
+    TileMapProblem problem;
     TileMap* map = loadTileMapFiles(directory, useMapConfigText, problem);
-    if (!map && reason) *reason = mapConfigReason(problem);
+    if (!map && reason) *reason = tileMapProblemReason(problem);
     return map;
 }
 
-TileMap* loadTileMapKeepingConfig(const std::string& directory, MapConfigProblem& problem)
+TileMap* loadTileMapKeepingConfig(const std::string& directory, TileMapProblem& problem)
 {
     return loadTileMapFiles(directory, parseMapConfig, problem);
+}
+
+bool readMapDirectoryConfig(const std::string& directory, MapConfig& config, TileMapProblem& problem)
+{
+    return readDirectoryConfig(directory, parseMapConfig, config, problem);
 }
 
 bool saveTileMap(const std::string& directory, const TileMap& map, WriteOutcome* outcome)

@@ -17,21 +17,49 @@ constexpr const char* EditorMapDirectory = "Data/Maps/Map1/";
 // Size of the header of "TileMap.mpt": format number 1, width and height, 32-bit little-endian each.
 constexpr std::size_t TileMapHeaderSize = 12;
 
+// Why a map directory's tiles were not loaded. file is the path at fault (directory + "Map.cfg" or
+// + "TileMap.mpt"); record the place in it: a key or line of Map.cfg as MapConfigProblem names them,
+// TileHeaderRecord for a TileMap.mpt of another size than Map.cfg's, TileFileRecord for a file that is there but
+// is no file of its kind to read (not a regular file, unreadable, too large); message is one short line.
+struct TileMapProblem {
+    std::string file;
+    std::string record;
+    std::string message;
+};
+constexpr const char* TileHeaderRecord = "header";
+constexpr const char* TileFileRecord = "file";
+
+// The problem as one line: "FILE message" for a whole file or the header ("Data/Maps/Map1/TileMap.mpt is a
+// 128 x 128 map, but Map.cfg gives 64 x 64"), "FILE: RECORD message" for a value of Map.cfg.
+std::string tileMapProblemReason(const TileMapProblem& problem);
+
 // Makes directory + "Map.cfg" the current configuration (it stays so) and builds the map it describes, with the
-// layers of directory + "TileMap.mpt". Null, with *reason set, when Map.cfg is refused or the map cannot be
-// allocated. A missing or short TileMap.mpt leaves the cells it does not hold empty; its header is ignored.
+// layers of directory + "TileMap.mpt". Null, with *reason set (tileMapProblemReason), when Map.cfg is refused,
+// when either file is there but cannot be read as one (see openReadableFile), when TileMap.mpt's header gives
+// another size than Map.cfg, or when the map cannot be allocated. A missing Map.cfg gives the defaults; a missing
+// TileMap.mpt, or one shorter than its header or than the map, leaves the cells it does not hold empty.
 TileMap* loadTileMap(const std::string& directory, std::string* reason = nullptr);
 
 // As loadTileMap, but the library's configuration is left as the caller had it, and a refusal is given as a
-// problem (mapConfigReason gives loadTileMap's reason): for tools that read several maps in one run.
-TileMap* loadTileMapKeepingConfig(const std::string& directory, MapConfigProblem& problem);
+// problem: for tools that read several maps in one run.
+TileMap* loadTileMapKeepingConfig(const std::string& directory, TileMapProblem& problem);
+
+// Reads directory's Map.cfg as loadTileMapKeepingConfig does, without the tile file: false with problem when it
+// is refused.
+bool readMapDirectoryConfig(const std::string& directory, MapConfig& config, TileMapProblem& problem);
+
+// True when the 12 header bytes of a TileMap.mpt give config's width and height; otherwise false with problem,
+// which completes a sentence about the file: "is a 128 x 128 map, but Map.cfg gives 64 x 64". The format number
+// is not looked at.
+bool tileHeaderMatches(const unsigned char* header, const MapConfig& config, std::string& problem);
 
 // Replaces directory + "TileMap.mpt" with map's layers, durably. False when it could not be written whole: then
 // the old file is intact and no temporary file is left (unless *outcome says it was replaced but the folder's
 // sync failed). *outcome, when given, gets the errno of the first failure.
 bool saveTileMap(const std::string& directory, const TileMap& map, WriteOutcome* outcome = nullptr);
 
-// Fills every cell of map's layers from the bytes of a TileMap.mpt, sized by map and not by the header:
+// Fills every cell of map's layers from the bytes of a TileMap.mpt, sized by map and not by the header (which
+// the loaders check first):
 // layer after layer from offset 12. Cells past the end of the bytes become 0; a cell cut after its first byte
 // keeps that byte as its low byte.
 void readTileLayers(TileMap& map, const unsigned char* bytes, std::size_t size);

@@ -117,11 +117,55 @@ TEST_F(EditorKeys, ARefusedConfigurationSavesNothing)
 {
     writeConfig("Width = 100\n");
     EditorScreen* editor = newEditor();
-    EXPECT_EQ(editor->loadFailure.rfind("Map.cfg:", 0), 0u) << editor->loadFailure;
+    EXPECT_EQ(editor->loadFailure.rfind(mapFile("Map.cfg:"), 0), 0u) << editor->loadFailure;
     EXPECT_NE(editor->loadFailure.find("Width"), std::string::npos);
     delete editor;
     EXPECT_FALSE(fileExists("TileMap.mpt"));
     EXPECT_FALSE(fileExists("ColMap.mpc"));
+}
+
+// A map file that cannot be read as one refuses the whole map: the other file, read fine, is not saved either.
+TEST_F(EditorKeys, AFileThatCannotBeReadRefusesTheMapAndSavesNothing)
+{
+    const struct {
+        const char* name;
+        const char* folderAt;  // a folder where this file should be
+        const char* reason;
+    } cases[] = {
+        {"collision file a folder", "ColMap.mpc", "ColMap.mpc is a folder, not a file"},
+        {"tile file a folder", "TileMap.mpt", "TileMap.mpt is a folder, not a file"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(mapDirectory);
+        std::filesystem::create_directories(mapFile(c.folderAt));
+        writeConfig("Width = 64\nHeight = 32\n");
+        EditorScreen* editor = newEditor();
+        EXPECT_EQ(editor->loadFailure, mapFile(c.reason)) << c.name;
+        EXPECT_EQ(editor->tileMap, nullptr) << c.name;
+        EXPECT_EQ(editor->collisionMap, nullptr) << c.name;
+        delete editor;
+        EXPECT_EQ(std::filesystem::directory_iterator(mapFile(c.folderAt)), std::filesystem::directory_iterator())
+            << c.name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mapDirectory), {}), 2) << c.name;
+    }
+}
+
+TEST_F(EditorKeys, ASecondEditorOnTheFolderIsRefusedUntilTheFirstHasSaved)
+{
+    EditorScreen* first = standardEditor();
+    ASSERT_EQ(first->loadFailure, "");
+    first->tileMap->layers[0][0] = 9;
+    EditorScreen* second = newEditor();
+    EXPECT_EQ(second->loadFailure, root.path() + "/Data/Maps/Map1 is open in another editor");
+    EXPECT_EQ(second->tileMap, nullptr);
+    delete second;
+    EXPECT_FALSE(fileExists("TileMap.mpt")) << "the refused editor wrote";
+    delete first;
+    EditorScreen* third = newEditor();
+    EXPECT_EQ(third->loadFailure, "");
+    ASSERT_NE(third->tileMap, nullptr);
+    EXPECT_EQ(third->tileMap->layers[0][0], 9);
+    delete third;
 }
 
 TEST_F(EditorKeys, AFailedSaveNamesTheFilesAndKeepsTheMapElsewhere)

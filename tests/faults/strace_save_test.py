@@ -82,9 +82,10 @@ def case_editor_save(context):
 
 
 def case_maptool_import(context):
-    """maptool import-tmx of the fixture into a folder holding another map: Map.cfg, TileMap.mpt, ColMap.mpc."""
+    """maptool import-tmx of the fixture, under another name, into a folder holding it: Map.cfg, TileMap.mpt,
+    ColMap.mpc."""
     source = xh.fresh_dir(os.path.join(context.root, "source"))
-    fx.write_fixture(source, config_text="Name = Traced\nWidth = 32\nHeight = 8\n")
+    fx.write_fixture(source, config_text="Name = Traced\nWidth = %d\nHeight = %d\n" % (fx.MAP_WIDTH, fx.MAP_HEIGHT))
     tmx = os.path.join(context.root, "map.tmx")
     subprocess.run([context.exe, "export-tmx", fx.MAP_DIRECTORY, tmx], cwd=source, check=True, timeout=60)
     fx.write_fixture(context.cwd)

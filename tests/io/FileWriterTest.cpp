@@ -351,7 +351,7 @@ TEST(TemporaryNames, FollowOnePatternThatLeftoversAreKnownBy)
         {"ColMap.mpc.saving-ZZZZZZ", true},
         {"Map.cfg.saving-000000", true},
         {"TileMap.mpt", false},
-        {"TileMap.mpt.saving", false},
+        {"TileMap.mpt.saving", true}, // the fixed name of older saves
         {"TileMap.mpt.saving-", false},
         {"TileMap.mpt.saving-a1B2c", false},
         {"TileMap.mpt.saving-a1B2c3d", false},

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
 #include "io/ByteOrder.h"
@@ -126,16 +127,18 @@ TEST_F(MapDirectory, LoadingKeepingConfigLeavesTheCallersConfigurationCurrent)
         {"accepted", "Name = Harbour\nWidth = 4\nHeight = 2\nExtra = 9\n", nullptr},
         {"refused by value", "Width = 100\nExtra = 9\n", "Map.cfg: Width 100 is not a power of two"},
         {"refused unread", "Name = Hang\n\xff\xad\nExtra = 9\n", "Map.cfg: line 2 is not UTF-8 text"},
+        {"refused by size", "Width = 8\nExtra = 9\n", "TileMap.mpt is a 4 x 2 map, but Map.cfg gives 8 x 128"},
     };
     const std::string caller = "Name = Caller\nExtra = 3\n";
+    writeBytes(TileMapFileName, fileBytes(4, 2, {}));
     for (const auto& c : cases) {
         writeFile(MapConfigFileName, c.text);
         set_config_data(caller.data(), static_cast<int>(caller.size()));
-        MapConfigProblem problem;
+        TileMapProblem problem;
         TileMap* map = loadTileMapKeepingConfig(directory, problem);
         EXPECT_EQ(map != nullptr, c.reason == nullptr) << c.name;
         if (c.reason) {
-            EXPECT_EQ(mapConfigReason(problem), c.reason) << c.name;
+            EXPECT_EQ(tileMapProblemReason(problem), directory + c.reason) << c.name;
         } else if (map) {
             EXPECT_EQ(map->name, "Harbour") << c.name;
         }
@@ -150,9 +153,9 @@ TEST_F(MapDirectory, MapCfgWrittenFromAConfigLoadsAsThatConfig)
     const MapConfig cases[] = {{"Harbour", 64, 32}, {"Tiny", 1, 1}, {"Wide row", 4096, 1}, {"Map", 128, 128}};
     for (const MapConfig& config : cases) {
         writeFile(MapConfigFileName, mapConfigText(config));
-        MapConfigProblem problem;
+        TileMapProblem problem;
         TileMap* map = loadTileMapKeepingConfig(directory, problem);
-        ASSERT_NE(map, nullptr) << config.name << ": " << mapConfigReason(problem);
+        ASSERT_NE(map, nullptr) << config.name << ": " << tileMapProblemReason(problem);
         EXPECT_EQ(map->name, config.name);
         EXPECT_EQ(map->width, config.width) << config.name;
         EXPECT_EQ(map->height, config.height) << config.name;
@@ -245,7 +248,7 @@ TEST_F(MapDirectory, ConfigurationTextThatIsNotUtf8IsRefusedUnread)
     writeFile(MapConfigFileName, "Name = Hang\n\xff\xad\xad\xad\xad\xad\xad\xad\nWidth = 64\n");
     std::string reason;
     EXPECT_EQ(loadTileMap(directory, &reason), nullptr);
-    EXPECT_EQ(reason, "Map.cfg: line 2 is not UTF-8 text");
+    EXPECT_EQ(reason, directory + "Map.cfg: line 2 is not UTF-8 text");
 }
 
 // The loader reads the file straight into the layers; it must agree with readTileLayers on every cut.
@@ -282,21 +285,93 @@ TEST_F(MapDirectory, ShortFileLeavesTheCellsItLacksEmpty)
     destroyTileMap(map);
 }
 
-TEST_F(MapDirectory, ForeignSizedFileIsReadWithMapCfgsSize)
+// Read with Map.cfg's size, a file of another size would come out scrambled, and the next save would make that
+// permanent: the map is refused instead, with both sizes named. Map.cfg's defaults count as its size.
+TEST_F(MapDirectory, FileOfAnotherSizeIsRefusedWithBothSizes)
 {
-    writeFile(MapConfigFileName, "Width = 64\nHeight = 32\n");
-    std::vector<std::int16_t> cells(4 * 128 * 128);
-    for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = static_cast<std::int16_t>(i);
-    writeBytes(TileMapFileName, fileBytes(128, 128, cells));
-    TileMap* map = loadTileMap(directory);
-    ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->width, 64);
-    EXPECT_EQ(map->height, 32);
-    // Layer L takes the file's 2048 cells after the header from cell 2048 * L on, whatever the header says.
-    for (int layer = 0; layer < TileLayerCount; ++layer) {
-        std::vector<std::int16_t> expected(cells.begin() + 2048 * layer, cells.begin() + 2048 * (layer + 1));
-        EXPECT_EQ(layerCells(*map, layer), expected) << layer;
+    const struct {
+        const char* name;
+        const char* config;  // null: no Map.cfg
+        int width, height;   // the file's header
+        const char* reason;
+    } cases[] = {
+        {"larger file", "Width = 64\nHeight = 32\n", 128, 128, "is a 128 x 128 map, but Map.cfg gives 64 x 32"},
+        {"no Map.cfg", nullptr, 64, 40, "is a 64 x 40 map, but Map.cfg gives 128 x 128"},
+        {"empty Map.cfg", "", 64, 40, "is a 64 x 40 map, but Map.cfg gives 128 x 128"},
+        {"keys in a section", "[map]\nWidth = 64\nHeight = 40\n", 64, 40, "is a 64 x 40 map, but Map.cfg gives 128 x 128"},
+        {"leading zero read as octal", "Width = 64\nHeight = 0100\n", 64, 100, "is a 64 x 100 map, but Map.cfg gives 64 x 64"},
+        {"only the width differs", "Width = 32\nHeight = 40\n", 64, 40, "is a 64 x 40 map, but Map.cfg gives 32 x 40"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(directory + MapConfigFileName);
+        if (c.config) writeFile(MapConfigFileName, c.config);
+        Bytes file = fileBytes(c.width, c.height, std::vector<std::int16_t>(64, 7));
+        writeBytes(TileMapFileName, file);
+        std::string reason;
+        EXPECT_EQ(loadTileMap(directory, &reason), nullptr) << c.name;
+        EXPECT_EQ(reason, directory + TileMapFileName + " " + c.reason) << c.name;
+        EXPECT_EQ(readBytes(TileMapFileName), file) << c.name;
     }
+}
+
+TEST_F(MapDirectory, ByteOrderMarkBeforeTheFirstKeyIsSkipped)
+{
+    writeFile(MapConfigFileName, "\xEF\xBB\xBFWidth = 64\nHeight = 40\nName = Marked\n");
+    writeBytes(TileMapFileName, fileBytes(64, 40, {5}));
+    std::string reason;
+    TileMap* map = loadTileMap(directory, &reason);
+    ASSERT_NE(map, nullptr) << reason;
+    EXPECT_EQ(map->width, 64);
+    EXPECT_EQ(map->name, "Marked");
+    EXPECT_EQ(map->layers[0][0], 5);
+    destroyTileMap(map);
+}
+
+// Something at a file's name that is no file to read: refused with the file named, nothing read or waited on.
+TEST_F(MapDirectory, FileThatCannotBeReadAsOneRefusesTheMap)
+{
+    const struct {
+        const char* name;
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"Map.cfg a folder", MapConfigFileName, "Map.cfg is a folder, not a file"},
+        {"TileMap.mpt a folder", TileMapFileName, "TileMap.mpt is a folder, not a file"},
+        {"Map.cfg a FIFO", MapConfigFileName, "Map.cfg is a FIFO, not a regular file"},
+        {"TileMap.mpt a FIFO", TileMapFileName, "TileMap.mpt is a FIFO, not a regular file"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(directory + MapConfigFileName);
+        std::filesystem::remove_all(directory + TileMapFileName);
+        std::string path = directory + c.file;
+        if (std::string(c.name).find("FIFO") != std::string::npos) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << c.name;
+        } else {
+            std::filesystem::create_directory(path);
+        }
+        std::string reason;
+        EXPECT_EQ(loadTileMap(directory, &reason), nullptr) << c.name;
+        EXPECT_EQ(reason, directory + c.reason) << c.name;
+    }
+}
+
+// A Map.cfg of exactly size bytes: the size keys, then comment lines.
+std::string paddedConfig(std::size_t size)
+{
+    std::string text = "Width = 4\nHeight = 2\n";
+    while (text.size() + 64 <= size) text += "#" + std::string(62, '-') + "\n";
+    return text + std::string(size - text.size(), '\n');
+}
+
+TEST_F(MapDirectory, MapCfgLargerThanAnyRealOneIsRefusedUnread)
+{
+    writeFile(MapConfigFileName, paddedConfig(MaxMapConfigBytes + 1));
+    std::string reason;
+    EXPECT_EQ(loadTileMap(directory, &reason), nullptr);
+    EXPECT_EQ(reason, directory + "Map.cfg is 65537 bytes, more than any Map.cfg can be (at most 65536)");
+    writeFile(MapConfigFileName, paddedConfig(MaxMapConfigBytes));
+    TileMap* map = loadTileMap(directory, &reason);
+    EXPECT_NE(map, nullptr) << "a Map.cfg of the largest size is read: " << reason;
     destroyTileMap(map);
 }
 
@@ -306,7 +381,7 @@ TEST_F(MapDirectory, RefusedMapCfgLoadsNothingAndSaysWhy)
     writeBytes(TileMapFileName, fourByTwoFile());
     std::string reason;
     EXPECT_EQ(loadTileMap(directory, &reason), nullptr);
-    EXPECT_EQ(reason, "Map.cfg: Width 100 is not a power of two");
+    EXPECT_EQ(reason, directory + "Map.cfg: Width 100 is not a power of two");
     EXPECT_EQ(loadTileMap(directory), nullptr); // no reason wanted
     EXPECT_EQ(readBytes(TileMapFileName), fourByTwoFile());
 }
@@ -314,7 +389,7 @@ TEST_F(MapDirectory, RefusedMapCfgLoadsNothingAndSaysWhy)
 TEST_F(MapDirectory, SaveReplacesTheOldFileWhole)
 {
     writeFile(MapConfigFileName, "Width = 4\nHeight = 2\n");
-    writeBytes(TileMapFileName, Bytes(5000, 0x55)); // longer than the new file
+    writeBytes(TileMapFileName, fileBytes(4, 2, std::vector<std::int16_t>(2500, 0x5555))); // longer than the new file
     TileMap* map = loadTileMap(directory);
     ASSERT_NE(map, nullptr);
     map->layers[1][7] = 33;
@@ -337,7 +412,7 @@ TEST_F(MapDirectory, SaveIntoAMissingDirectoryWritesNothing)
 TEST_F(MapDirectory, SaveThatFailsHalfWayKeepsTheOldFile)
 {
     writeFile(MapConfigFileName, "Width = 64\nHeight = 64\n");
-    Bytes old = fourByTwoFile();
+    Bytes old = fileBytes(64, 64, {1, 2, 3});
     writeBytes(TileMapFileName, old);
     TileMap* map = loadTileMap(directory);
     ASSERT_NE(map, nullptr);

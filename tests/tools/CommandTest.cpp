@@ -1,6 +1,7 @@
 // The maptool program's command lines: exit statuses, one-line errors, and the round trip through real files.
 #include <gtest/gtest.h>
 
+#include "io/FolderLock.h"
 #include "ToolTestSupport.h"
 #include "tools/maptool/SubcommandTable.h"
 
@@ -168,6 +169,125 @@ TEST(CommandJson, IsValidForAPathThatIsNotUtf8)
     ProgramRun parsed = runProgram(reader + scratch + "check.json", scratch);
     EXPECT_EQ(parsed.status, 0) << parsed.err;
     EXPECT_EQ(parsed.out, "3 3\n");
+}
+
+// A sheet whose BMP header claims side x side pixels in a file of 54 bytes and one row.
+std::string claimingSheet(int side)
+{
+    std::string bmp = "BM";
+    auto put32 = [&bmp](std::uint32_t v) { for (int i = 0; i < 4; ++i) bmp += static_cast<char>(v >> (8 * i)); };
+    auto put16 = [&bmp](std::uint32_t v) { for (int i = 0; i < 2; ++i) bmp += static_cast<char>(v >> (8 * i)); };
+    put32(54 + 48), put32(0), put32(54), put32(40), put32(static_cast<std::uint32_t>(side)),
+        put32(static_cast<std::uint32_t>(side)), put16(1), put16(24), put32(0), put32(48), put32(2834), put32(2834),
+        put32(0), put32(0);
+    return bmp + std::string(48, '\x7f');
+}
+
+struct OddInputCase {
+    const char* name;
+    const char* command;  // check, render or export-tmx
+    const char* file;     // in the map directory, or "sheet"
+    OddFile kind;
+    int status;
+    const char* message;  // expected in stdout for check, in stderr otherwise
+};
+
+// The file at fault is named and the program ends at once, never waiting on a FIFO or reading a device's endless
+// bytes; render and export refuse what the editor refuses to open, check lists it.
+const OddInputCase OddInputCases[] = {
+    {"CheckTileMapFifo", "check", "TileMap.mpt", OddFile::Fifo, 1, "TileMap.mpt: file: is a FIFO, not a regular file"},
+    {"RenderTileMapFifo", "render", "TileMap.mpt", OddFile::Fifo, 2, "TileMap.mpt is a FIFO, not a regular file"},
+    {"ExportTileMapFifo", "export-tmx", "TileMap.mpt", OddFile::Fifo, 2, "TileMap.mpt is a FIFO, not a regular file"},
+    {"RenderCollisionRandom", "render", "ColMap.mpc", OddFile::RandomDevice, 2, "ColMap.mpc is a device, not a regular file"},
+    {"ExportCollisionFolder", "export-tmx", "ColMap.mpc", OddFile::Folder, 2, "ColMap.mpc is a folder, not a file"},
+    {"RenderLargeConfig", "render", "Map.cfg", OddFile::LargeConfig, 2, "Map.cfg is 314572800 bytes, more than any Map.cfg"},
+    {"CheckSheetFifo", "check", "sheet", OddFile::Fifo, 2, "sheet.bmp: cannot read the tile sheet: it is a FIFO, not a regular file"},
+    {"RenderSheetFifo", "render", "sheet", OddFile::Fifo, 2, "sheet.bmp: cannot read the tile sheet: it is a FIFO"},
+    {"ExportSheetFifo", "export-tmx", "sheet", OddFile::Fifo, 2, "sheet.bmp: cannot read the tile sheet: it is a FIFO"},
+};
+
+class OddInputs : public testing::TestWithParam<OddInputCase> {};
+
+TEST_P(OddInputs, AreRefusedWithTheFileAndTheReason)
+{
+    const OddInputCase& c = GetParam();
+    std::string scratch = scratchFolder(c.name);
+    std::string directory = copiedFixture("clean", scratch);
+    std::string sheet = scratch + "sheet.bmp";
+    std::filesystem::copy_file(Fixtures + "sheet_8_tiles.bmp", sheet);
+    bool odd = std::string(c.file) == "sheet" ? putOddFile(scratch, "sheet.bmp", c.kind) : putOddFile(directory, c.file, c.kind);
+    ASSERT_TRUE(odd) << c.name;
+    std::string out = std::string(c.command) == "check" ? "" : std::string(" ") + scratch + "out." + (c.command[0] == 'r' ? "png" : "tmx");
+    ProgramRun run = runProgram("timeout 20 " + maptool(std::string(c.command) + " " + directory + out + " --sheet " + sheet), scratch);
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    const std::string& shown = c.status == 1 ? run.out : run.err;
+    EXPECT_NE(shown.find(c.message), std::string::npos) << shown;
+    EXPECT_FALSE(std::filesystem::exists(scratch + "out.png") || std::filesystem::exists(scratch + "out.tmx"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, OddInputs, testing::ValuesIn(OddInputCases),
+                         [](const testing::TestParamInfo<OddInputCase>& info) { return std::string(info.param.name); });
+
+// The library's BMP loader crashed on a header claiming more pixels than a bitmap's int size can count.
+TEST(OddSheets, HeaderClaimingMoreThanTheFileHoldsIsRefusedBeforeTheLoader)
+{
+    const struct {
+        const char* name;
+        int side;
+        const char* reason;
+    } cases[] = {
+        {"65536 square", 65536, "claims 65536 x 65536 pixels, more than 16384 x 16384"},
+        {"16384 square in 102 bytes", 16384, "claims 16384 x 16384 pixels, more than its 102 bytes can hold"},
+    };
+    for (const auto& c : cases) {
+        std::string scratch = scratchFolder("claiming_sheet");
+        writeFile(scratch + "sheet.bmp", claimingSheet(c.side));
+        for (const char* command : {"check", "render", "export-tmx"}) {
+            std::string out = std::string(command) == "check" ? "" : " " + scratch + "out." + (command[0] == 'r' ? "png" : "tmx");
+            ProgramRun run = runProgram(maptool(std::string(command) + " " + Fixtures + "clean" + out + " --sheet " + scratch + "sheet.bmp"), scratch);
+            EXPECT_EQ(run.status, 2) << c.name << ", " << command << ": " << run.err;
+            EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.name << ", " << command << ": " << run.err;
+        }
+    }
+}
+
+// As root the mode does not keep the tool out, so the tool runs as nobody then.
+TEST(OddInputsAsAnotherUser, UnreadableMapFileIsAnErrorWithItsReason)
+{
+    std::string wrapper;
+    if (geteuid() == 0) {
+        if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is missing: as root every file is readable";
+        wrapper = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    std::string scratch = scratchFolder("unreadable");
+    std::string directory = copiedFixture("clean", scratch);
+    ASSERT_TRUE(putOddFile(directory, "TileMap.mpt", OddFile::Unreadable));
+    ProgramRun check = runProgram(wrapper + maptool("check " + directory), scratch);
+    EXPECT_EQ(check.status, 1) << check.err;
+    EXPECT_NE(check.out.find("TileMap.mpt: file: cannot be read: Permission denied"), std::string::npos) << check.out;
+    ProgramRun render = runProgram(wrapper + maptool("render " + directory + " /tmp/unused.png" + Sheet), scratch);
+    EXPECT_EQ(render.status, 2);
+    EXPECT_NE(render.err.find("TileMap.mpt cannot be read: Permission denied"), std::string::npos) << render.err;
+}
+
+// An editor holds the folder: an import would save over its work, or it over the import.
+TEST(CommandRoundTrip, ImportIntoAFolderAnEditorHasOpenIsRefused)
+{
+    std::string scratch = scratchFolder("locked");
+    std::string target = scratch + "back";
+    std::filesystem::create_directories(target);
+    ASSERT_EQ(runProgram(maptool("export-tmx " + Fixtures + "clean " + scratch + "map.tmx" + Sheet), scratch).status, 0);
+    FolderLock editor;
+    std::string problem;
+    ASSERT_TRUE(lockFolder(editor, target, problem));
+    ProgramRun refused = runProgram(maptool("import-tmx " + scratch + "map.tmx " + target + "/"), scratch);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "maptool import-tmx: " + target + " is open in another editor\n");
+    EXPECT_TRUE(std::filesystem::is_empty(target));
+    unlockFolder(editor);
+    ProgramRun imported = runProgram(maptool("import-tmx " + scratch + "map.tmx " + target), scratch);
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(fileBytes(target + "/TileMap.mpt"), fileBytes(Fixtures + "clean/TileMap.mpt"));
 }
 
 // Through the program and real files: export, import into a new folder, and compare the bytes.

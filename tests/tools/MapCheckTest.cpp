@@ -63,7 +63,7 @@ const FixtureCase FixtureCases[] = {
       "the cells after it are read as empty"}},
     {"tiles_long", {"TileMap.mpt: file: 1046 bytes where Map.cfg's 16 x 8 needs 1036; the last 10 are ignored"}},
     {"tiles_foreign_header",
-     {"TileMap.mpt: header: says 128 x 128 but Map.cfg says 16 x 8; the cells are read with Map.cfg's size"}},
+     {"TileMap.mpt: header: is a 128 x 128 map, but Map.cfg gives 16 x 8"}},
     {"tiles_cells_naming_no_tile",
      {"TileMap.mpt: B2 cell (3, 0): code 0x0008 names no tile: tile 8 is past the sheet's 8 tiles",
       "TileMap.mpt: F1 cell (2, 1): code 0x0105 names no tile: tile set 1 is never loaded",
@@ -110,6 +110,44 @@ const FixtureCase FixtureCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, CheckFixtures, testing::ValuesIn(FixtureCases),
                          [](const testing::TestParamInfo<FixtureCase>& info) { return std::string(info.param.fixture); });
+
+struct OddFileCase {
+    const char* name;
+    const char* file;
+    OddFile kind;
+    std::vector<std::string> lines;
+};
+
+const OddFileCase OddFileCases[] = {
+    {"TileMapFifo", "TileMap.mpt", OddFile::Fifo, {"TileMap.mpt: file: is a FIFO, not a regular file"}},
+    {"CollisionMapFolder", "ColMap.mpc", OddFile::Folder, {"ColMap.mpc: file: is a folder, not a file"}},
+    {"CollisionMapRandomDevice", "ColMap.mpc", OddFile::RandomDevice, {"ColMap.mpc: file: is a device, not a regular file"}},
+    // without Map.cfg's size the tile file is not judged
+    {"MapCfgFifo", "Map.cfg", OddFile::Fifo, {"Map.cfg: file: is a FIFO, not a regular file"}},
+    {"MapCfgLarge", "Map.cfg", OddFile::LargeConfig,
+     {"Map.cfg: file: is 314572800 bytes, more than any Map.cfg can be (at most 65536)"}},
+    {"LeftoverOfTheTileMap", "TileMap.mpt.saving", OddFile::Leftover, {std::string("TileMap.mpt.saving: file: warning: ") + LeftoverMessage}},
+    {"LeftoverWithAUniqueName", "ColMap.mpc.saving-a1B2c3", OddFile::Leftover,
+     {std::string("ColMap.mpc.saving-a1B2c3: file: warning: ") + LeftoverMessage}},
+    {"NoLeftoverByItsLooks", "ColMap.mpc.saving-old", OddFile::Leftover, {}},
+};
+
+class CheckOddFiles : public testing::TestWithParam<OddFileCase> {};
+
+// What the editor refuses to open, check reports with the editor's reason, and it never waits on a FIFO.
+TEST_P(CheckOddFiles, AreReportedWithTheEditorsReason)
+{
+    const OddFileCase& c = GetParam();
+    std::string directory = copiedFixture("clean", scratchFolder(c.name));
+    ASSERT_TRUE(putOddFile(directory, c.file, c.kind)) << c.name;
+    CheckReport report;
+    checkMapDirectory(report, directory, nullptr);
+    EXPECT_EQ(reportLines(report, directory), c.lines);
+    EXPECT_EQ(report.errors + report.warnings, static_cast<int>(c.lines.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, CheckOddFiles, testing::ValuesIn(OddFileCases),
+                         [](const testing::TestParamInfo<OddFileCase>& info) { return std::string(info.param.name); });
 
 TEST(CheckCounts, ErrorsAndWarningsAreCountedApart)
 {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <loadpng.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "collision/CollisionDraw.h"
+#include "io/ByteOrder.h"
 #include "tiles/TileDraw.h"
 #include "tiles/TileSet.h"
 #include "tools/maptool/RenderOutput.h"
@@ -150,6 +152,129 @@ TEST_F(RenderFixture, BmpEqualsTheWholeImageOnItsBackground)
     std::string reason;
     ASSERT_TRUE(writeRenderBmp(render, path, reason)) << reason;
     expectSameImage(path, wholeImage(options).get(), options);
+}
+
+// The file the whole-image path wrote: the image drawn whole, the background put in, then the library's save_bmp.
+std::vector<unsigned char> wholeImageBmp(BITMAP* whole, const RenderOptions& options, const std::string& path)
+{
+    BitmapHolder image(create_bitmap_ex(32, whole->w, whole->h), destroy_bitmap);
+    blit(whole, image.get(), 0, 0, 0, 0, whole->w, whole->h);
+    unsigned char rgb[4];
+    pixelToRgba(options, EmptyPixel, rgb);
+    for (int y = 0; y < image->h; ++y) {
+        for (int x = 0; x < image->w; ++x) {
+            if (static_cast<std::uint32_t>(getpixel(image.get(), x, y)) == EmptyPixel)
+                putpixel(image.get(), x, y, makecol32(rgb[0], rgb[1], rgb[2]));
+        }
+    }
+    if (save_bmp(path.c_str(), image.get(), nullptr) != 0) return {};
+    return fileBytes(path);
+}
+
+// Band by band from the bottom up, the file keeps every byte that saving the whole image gave.
+TEST_F(RenderFixture, BmpHasTheBytesOfTheWholeImageSaved)
+{
+    const struct {
+        const char* name;
+        int bandRows;
+        bool collision;
+    } cases[] = {{"one band", 128, true}, {"sixteen-row bands", 16, true}, {"last band shorter", 48, true},
+                 {"no collision", 32, false}};
+    for (const auto& c : cases) {
+        RenderOptions options;
+        options.transparentBackground = false;
+        options.background = 0x123456;
+        options.collision = c.collision;
+        MapRender render;
+        prepareMapRender(render, *map, sheet.sets, collision, options, c.bandRows);
+        std::string folder = scratchFolder("bmp_bytes");
+        std::string reason;
+        ASSERT_TRUE(writeRenderBmp(render, folder + "bands.bmp", reason)) << c.name << ": " << reason;
+        std::vector<unsigned char> expected = wholeImageBmp(wholeImage(options).get(), options, folder + "whole.bmp");
+        ASSERT_FALSE(expected.empty()) << c.name;
+        EXPECT_EQ(fileBytes(folder + "bands.bmp"), expected) << c.name;
+    }
+}
+
+// A stream that only counts what is written to it and keeps the first bytes: a render of gigabytes is checked
+// without a disk to hold it.
+struct CountingSink {
+    std::uint64_t written = 0;
+    std::vector<unsigned char> start;
+};
+
+std::FILE* countingStream(CountingSink& sink)
+{
+    cookie_io_functions_t functions{};
+    functions.write = [](void* cookie, const char* bytes, std::size_t size) -> ssize_t {
+        CountingSink& sink = *static_cast<CountingSink*>(cookie);
+        for (std::size_t i = 0; i < size && sink.start.size() < 64; ++i) sink.start.push_back(static_cast<unsigned char>(bytes[i]));
+        sink.written += size;
+        return static_cast<ssize_t>(size);
+    };
+    return fopencookie(&sink, "w", functions);
+}
+
+// The whole-image bitmap of a 2048 x 2048 map needed more bytes than its int size could count, and crashed.
+TEST(RenderLargeBmp, TwoThousandAndFortyEightSquareIsWrittenWhole)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "3 GiB of pixels take minutes under the sanitizers; the normal build runs this";
+#endif
+    TileMap* map = createTileMap({"Large", 2048, 2048});
+    ASSERT_NE(map, nullptr);
+    map->layers[0][0] = 1;
+    CollisionMap collision;
+    addSegment(collision, Pl, 0, 0, 32767, 32767);
+    RenderOptions options;
+    options.transparentBackground = false;
+    TileSet* noSheet[TileSetTableSize] = {};
+    MapRender render;
+    prepareMapRender(render, *map, noSheet, collision, options, renderBandRows(2048 * TileSize));
+    CountingSink sink;
+    std::FILE* file = countingStream(sink);
+    ASSERT_NE(file, nullptr);
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
+    EXPECT_TRUE(streamRenderBmp(render, file));
+    std::fclose(file);
+    EXPECT_EQ(sink.written, 54 + 3ull * 32768 * 32768);
+    ASSERT_GE(sink.start.size(), 54u);
+    EXPECT_EQ(getInt32(&sink.start[2]), static_cast<std::int32_t>(54 + 3ull * 32768 * 32768));
+    EXPECT_EQ(getInt32(&sink.start[18]), 32768);
+    EXPECT_EQ(getInt32(&sink.start[22]), 32768);
+    destroyTileMap(map);
+}
+
+// What a BMP cannot hold is refused before anything is drawn; what it can is not.
+TEST(RenderLargeBmp, FilesPastTheFormatsFourGibibytesAreRefusedWithTheReason)
+{
+    const struct {
+        const char* name;
+        int width, height;  // in tiles
+        bool fits;
+    } cases[] = {
+        {"2048 x 2048", 2048, 2048, true},
+        {"4096 x 1365", 4096, 1365, true},
+        {"4096 x 1366", 4096, 1366, false},
+        {"1 x 16777216", 1, 16777216, false},
+        {"4096 x 4096", 4096, 4096, false},
+    };
+    for (const auto& c : cases) {
+        // only the size matters here: the render of a map with no layers is never drawn
+        TileMap sized{};
+        sized.width = c.width;
+        sized.height = c.height;
+        MapRender render;
+        prepareMapRender(render, sized, nullptr, CollisionMap{}, RenderOptions{}, 1 << 20);
+        EXPECT_EQ(renderBmpBytes(render) <= MaxBmpFileBytes, c.fits) << c.name;
+        if (c.fits) continue;
+        std::string path = scratchFolder("too_large") + "render.bmp";
+        std::string reason;
+        EXPECT_FALSE(writeRenderBmp(render, path, reason)) << c.name;
+        EXPECT_NE(reason.find("more than the format's 4 GiB; write a PNG instead"), std::string::npos) << reason;
+        EXPECT_FALSE(std::filesystem::exists(path)) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(path + ".saving")) << c.name;
+    }
 }
 
 // A render that cannot be written leaves nothing behind, neither the target nor its temporary file.

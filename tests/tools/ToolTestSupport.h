@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 // The fixture folder with its separator: tests/tools/fixtures/.
@@ -57,3 +59,37 @@ inline ProgramRun runProgram(const std::string& command, const std::string& scra
 
 // The maptool binary with arguments, quoted by the caller where needed.
 inline std::string maptool(const std::string& arguments) { return std::string(MAPTOOL_EXE) + " " + arguments; }
+
+// A copy of the fixture map directory name in folder + "map/", for tests that put odd files into it; ends with a
+// separator.
+inline std::string copiedFixture(const std::string& name, const std::string& folder)
+{
+    std::string copy = folder + "map/";
+    std::filesystem::create_directories(copy);
+    for (const auto& entry : std::filesystem::directory_iterator(fixturePath(name)))
+        std::filesystem::copy_file(entry.path(), copy + entry.path().filename().string());
+    return copy;
+}
+
+// What a test puts in place of one file of a map directory (or beside it) before the tool meets it.
+enum class OddFile { Fifo, Folder, RandomDevice, LargeConfig, Unreadable, Leftover };
+
+// Replaces directory + name with an odd file of that kind. False when the machine cannot make it.
+inline bool putOddFile(const std::string& directory, const std::string& name, OddFile kind)
+{
+    std::string path = directory + name;
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+    switch (kind) {
+    case OddFile::Fifo: return mkfifo(path.c_str(), 0644) == 0;
+    case OddFile::Folder: return std::filesystem::create_directory(path, ignored);
+    case OddFile::RandomDevice: return symlink("/dev/urandom", path.c_str()) == 0;
+    case OddFile::LargeConfig:
+        writeFile(path, "Width = 16\nHeight = 8\n");
+        return truncate(path.c_str(), 300 << 20) == 0;
+    case OddFile::Unreadable: writeFile(path, "Width = 16\nHeight = 8\n"); return chmod(path.c_str(), 0) == 0;
+    case OddFile::Leftover: writeFile(path, "half a save"); return true;
+    }
+    return false;
+}
+

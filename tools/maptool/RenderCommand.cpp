@@ -81,10 +81,11 @@ int renderLoaded(const CommandLine& line, const std::string& directory, const st
     RenderOptions options;
     std::string reason;
     if (!parseRenderOptions(line, bmp, options, reason)) return failCommand("render", reason);
-    MapConfigProblem problem;
+    TileMapProblem problem;
     std::unique_ptr<TileMap, void (*)(TileMap*)> map(loadTileMapKeepingConfig(directory, problem), destroyTileMap);
-    if (!map) return failCommand("render", directory + mapConfigReason(problem));
-    std::unique_ptr<CollisionMap> collision(loadCollisionMap(directory));
+    if (!map) return failCommand("render", tileMapProblemReason(problem));
+    std::unique_ptr<CollisionMap> collision(loadCollisionMap(directory, &reason));
+    if (!collision) return failCommand("render", reason);
     MapRender render;
     int bandRows = renderBandRows(map->width * TileSize);
     prepareMapRender(render, *map, sheet.sets, *collision, options, bandRows);

@@ -210,6 +210,41 @@ bool streamPng(const MapRender& render, std::FILE* file, int threads)
     return pngFinish(png, ok);
 }
 
+// A BMP row: 3 bytes a pixel, padded to a multiple of 4.
+std::uint64_t bmpRowBytes(const MapRender& render)
+{
+    return (static_cast<std::uint64_t>(render.imageWidth) * 3 + 3) / 4 * 4;
+}
+
+void putLittle(std::vector<unsigned char>& out, std::uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<unsigned char>(value >> (8 * i)));
+}
+
+// The file header and the 40-byte info header of a 24-bit bottom-up BMP, field for field as the library's
+// save_bmp writes them, so that a render's file keeps its bytes.
+std::vector<unsigned char> bmpHeader(const MapRender& render)
+{
+    const std::uint64_t pixelsPerMetre = 2834; // 72 dots per inch
+    std::uint64_t pixelBytes = bmpRowBytes(render) * static_cast<std::uint64_t>(render.imageHeight);
+    std::vector<unsigned char> header = {'B', 'M'};
+    putLittle(header, BmpHeaderBytes + pixelBytes, 4);
+    putLittle(header, 0, 4);               // reserved
+    putLittle(header, BmpHeaderBytes, 4);  // where the pixels start
+    putLittle(header, 40, 4);
+    putLittle(header, static_cast<std::uint64_t>(render.imageWidth), 4);
+    putLittle(header, static_cast<std::uint64_t>(render.imageHeight), 4);
+    putLittle(header, 1, 2);   // planes
+    putLittle(header, 24, 2);  // bits per pixel
+    putLittle(header, 0, 4);   // not compressed
+    putLittle(header, pixelBytes, 4);
+    putLittle(header, pixelsPerMetre, 4);
+    putLittle(header, pixelsPerMetre, 4);
+    putLittle(header, 0, 4);   // colours used
+    putLittle(header, 0, 4);   // important colours
+    return header;
+}
+
 // Closes the stream into the writer and puts the file in place when everything went well; otherwise removes it.
 bool finishFile(std::FILE* file, FileWriter& writer, bool ok)
 {
@@ -217,29 +252,6 @@ bool finishFile(std::FILE* file, FileWriter& writer, bool ok)
     if (std::fclose(file) != 0) failFileWriter(writer, errno);
     return closeFileWriter(writer);
 }
-
-// A packfile whose bytes go to the writer, for the library's BMP writer.
-int packClose(void*) { return 0; }
-int packGetc(void*) { return EOF; }
-int packUngetc(int, void*) { return EOF; }
-long packRead(void*, long, void*) { return 0; }
-int packPutc(int c, void* writer)
-{
-    unsigned char byte = static_cast<unsigned char>(c);
-    writeFileBytes(*static_cast<FileWriter*>(writer), &byte, 1);
-    return static_cast<FileWriter*>(writer)->outcome.error ? EOF : byte;
-}
-long packWrite(const void* bytes, long size, void* writer)
-{
-    writeFileBytes(*static_cast<FileWriter*>(writer), bytes, static_cast<std::size_t>(size));
-    return static_cast<FileWriter*>(writer)->outcome.error ? 0 : size;
-}
-int packSeek(void*, int) { return -1; }
-int packEof(void*) { return 0; }
-int packError(void* writer) { return static_cast<FileWriter*>(writer)->outcome.error; }
-
-const PACKFILE_VTABLE WriterPackfile = {packClose, packGetc, packUngetc, packRead, packPutc,
-                                        packWrite, packSeek, packEof, packError};
 
 // path's reason, with the system's reason for the first failed step.
 std::string failedWrite(const std::string& path, const char* what, const FileWriter& writer)
@@ -277,38 +289,54 @@ bool writeRenderPng(const MapRender& render, const std::string& path, int thread
     return true;
 }
 
-bool writeRenderBmp(const MapRender& render, const std::string& path, std::string& reason)
+std::uint64_t renderBmpBytes(const MapRender& render)
 {
-    BITMAP* image = create_bitmap_ex(32, render.imageWidth, render.imageHeight);
-    if (!image) {
-        reason = path + ": no memory for a " + std::to_string(render.imageWidth) + " x " +
-                 std::to_string(render.imageHeight) + " image; write a PNG instead";
-        return false;
-    }
-    unsigned char rgb[4];
-    for (int band = 0; band < render.bandCount; ++band) {
-        BITMAP* rows = create_sub_bitmap(image, 0, band * render.bandRows, render.imageWidth, bandHeight(render, band));
-        drawMapBand(render, band, rows);
-        destroy_bitmap(rows);
-    }
-    for (int y = 0; y < image->h; ++y) {
-        std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(image->line[y]);
-        for (int x = 0; x < image->w; ++x) {
-            if (pixels[x] != EmptyPixel) continue;
-            pixelToRgba(render.options, pixels[x], rgb);
-            pixels[x] = static_cast<std::uint32_t>(makecol32(rgb[0], rgb[1], rgb[2]));
+    return BmpHeaderBytes + bmpRowBytes(render) * static_cast<std::uint64_t>(render.imageHeight);
+}
+
+bool streamRenderBmp(const MapRender& render, std::FILE* file)
+{
+    if (renderBmpBytes(render) > MaxBmpFileBytes) return false;
+    BITMAP* band = create_bitmap_ex(32, render.imageWidth, render.bandRows);
+    if (!band) return false;
+    std::vector<unsigned char> header = bmpHeader(render);
+    bool ok = std::fwrite(header.data(), 1, header.size(), file) == header.size();
+    std::vector<unsigned char> row(bmpRowBytes(render), 0);
+    // a BMP stores its rows bottom-up: the last band is drawn first, and each band's rows go out last first
+    for (int index = render.bandCount - 1; ok && index >= 0; --index) {
+        drawMapBand(render, index, band);
+        for (int y = bandHeight(render, index) - 1; ok && y >= 0; --y) {
+            rowToBytes(render.options, reinterpret_cast<const std::uint32_t*>(band->line[y]), render.imageWidth, 3,
+                       row.data());
+            for (int x = 0; x < render.imageWidth; ++x) std::swap(row[3 * x], row[3 * x + 2]); // stored as BGR
+            ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
         }
     }
-    FileWriter writer;
-    PACKFILE* file = openFileWriter(writer, path) ? pack_fopen_vtable(&WriterPackfile, &writer) : nullptr;
-    if (file) {
-        if (save_bmp_pf(file, image, nullptr) != 0) failFileWriter(writer, EIO);
-        pack_fclose(file);
-    } else if (writer.fd >= 0) {
-        failFileWriter(writer, ENOMEM);
+    destroy_bitmap(band);
+    return ok;
+}
+
+bool writeRenderBmp(const MapRender& render, const std::string& path, std::string& reason)
+{
+    std::uint64_t bytes = renderBmpBytes(render);
+    if (bytes > MaxBmpFileBytes) {
+        reason = path + ": a " + std::to_string(render.imageWidth) + " x " + std::to_string(render.imageHeight) +
+                 " BMP would be " + std::to_string(bytes) + " bytes, more than the format's 4 GiB; write a PNG instead";
+        return false;
     }
-    destroy_bitmap(image);
-    if (writer.fd >= 0 && closeFileWriter(writer)) return true;
-    reason = failedWrite(path, "could not be written whole", writer);
-    return false;
+    FileWriter writer;
+    std::FILE* file = openFileWriter(writer, path) ? fileWriterStream(writer) : nullptr;
+    if (!file) {
+        if (writer.fd >= 0) closeFileWriter(writer);
+        reason = failedWrite(path, "cannot be created", writer);
+        return false;
+    }
+    bool ok = streamRenderBmp(render, file);
+    // a write error is the disk's; without one, the band could not be made for want of memory
+    if (!ok && writer.outcome.error == 0) failFileWriter(writer, ENOMEM);
+    if (!finishFile(file, writer, ok)) {
+        reason = failedWrite(path, "could not be written whole", writer);
+        return false;
+    }
+    return true;
 }

@@ -26,7 +26,7 @@ std::string cellAtOffset(const TileMap& map, std::size_t offset)
 }
 
 // What a short file, at least a header long, loses: the cells after its last byte, and half of a cut cell.
-std::string shortFileLoss(const TileMap& map, std::size_t size)
+std::string shortFileLoss(const TileMap& map, std::uint64_t size)
 {
     // header only
     if (size == TileMapHeaderSize) return "every cell is read as empty";
@@ -35,7 +35,7 @@ std::string shortFileLoss(const TileMap& map, std::size_t size)
     return "the cells after " + last + " are read as empty";
 }
 
-void checkLayout(ProblemClass& problems, const TileMap& map, const unsigned char* bytes, std::size_t size)
+void checkLayout(ProblemClass& problems, const TileMap& map, const unsigned char* bytes, std::uint64_t size)
 {
     std::size_t needed = TileMapHeaderSize + 8 * static_cast<std::size_t>(map.width) * map.height;
     std::string expected = std::string(MapConfigFileName) + "'s " + sizeText(map.width, map.height) + " needs " + std::to_string(needed);
@@ -45,12 +45,12 @@ void checkLayout(ProblemClass& problems, const TileMap& map, const unsigned char
                                            expected + "; every cell is read as empty");
         return;
     }
-    std::int32_t width = getInt32(bytes + 4);
-    std::int32_t height = getInt32(bytes + 8);
-    if (width != map.width || height != map.height)
-        addProblem(problems, "header", "says " + sizeText(width, height) + " but " + MapConfigFileName + " says " +
-                                           sizeText(map.width, map.height) + "; the cells are read with " +
-                                           MapConfigFileName + "'s size");
+    std::string mismatch;
+    if (!tileHeaderMatches(bytes, {map.name, map.width, map.height}, mismatch)) {
+        // the editor refuses such a file, so its cells are not judged against a size they were not written for
+        addProblem(problems, TileHeaderRecord, mismatch);
+        return;
+    }
     if (size < needed)
         addProblem(problems, "file", std::to_string(size) + " bytes where " + expected + "; " + shortFileLoss(map, size));
     if (size > needed)
@@ -95,11 +95,13 @@ void checkCells(ProblemClass& problems, const TileMap& map, TileSet* const* sets
 } // namespace
 
 void checkTileBytes(CheckReport& report, const std::string& file, const TileMap& map, const unsigned char* bytes,
-                    std::size_t size, TileSet* const* sets)
+                    std::size_t size, std::uint64_t fileSize, TileSet* const* sets)
 {
     ProblemClass layout{report, file, CheckSeverity::Error, "layout problems"};
-    checkLayout(layout, map, bytes, size);
+    checkLayout(layout, map, bytes, fileSize);
     closeProblemClass(layout);
+    std::string mismatch;
+    if (size >= TileMapHeaderSize && !tileHeaderMatches(bytes, {map.name, map.width, map.height}, mismatch)) return;
     TileMap* cells = createTileMap({map.name, map.width, map.height});
     if (!cells) return; // no memory for a second copy; the layout was judged
     readTileLayers(*cells, bytes, size);

@@ -8,6 +8,8 @@
 
 #include "collision/CollisionFile.h"
 #include "io/FileWriter.h"
+#include "io/FolderLock.h"
+#include "io/ReadableFile.h"
 #include "io/WholeFile.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/CommandSupport.h"
@@ -23,27 +25,29 @@ int exportLoaded(const CommandLine& line, const std::string& directory, ToolShee
 {
     std::string data = optionValue(line, "--data", "csv");
     if (data != "csv" && data != "base64") return failCommand("export-tmx", "--data: \"" + data + "\" is neither csv nor base64");
-    MapConfigProblem problem;
+    TileMapProblem problem;
     TileMapHolder map(loadTileMapKeepingConfig(directory, problem), destroyTileMap);
-    if (!map) return failCommand("export-tmx", directory + mapConfigReason(problem));
+    if (!map) return failCommand("export-tmx", tileMapProblemReason(problem));
     std::string reason;
-    std::unique_ptr<CollisionMap> collision(loadCollisionMap(directory));
+    std::unique_ptr<CollisionMap> collision(loadCollisionMap(directory, &reason));
+    if (!collision) return failCommand("export-tmx", reason);
     TmxData format = data == "csv" ? TmxData::Csv : TmxData::Base64Zlib;
     if (!exportTmx(line.positional[1], *map, *collision, sheet, format, reason)) return failCommand("export-tmx", reason);
     return ExitDone;
 }
 
-// True when directory's Map.cfg already gives map's name and size.
-bool configMatches(const std::string& directory, const TileMap& map)
+// True when directory's Map.cfg already gives map's name and size. Something at its name that is no file to
+// read (a FIFO, a folder, an unreadable file) makes problem say what, and the import writes nothing.
+bool configMatches(const std::string& directory, const TileMap& map, std::string& problem)
 {
-    struct stat status;
     std::string path = directory + MapConfigFileName;
-    if (stat(path.c_str(), &status) != 0) return false;
     std::vector<unsigned char> text;
-    readWholeFile(path, text); // an unreadable file reads as an empty one, all defaults
+    FileOpening opening = readReadableFile(path, MaxMapConfigBytes, text, problem);
+    if (opening == FileOpening::Refused) problem = path + " " + problem;
+    if (opening != FileOpening::Opened) return false;
     MapConfig config;
-    MapConfigProblem problem;
-    return parseMapConfig(text.data(), text.size(), config, problem) && config.name == map.name &&
+    MapConfigProblem configProblem;
+    return parseMapConfig(text.data(), text.size(), config, configProblem) && config.name == map.name &&
            config.width == map.width && config.height == map.height;
 }
 
@@ -63,7 +67,10 @@ bool writeMapFiles(const std::string& directory, const TmxImport& imported, std:
     std::string text = mapConfigText({map.name, map.width, map.height});
     std::string replaced;
     WriteOutcome outcome;
-    if (!configMatches(directory, map)) {
+    std::string problem;
+    bool matches = configMatches(directory, map, problem);
+    if (!problem.empty()) return reason = problem, false;
+    if (!matches) {
         if (!writeWholeFile(directory + MapConfigFileName, std::vector<unsigned char>(text.begin(), text.end()), &outcome))
             return reason = writeFailure(directory, MapConfigFileName, outcome, replaced), false;
         replaced = MapConfigFileName;
@@ -101,11 +108,15 @@ int runImportTmx(const CommandLine& line)
     std::string directory;
     std::string reason;
     if (!mapDirectoryArgument(target, directory, reason)) return failCommand("import-tmx", reason);
+    // held until the files are written: an editor open on the folder would save over them, or they over its work
+    FolderLock lock;
+    if (!lockFolder(lock, directory, reason)) return failCommand("import-tmx", folderName(directory) + " " + reason);
     TmxImport imported;
     if (!importTmx(tmx, imported, reason)) return failCommand("import-tmx", reason);
     for (const std::string& warning : imported.warnings)
         std::fprintf(stderr, "maptool import-tmx: %s: warning: %s\n", tmx.c_str(), warning.c_str());
     bool written = writeMapFiles(directory, imported, reason);
     releaseTmxImport(imported);
+    unlockFolder(lock);
     return written ? ExitDone : failCommand("import-tmx", reason);
 }

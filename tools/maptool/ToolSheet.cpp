@@ -5,6 +5,7 @@
 #include <loadpng.h>
 #include <cstdint>
 
+#include "tiles/SheetCheck.h"
 #include "tiles/TileSet.h"
 
 namespace {
@@ -53,6 +54,12 @@ BITMAP* loadSheetBitmap(const std::string& path)
 bool loadToolSheet(ToolSheet& sheet, const std::string& path, std::string& reason)
 {
     releaseToolSheet(sheet);
+    // the library's loaders trust the header's size and block on a FIFO: they see only files that passed
+    std::string problem;
+    if (!checkSheetFile(path, problem)) {
+        reason = path + ": cannot read the tile sheet: it " + problem;
+        return false;
+    }
     BITMAP* bitmap = loadSheetBitmap(path);
     if (!bitmap) {
         reason = path + ": cannot read the tile sheet (BMP, PCX, TGA, LBM or PNG)";

@@ -1,0 +1,108 @@
+// Checked opens of map files: stat before open, open without blocking, fstat after, then the size bound.
+#include "io/ReadableFile.h"
+
+#include "io/FileWriter.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The suffix that temporaryPathFor puts after a file's name, and the length of what mkstemp adds after "-".
+
+std::string baseName(const std::string& path)
+{
+    std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Why a file of this mode cannot be read as a map file; empty for a regular file.
+std::string kindProblem(mode_t mode)
+{
+    if (S_ISREG(mode)) return "";
+    if (S_ISFIFO(mode)) return "is a FIFO, not a regular file";
+    if (S_ISDIR(mode)) return "is a folder, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a regular file";
+    if (S_ISSOCK(mode)) return "is a socket, not a regular file";
+    return "is not a regular file";
+}
+
+std::string unreadable(int error)
+{
+    return std::string("cannot be read: ") + std::strerror(error);
+}
+
+} // namespace
+
+FileOpening openReadableFile(const std::string& path, std::uint64_t maxBytes, ReadableFile& opened,
+                             std::string& problem)
+{
+    opened = ReadableFile{};
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        if (errno == ENOENT) return FileOpening::Missing;
+        problem = unreadable(errno);
+        return FileOpening::Refused;
+    }
+    problem = kindProblem(info.st_mode);
+    if (!problem.empty()) return FileOpening::Refused;
+    if (isSaveLeftoverName(baseName(path))) {
+        problem = "is a temporary file that a save cut short left behind, not a map file";
+        return FileOpening::Refused;
+    }
+    // O_NONBLOCK: should a FIFO take the file's place after the stat, the open still returns at once
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) return FileOpening::Missing;
+        problem = unreadable(errno);
+        return FileOpening::Refused;
+    }
+    if (fstat(fd, &info) != 0) {
+        problem = unreadable(errno);
+    } else {
+        problem = kindProblem(info.st_mode);
+    }
+    if (problem.empty() && static_cast<std::uint64_t>(info.st_size) > maxBytes)
+        problem = "is " + std::to_string(info.st_size) + " bytes, more than any " + baseName(path) +
+                  " can be (at most " + std::to_string(maxBytes) + ")";
+    int flags = problem.empty() ? fcntl(fd, F_GETFL) : -1;
+    if (problem.empty() && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) problem = unreadable(errno);
+    std::FILE* file = problem.empty() ? fdopen(fd, "rb") : nullptr;
+    if (problem.empty() && !file) problem = unreadable(errno);
+    if (!problem.empty()) {
+        close(fd);
+        return FileOpening::Refused;
+    }
+    opened.file = file;
+    opened.size = static_cast<std::uint64_t>(info.st_size);
+    return FileOpening::Opened;
+}
+
+void closeReadableFile(ReadableFile& opened)
+{
+    if (opened.file) std::fclose(opened.file);
+    opened = ReadableFile{};
+}
+
+FileOpening readReadableFile(const std::string& path, std::uint64_t maxBytes, std::vector<unsigned char>& bytes,
+                             std::string& problem)
+{
+    bytes.clear();
+    ReadableFile opened;
+    FileOpening result = openReadableFile(path, maxBytes, opened, problem);
+    if (result != FileOpening::Opened) return result;
+    bytes.resize(static_cast<std::size_t>(opened.size));
+    // a file that shrank since it was opened gives what it still holds
+    bytes.resize(bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), opened.file));
+    bool failed = std::ferror(opened.file) != 0;
+    int error = errno;
+    closeReadableFile(opened);
+    if (!failed) return FileOpening::Opened;
+    bytes.clear();
+    problem = unreadable(error);
+    return FileOpening::Refused;
+}
+

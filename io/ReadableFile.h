@@ -1,0 +1,39 @@
+// Opening a map's files for reading so that nothing odd found at their names can hang, exhaust or fool a loader.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// What was found at a path that was to be read.
+enum class FileOpening {
+    Opened,   // a regular file, open for reading
+    Missing,  // nothing is there: the caller goes on as the format says of an absent file
+    Refused   // something is there that must not be read as the file: the problem says what
+};
+
+// An open regular file and its size in bytes at the moment it was opened. Readers never read past that size.
+struct ReadableFile {
+    std::FILE* file = nullptr;
+    std::uint64_t size = 0;
+};
+
+// No bound on the size: for files whose reader stops by itself at what a valid file can hold.
+constexpr std::uint64_t AnyFileSize = UINT64_MAX;
+
+// Opens path for reading when it is a regular file of at most maxBytes bytes that this process may read.
+// Refused, with problem, for a FIFO, folder, device or socket (checked before anything could wait on it), a file
+// that cannot be opened for reading (its strerror), one larger than maxBytes, and a temporary file that a
+// cut-short save left. problem completes a sentence whose subject is the file: "is a FIFO, not a regular file".
+// Only ENOENT counts as Missing. On anything but Opened, opened stays empty.
+FileOpening openReadableFile(const std::string& path, std::uint64_t maxBytes, ReadableFile& opened,
+                             std::string& problem);
+
+// Closes the file, if open; opened is empty afterwards.
+void closeReadableFile(ReadableFile& opened);
+
+// Reads the file at path whole, as openReadableFile lets it be opened: at most the size it had then. bytes is
+// empty unless the result is Opened.
+FileOpening readReadableFile(const std::string& path, std::uint64_t maxBytes, std::vector<unsigned char>& bytes,
+                             std::string& problem);
+
