@@ -29,6 +29,10 @@ enum class CollisionFileProblem {
 // Shapes with dangling point indices, equal end points or unknown kinds are kept as read (see isUsableShape).
 CollisionFileProblem readCollisionMap(const unsigned char* bytes, std::size_t size, CollisionMap& map);
 
+// Fills map from the file at path as readCollisionMap does from its bytes, reading it a block at a time. A file
+// that cannot be opened gives an empty map and ShortHeader.
+CollisionFileProblem readCollisionFile(const std::string& path, CollisionMap& map);
+
 // A new map (the caller owns it) from the bytes of a collision file, read as readCollisionMap does.
 CollisionMap* parseCollisionMap(const unsigned char* bytes, std::size_t size);
 
