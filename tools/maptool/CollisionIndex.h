@@ -1,0 +1,41 @@
+// Finding points and duplicate shapes through hash tables while an import adds many shapes to a collision map.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "collision/CollisionMap.h"
+
+// A table from 64-bit keys to non-negative int32 values, open addressing with linear probing. A key keeps the
+// first value put under it. Grows to stay at most half full.
+struct FirstIndexTable {
+    std::vector<std::uint64_t> keys;
+    std::vector<std::int32_t> values;  // -1 marks an empty slot
+    std::size_t count = 0;
+};
+
+// The value under key, or -1.
+std::int32_t findFirstIndex(const FirstIndexTable& table, std::uint64_t key);
+
+// Puts value (0 or more) under key unless the key holds a value already; returns the value the key now holds.
+std::int32_t putFirstIndex(FirstIndexTable& table, std::uint64_t key, std::int32_t value);
+
+// What findOrAddPoint and findShape would find in one map, kept up to date by the indexed adds below, which
+// must then be the only changes to the map (removing shapes first is fine: build the index after). points maps
+// (x, y) to the index of the first equal point; shapesOfKind[kind] holds the usable shapes of each kind under
+// their duplicate rule's key, so that a duplicate is found without a scan.
+struct CollisionIndex {
+    FirstIndexTable points;
+    FirstIndexTable shapesOfKind[Kl + 1];
+};
+
+// Indexes every point and usable shape of map.
+void buildCollisionIndex(CollisionIndex& index, const CollisionMap& map);
+
+// findOrAddPoint through the index: the first point equal to (x, y), appended when there is none.
+int indexedFindOrAddPoint(CollisionIndex& index, CollisionMap& map, int x, int y);
+
+// addSegment through the index: the same points and shapes added, in the same order.
+void indexedAddSegment(CollisionIndex& index, CollisionMap& map, int kind, int x1, int y1, int x2, int y2);
+
+// addMarker through the index: the same point and shape added.
+void indexedAddMarker(CollisionIndex& index, CollisionMap& map, int kind, int x, int y);
