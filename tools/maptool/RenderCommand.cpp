@@ -22,7 +22,7 @@ const char* const RenderUsage =
     "  --no-collision      leave out the collision geometry\n"
     "  --background C      the colour where no layer has a tile: RRGGBB, or none for transparent.\n"
     "                      Default: none for PNG, the editor's map-view blue 0000ff for BMP (no alpha)\n"
-    "  --threads N         workers that draw and compress bands (default: the machine's cores, at most 16)\n";
+    "  --threads N         workers that draw and compress bands (default: the cores it may use, at most 16)\n";
 
 const char* const LayerNames[TileLayerCount] = {"B1", "B2", "F1", "F2"};
 

@@ -14,6 +14,9 @@ bool writeRenderPng(const MapRender& render, const std::string& path, int thread
 // is for maps of moderate size. The background is always opaque. Same guarantees as writeRenderPng.
 bool writeRenderBmp(const MapRender& render, const std::string& path, std::string& reason);
 
-// Worker threads for a render of imageWidth pixels: the machine's cores, at most 16, and fewer for bands so
-// wide that their buffers would pass about 1 GiB together.
+// The cores this process may run on (its CPU affinity), at least 1.
+int usableCores();
+
+// Worker threads for a render of imageWidth pixels: the cores the process may use, at most 16, and fewer for
+// bands so wide that their buffers would pass about 1 GiB together.
 int renderThreads(int imageWidth);
