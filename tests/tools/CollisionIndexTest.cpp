@@ -19,13 +19,16 @@ struct Add {
 };
 
 // A map as a file from elsewhere may hold it: point 2 equals point 0, shape 1 uses it, shape 2 is zero-length on
-// two equal points, shape 3 points outside the list, shape 4 is Removed, shape 5 is an LG marker.
+// two equal points, shape 3 points outside the list, shape 4 is Removed, shape 5 is an LG marker. Shapes 6 to 8
+// lie on point indices the list reaches only once points are added: the RG markers become usable then (and
+// duplicates of markers added there), the Pl segment keeps the zero length it was read with.
 CollisionMap carriedMap()
 {
     CollisionMap map;
     map.points = {{0, 0}, {32, 0}, {0, 0}, {32, 32}, {64, 64}};
-    map.shapes = {{Pl, 0, 1, 0, 0, {}, 0}, {Dr, 2, 3, 0, 0, {}, 0}, {Kl, 0, 2, 0, 0, {}, 0},
-                  {Cl, 1, 99, 0, 0, {}, 0}, {Removed, 1, 3, 0, 0, {}, 0}, {LG, 4, 0, 0, 0, {}, 0}};
+    map.shapes = {{Pl, 0, 1, 0, 0, {}, 0},      {Dr, 2, 3, 0, 0, {}, 0},    {Kl, 0, 2, 0, 0, {}, 0},
+                  {Cl, 1, 99, 0, 0, {}, 0},     {Removed, 1, 3, 0, 0, {}, 0}, {LG, 4, 0, 0, 0, {}, 0},
+                  {RG, 6, 0, 0, 0, {}, 0},      {RG, 5, 0, 0, 0, {}, 0},    {Pl, 5, 6, 0, 0, {}, 0}};
     for (CollisionShape& shape : map.shapes) deriveSegmentGeometry(map, shape);
     return map;
 }
@@ -70,6 +73,9 @@ std::vector<IndexCase> indexCases()
         {"carried points: the first equal one is used", carriedMap(),
          {{Dr, 0, 0, 32, 32}, {Dr, 32, 32, 0, 0}, {Pl, 32, 0, 0, 0}, {Kl, 0, 0, 0, 0}, {Kl, 0, 0, 32, 0},
           {Cl, 32, 0, 32, 32}, {LG, 64, 64, 0, 0}, {RG, 64, 64, 0, 0}, {Pl, 32, 0, 32, 32}}},
+        {"carried markers wait for their points", carriedMap(),
+         {{Pl, 100, 100, 200, 200}, {RG, 100, 100, 0, 0}, {RG, 200, 200, 0, 0}, {LG, 200, 200, 0, 0},
+          {Pl, 100, 100, 200, 200}, {Pl, 200, 200, 100, 100}}},
         {"extreme coordinates", CollisionMap{},
          {{Pl, INT_MIN, INT_MAX, INT_MAX, INT_MIN}, {Pl, INT_MAX, INT_MIN, INT_MIN, INT_MAX}, {Cl, -1, 0, 0, -1},
           {Cl, 0, -1, -1, 0}, {LG, INT_MIN, INT_MIN, 0, 0}, {Kl, -1, -1, INT_MIN, INT_MAX}}},

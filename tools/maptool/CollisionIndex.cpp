@@ -1,6 +1,8 @@
 // Hash-table doubles of the collision map's find-or-add scans, for imports that add a shape per polyline edge.
 #include "tools/maptool/CollisionIndex.h"
 
+#include <algorithm>
+
 namespace {
 
 std::uint64_t mixed(std::uint64_t key)
@@ -15,23 +17,19 @@ std::uint64_t mixed(std::uint64_t key)
 
 std::size_t slotOf(const FirstIndexTable& table, std::uint64_t key)
 {
-    std::size_t mask = table.keys.size() - 1;
+    std::size_t mask = table.slots.size() - 1;
     std::size_t slot = mixed(key) & mask;
-    while (table.values[slot] >= 0 && table.keys[slot] != key) slot = (slot + 1) & mask;
+    while (table.slots[slot].value >= 0 && table.slots[slot].key != key) slot = (slot + 1) & mask;
     return slot;
 }
 
-void grow(FirstIndexTable& table)
+// Rehashes table into size slots, a power of two that holds its keys at most half full.
+void resize(FirstIndexTable& table, std::size_t size)
 {
     FirstIndexTable larger;
-    std::size_t size = table.keys.empty() ? 64 : 2 * table.keys.size();
-    larger.keys.assign(size, 0);
-    larger.values.assign(size, -1);
-    for (std::size_t i = 0; i < table.keys.size(); ++i) {
-        if (table.values[i] < 0) continue;
-        std::size_t slot = slotOf(larger, table.keys[i]);
-        larger.keys[slot] = table.keys[i];
-        larger.values[slot] = table.values[i];
+    larger.slots.assign(size, FirstIndexSlot{0, -1});
+    for (const FirstIndexSlot& slot : table.slots) {
+        if (slot.value >= 0) larger.slots[slotOf(larger, slot.key)] = slot;
     }
     larger.count = table.count;
     table = std::move(larger);
@@ -59,6 +57,17 @@ void indexShape(CollisionIndex& index, const CollisionMap& map, int shapeIndex)
     putFirstIndex(index.shapesOfKind[shape.kind], shapeKey(shape.kind, shape.pointA, shape.pointB), shapeIndex);
 }
 
+// Indexes the pending markers that the points now reach.
+void indexReachedMarkers(CollisionIndex& index, const CollisionMap& map)
+{
+    while (index.nextPending < index.pendingMarkers.size()) {
+        int shapeIndex = index.pendingMarkers[index.nextPending];
+        if (static_cast<std::size_t>(map.shapes[shapeIndex].pointA) >= map.points.size()) return;
+        indexShape(index, map, shapeIndex);
+        ++index.nextPending;
+    }
+}
+
 bool hasDuplicate(const CollisionIndex& index, int kind, int pointA, int pointB)
 {
     return findFirstIndex(index.shapesOfKind[kind], shapeKey(kind, pointA, pointB)) >= 0;
@@ -68,17 +77,23 @@ bool hasDuplicate(const CollisionIndex& index, int kind, int pointA, int pointB)
 
 std::int32_t findFirstIndex(const FirstIndexTable& table, std::uint64_t key)
 {
-    if (table.keys.empty()) return -1;
-    return table.values[slotOf(table, key)];
+    if (table.slots.empty()) return -1;
+    return table.slots[slotOf(table, key)].value;
+}
+
+void reserveFirstIndex(FirstIndexTable& table, std::size_t count)
+{
+    std::size_t size = table.slots.empty() ? 64 : table.slots.size();
+    while (size < 2 * count) size *= 2;
+    if (size > table.slots.size()) resize(table, size);
 }
 
 std::int32_t putFirstIndex(FirstIndexTable& table, std::uint64_t key, std::int32_t value)
 {
-    if (2 * (table.count + 1) > table.keys.size()) grow(table);
-    std::size_t slot = slotOf(table, key);
-    if (table.values[slot] >= 0) return table.values[slot];
-    table.keys[slot] = key;
-    table.values[slot] = value;
+    if (2 * (table.count + 1) > table.slots.size()) resize(table, table.slots.empty() ? 64 : 2 * table.slots.size());
+    FirstIndexSlot& slot = table.slots[slotOf(table, key)];
+    if (slot.value >= 0) return slot.value;
+    slot = FirstIndexSlot{key, value};
     ++table.count;
     return value;
 }
@@ -88,14 +103,36 @@ void buildCollisionIndex(CollisionIndex& index, const CollisionMap& map)
     index = CollisionIndex{};
     for (std::size_t i = 0; i < map.points.size(); ++i)
         putFirstIndex(index.points, pointKey(map.points[i].x, map.points[i].y), static_cast<std::int32_t>(i));
-    for (std::size_t i = 0; i < map.shapes.size(); ++i) indexShape(index, map, static_cast<int>(i));
+    for (std::size_t i = 0; i < map.shapes.size(); ++i) {
+        const CollisionShape& shape = map.shapes[i];
+        // a marker on a point index the list does not reach yet: findShape matches it once the points do
+        bool waits = isMarkerKind(shape.kind) && shape.pointA >= 0 &&
+                     static_cast<std::size_t>(shape.pointA) >= map.points.size();
+        if (waits) index.pendingMarkers.push_back(static_cast<std::int32_t>(i));
+        else indexShape(index, map, static_cast<int>(i));
+    }
+    std::stable_sort(index.pendingMarkers.begin(), index.pendingMarkers.end(),
+                     [&map](std::int32_t a, std::int32_t b) { return map.shapes[a].pointA < map.shapes[b].pointA; });
 }
 
 int indexedFindOrAddPoint(CollisionIndex& index, CollisionMap& map, int x, int y)
 {
+    // the end of one polyline edge is the start of the next; a point's first index never changes
+    if (index.haveLast && index.lastX == x && index.lastY == y) {
+        index.lastAdded = false;
+        return index.lastIndex;
+    }
     std::int32_t next = static_cast<std::int32_t>(map.points.size());
     std::int32_t found = putFirstIndex(index.points, pointKey(x, y), next);
-    if (found == next) map.points.push_back(CollisionPoint{x, y});
+    index.lastAdded = found == next;
+    if (index.lastAdded) {
+        map.points.push_back(CollisionPoint{x, y});
+        indexReachedMarkers(index, map);
+    }
+    index.haveLast = true;
+    index.lastX = x;
+    index.lastY = y;
+    index.lastIndex = found;
     return found;
 }
 
@@ -104,10 +141,14 @@ void indexedAddSegment(CollisionIndex& index, CollisionMap& map, int kind, int x
     // as addSegment: not a segment kind adds nothing, not even the points
     if (!isSegmentKind(kind)) return;
     int a = indexedFindOrAddPoint(index, map, x1, y1);
+    bool aAdded = index.lastAdded;
     int b = indexedFindOrAddPoint(index, map, x2, y2);
+    bool bAdded = index.lastAdded;
     // both ends on one point
     if (a == b) return;
-    if (hasDuplicate(index, kind, a, b)) return;
+    // a usable segment on a point that was just added cannot exist: every segment read on a point index past the
+    // end had no length, and keeps none
+    if (!aAdded && !bAdded && hasDuplicate(index, kind, a, b)) return;
     CollisionShape shape{kind, a, b, 0, 0, Vec2{0.0f, 0.0f}, 0.0f};
     deriveSegmentGeometry(map, shape);
     map.shapes.push_back(shape);
@@ -118,6 +159,7 @@ void indexedAddMarker(CollisionIndex& index, CollisionMap& map, int kind, int x,
 {
     if (!isMarkerKind(kind)) return;
     int a = indexedFindOrAddPoint(index, map, x, y);
+    // a marker that was waiting for this point is indexed by now, so a new point is no shortcut here
     if (hasDuplicate(index, kind, a, 0)) return;
     map.shapes.push_back(CollisionShape{kind, a, 0, 0, 0, Vec2{0.0f, 0.0f}, 0.0f});
     indexShape(index, map, static_cast<int>(map.shapes.size()) - 1);

@@ -5,16 +5,24 @@
 
 #include "collision/CollisionMap.h"
 
+// One slot of a FirstIndexTable: key and value side by side, so that a probe touches one cache line.
+struct FirstIndexSlot {
+    std::uint64_t key;
+    std::int32_t value;  // -1 marks an empty slot
+};
+
 // A table from 64-bit keys to non-negative int32 values, open addressing with linear probing. A key keeps the
 // first value put under it. Grows to stay at most half full.
 struct FirstIndexTable {
-    std::vector<std::uint64_t> keys;
-    std::vector<std::int32_t> values;  // -1 marks an empty slot
+    std::vector<FirstIndexSlot> slots;
     std::size_t count = 0;
 };
 
 // The value under key, or -1.
 std::int32_t findFirstIndex(const FirstIndexTable& table, std::uint64_t key);
+
+// Makes room for count keys in all, so that putting them never grows the table.
+void reserveFirstIndex(FirstIndexTable& table, std::size_t count);
 
 // Puts value (0 or more) under key unless the key holds a value already; returns the value the key now holds.
 std::int32_t putFirstIndex(FirstIndexTable& table, std::uint64_t key, std::int32_t value);
@@ -22,10 +30,18 @@ std::int32_t putFirstIndex(FirstIndexTable& table, std::uint64_t key, std::int32
 // What findOrAddPoint and findShape would find in one map, kept up to date by the indexed adds below, which
 // must then be the only changes to the map (removing shapes first is fine: build the index after). points maps
 // (x, y) to the index of the first equal point; shapesOfKind[kind] holds the usable shapes of each kind under
-// their duplicate rule's key, so that a duplicate is found without a scan.
+// their duplicate rule's key, so that a duplicate is found without a scan. A marker read with a point index past
+// the end of the points becomes usable once the points reach it: pendingMarkers holds those shapes by that
+// index, in increasing order, from nextPending on. last* is the point found or added last (consecutive edges of
+// a polyline share one), lastAdded true when it was new.
 struct CollisionIndex {
     FirstIndexTable points;
     FirstIndexTable shapesOfKind[Kl + 1];
+    std::vector<std::int32_t> pendingMarkers;
+    std::size_t nextPending = 0;
+    bool haveLast = false;
+    bool lastAdded = false;
+    std::int32_t lastX = 0, lastY = 0, lastIndex = -1;
 };
 
 // Indexes every point and usable shape of map.

@@ -89,5 +89,14 @@ void mergeCollisionObjects(CollisionMap& map, const std::vector<TmxCollisionObje
     // one shape per polyline edge: a scan of every point and shape for each would take quadratic time
     CollisionIndex index;
     buildCollisionIndex(index, map);
+    // room for every place and edge of the added objects, so that the tables are never rehashed on the way
+    std::size_t places = 0, edgesOfKind[Kl + 1] = {};
+    for (const TmxCollisionObject* object : added) {
+        places += object->points.size();
+        edgesOfKind[object->kind] += object->points.size();
+    }
+    reserveFirstIndex(index.points, map.points.size() + places);
+    for (int kind = Cl; kind <= Kl; ++kind)
+        reserveFirstIndex(index.shapesOfKind[kind], index.shapesOfKind[kind].count + edgesOfKind[kind]);
     for (const TmxCollisionObject* object : added) addObject(index, map, *object, warnings);
 }
