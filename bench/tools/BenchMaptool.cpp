@@ -160,6 +160,10 @@ void benchRender(const std::string& folder, const std::string& maptool)
     std::vector<std::string> twoWorkers = ours;
     twoWorkers.insert(twoWorkers.end(), {"--threads", "2"});
     RenderComparison two = compareRenders(twoWorkers, theirs);
+    if (!two.ok) {
+        reportRow("render 1024x1024, 2 workers vs tmxrasterizer", "a render failed", "-", false);
+        return;
+    }
     reportSpread("render 1024x1024, 2 workers: wall, maptool / tmxrasterizer", two.wall, 0.2);
     reportSpreadIn("render 1024x1024, 2 workers: peak memory", two.memory, "MiB", 0.2);
 }
