@@ -284,7 +284,10 @@ TEST_F(CollisionFileOnDisk, FileIsReadAsItsBytesAre)
         SCOPED_TRACE(c.name);
         std::FILE* file = std::fopen(path().c_str(), "wb");
         ASSERT_NE(nullptr, file);
-        ASSERT_EQ(c.bytes.size(), std::fwrite(c.bytes.data(), 1, c.bytes.size(), file));
+        // an empty vector's data() may be null, which fwrite must not be given
+        if (!c.bytes.empty()) {
+            ASSERT_EQ(c.bytes.size(), std::fwrite(c.bytes.data(), 1, c.bytes.size(), file));
+        }
         std::fclose(file);
         CollisionMap fromBytes, fromFile;
         EXPECT_EQ(readCollisionMap(c.bytes.data(), c.bytes.size(), fromBytes), readCollisionFile(path(), fromFile));
