@@ -18,7 +18,7 @@ namespace {
 
 const char* const CollisionFileName = "ColMap.mpc";
 
-// Bytes held in memory, handed out a record at a time.
+// Bytes held in memory, handed out in runs of whole records.
 struct MemorySource {
     const unsigned char* bytes;
     std::size_t size;
