@@ -39,6 +39,16 @@ std::string noModeMessage()
     return std::string(NoModeMessage) + ": " + allegro_error;
 }
 
+// The editor reads keys as raw scancodes, never as text, so the X input method that installing the keyboard
+// opens needs no table of compose sequences; parsing the locale's large one took about 20 ms of the time
+// between the window and the first frame.
+void skipComposeTable()
+{
+#ifdef ALLEGRO_UNIX
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
+#endif
+}
+
 }  // namespace
 
 int main(int, char**)
@@ -57,6 +67,7 @@ int main(int, char**)
         allegro_message("%s", message.c_str());
         return 1;
     }
+    skipComposeTable();
     install_keyboard();
     install_timer();
     install_mouse();

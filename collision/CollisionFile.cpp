@@ -1,87 +1,218 @@
-// The collision file: a loader that trusts no count in the file, and an all-or-nothing writer.
+// The collision file: a loader that trusts no count in the file, and an all-or-nothing writer, both streaming
+// the records through one block.
 #include "collision/CollisionFile.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "io/ByteOrder.h"
+#include "io/FileWriter.h"
+#include "io/LargePages.h"
 #include "io/ReadableFile.h"
-#include "io/WholeFile.h"
 
 namespace {
 
-// Reads little-endian int32 fields in order; callers make sure from remaining() that the bytes are there.
-struct ByteReader {
+// Bytes held in memory, handed out in runs of whole records.
+struct MemorySource {
     const unsigned char* bytes;
     std::size_t size;
     std::size_t offset;
 
-    std::size_t remaining() const { return size - offset; }
-    std::int32_t next()
+    // Up to wanted whole records of recordBytes, got of them, or null when not one is left whole.
+    const unsigned char* takeRecords(std::size_t recordBytes, std::size_t wanted, std::size_t& got)
     {
-        std::int32_t value = getInt32(bytes + offset);
-        offset += 4;
-        return value;
+        got = std::min(wanted, (size - offset) / recordBytes);
+        if (got == 0) return nullptr;
+        const unsigned char* records = bytes + offset;
+        offset += got * recordBytes;
+        return records;
+    }
+    // At least as many bytes as are left: bounds what may be reserved.
+    std::size_t bound() const { return size - offset; }
+    bool anyLeft() const { return offset < size; }
+};
+
+// An open file read a block at a time, so that a big file is never held whole and no byte is copied twice.
+struct FileSource {
+    static constexpr std::size_t BlockBytes = 1 << 16;
+    std::FILE* file;
+    std::size_t bytesLeftBound;  // the file's size less what was read; SIZE_MAX when the size is not known
+    std::size_t begin = 0, end = 0;
+    unsigned char block[BlockBytes];
+
+    FileSource(std::FILE* opened, std::size_t fileBytes) : file(opened), bytesLeftBound(fileBytes) {}
+
+    // Up to wanted whole records of recordBytes (at most a block's worth), got of them, or null when the file
+    // ends before one more is whole.
+    const unsigned char* takeRecords(std::size_t recordBytes, std::size_t wanted, std::size_t& got)
+    {
+        if (end - begin < recordBytes && !refill(recordBytes)) return nullptr;
+        got = std::min(wanted, (end - begin) / recordBytes);
+        const unsigned char* records = block + begin;
+        begin += got * recordBytes;
+        return records;
+    }
+    std::size_t bound() const
+    {
+        std::size_t held = end - begin;
+        return bytesLeftBound == SIZE_MAX ? SIZE_MAX : held + bytesLeftBound;
+    }
+    bool anyLeft() { return end > begin || refill(1); }
+
+    // Moves the unread tail to the front and reads behind it until n bytes are held or the file ends.
+    bool refill(std::size_t n)
+    {
+        std::memmove(block, block + begin, end - begin);
+        end -= begin;
+        begin = 0;
+        while (end < n) {
+            std::size_t got = std::fread(block + end, 1, BlockBytes - end, file);
+            if (got == 0) return false;
+            end += got;
+            if (bytesLeftBound != SIZE_MAX) bytesLeftBound -= std::min(bytesLeftBound, got);
+        }
+        return true;
     }
 };
 
-// The number of whole records of recordBytes to read for a count from the file: never more than the bytes left.
-std::size_t recordsPresent(std::int32_t count, std::size_t remaining, std::size_t recordBytes)
+// The number of records of recordBytes to reserve for a count from the file: never more than the bytes left can
+// hold, nor, when the file's size is unknown, more than one block's worth beyond what is read.
+std::size_t recordsToReserve(std::int32_t count, std::size_t bound, std::size_t recordBytes)
 {
     // negative count: an empty section
     if (count < 0) return 0;
-    return std::min(static_cast<std::size_t>(count), remaining / recordBytes);
+    if (bound == SIZE_MAX) bound = FileSource::BlockBytes;
+    return std::min(static_cast<std::size_t>(count), bound / recordBytes);
 }
 
-// Reads count points; false when the file holds fewer.
-bool readPoints(ByteReader& reader, std::int32_t count, CollisionMap& map)
+// Reads up to count points; false when the source holds fewer.
+template <typename Source>
+bool readPoints(Source& source, std::int32_t count, CollisionMap& map)
 {
-    std::size_t present = recordsPresent(count, reader.remaining(), CollisionPointBytes);
-    map.points.reserve(present);
-    for (std::size_t i = 0; i < present; ++i) {
-        std::int32_t x = reader.next();
-        std::int32_t y = reader.next();
-        map.points.push_back(CollisionPoint{x, y});
+    // negative count: an empty section
+    if (count < 0) return true;
+    // reserved but not yet touched: a big list then faults in a 2 MiB page at a time
+    map.points.reserve(recordsToReserve(count, source.bound(), CollisionPointBytes));
+    adviseLargePages(map.points.data(), map.points.capacity() * sizeof(CollisionPoint));
+    for (std::size_t left = static_cast<std::size_t>(count), got = 0; left > 0; left -= got) {
+        const unsigned char* records = source.takeRecords(CollisionPointBytes, left, got);
+        if (!records) return false;
+        for (const unsigned char* p = records; p != records + got * CollisionPointBytes; p += CollisionPointBytes)
+            map.points.push_back(CollisionPoint{getInt32(p), getInt32(p + 4)});
     }
-    return count < 0 || present == static_cast<std::size_t>(count);
+    return true;
 }
 
-// Reads count shapes and derives the geometry of their segments; false when the file holds fewer.
-bool readShapes(ByteReader& reader, std::int32_t count, CollisionMap& map)
+// Reads up to count shapes and derives the geometry of their segments; false when the source holds fewer.
+template <typename Source>
+bool readShapes(Source& source, std::int32_t count, CollisionMap& map)
 {
-    std::size_t present = recordsPresent(count, reader.remaining(), CollisionShapeBytes);
-    map.shapes.reserve(present);
-    for (std::size_t i = 0; i < present; ++i) {
-        CollisionShape shape{};
-        shape.kind = reader.next();
-        shape.pointA = reader.next();
-        shape.pointB = reader.next();
-        shape.reserved1 = reader.next();
-        shape.reserved2 = reader.next();
-        deriveSegmentGeometry(map, shape);
-        map.shapes.push_back(shape);
+    if (count < 0) return true;
+    map.shapes.reserve(recordsToReserve(count, source.bound(), CollisionShapeBytes));
+    adviseLargePages(map.shapes.data(), map.shapes.capacity() * sizeof(CollisionShape));
+    for (std::size_t left = static_cast<std::size_t>(count), got = 0; left > 0; left -= got) {
+        const unsigned char* records = source.takeRecords(CollisionShapeBytes, left, got);
+        if (!records) return false;
+        for (const unsigned char* p = records; p != records + got * CollisionShapeBytes; p += CollisionShapeBytes) {
+            CollisionShape shape{getInt32(p), getInt32(p + 4), getInt32(p + 8), getInt32(p + 12), getInt32(p + 16),
+                                 Vec2{0.0f, 0.0f}, 0.0f};
+            deriveSegmentGeometry(map, shape);
+            map.shapes.push_back(shape);
+        }
     }
-    return count < 0 || present == static_cast<std::size_t>(count);
+    return true;
+}
+
+// Fills map (emptied first) from source, as readCollisionMap describes.
+template <typename Source>
+CollisionFileProblem readFromSource(Source& source, CollisionMap& map)
+{
+    // a fresh map also gives back what an earlier, larger map held
+    map = CollisionMap{};
+    std::size_t got = 0;
+    const unsigned char* header = source.takeRecords(CollisionHeaderBytes, 1, got);
+    // too short for the header: the counts that are missing stand at 0, so nothing can follow them
+    if (!header) return CollisionFileProblem::ShortHeader;
+    // the format number at header + 0 is deliberately not checked
+    std::int32_t pointCount = getInt32(header + 4);
+    std::int32_t shapeCount = getInt32(header + 8);
+    if (!readPoints(source, pointCount, map)) return CollisionFileProblem::TruncatedPoints;
+    bool shapesWhole = readShapes(source, shapeCount, map);
+    if (pointCount < 0 || shapeCount < 0) return CollisionFileProblem::NegativeCount;
+    if (!shapesWhole) return CollisionFileProblem::TruncatedShapes;
+    if (source.anyLeft()) return CollisionFileProblem::TrailingBytes;
+    return CollisionFileProblem::None;
+}
+
+// Encodes records into a block and hands every full block on, to a file or to a byte vector, so that a file
+// is never held whole and no byte is set before its value is known.
+struct BlockWriter {
+    static constexpr std::size_t BlockBytes = 1 << 16;
+    FileWriter* writer;
+    std::vector<unsigned char>* bytes;
+    std::size_t used = 0;
+    unsigned char block[BlockBytes];
+
+    BlockWriter(FileWriter* file, std::vector<unsigned char>* vector) : writer(file), bytes(vector) {}
+
+    // Room for n more bytes (n at most a record), the block handed on first when it lacks it.
+    unsigned char* room(std::size_t n)
+    {
+        if (BlockBytes - used < n) flush();
+        unsigned char* place = block + used;
+        used += n;
+        return place;
+    }
+    void flush()
+    {
+        if (writer) writeFileBytes(*writer, block, used);
+        if (bytes) bytes->insert(bytes->end(), block, block + used);
+        used = 0;
+    }
+};
+
+// Encodes the file's records for map through out: header, points, shapes, then the last block.
+void encodeCollisionMap(const CollisionMap& map, BlockWriter& out)
+{
+    auto room = [&out](std::size_t n) { return out.room(n); };
+    unsigned char* p = room(CollisionHeaderBytes);
+    p = storeInt32(p, CollisionFormatNumber);
+    p = storeInt32(p, static_cast<std::int32_t>(map.points.size()));
+    storeInt32(p, static_cast<std::int32_t>(map.shapes.size()));
+    for (const CollisionPoint& point : map.points) {
+        p = room(CollisionPointBytes);
+        p = storeInt32(p, point.x);
+        storeInt32(p, point.y);
+    }
+    for (const CollisionShape& shape : map.shapes) {
+        p = room(CollisionShapeBytes);
+        p = storeInt32(p, shape.kind);
+        p = storeInt32(p, shape.pointA);
+        p = storeInt32(p, shape.pointB);
+        p = storeInt32(p, shape.reserved1);
+        storeInt32(p, shape.reserved2);
+    }
+    out.flush();
 }
 
 }  // namespace
 
 CollisionFileProblem readCollisionMap(const unsigned char* bytes, std::size_t size, CollisionMap& map)
 {
-    // a fresh map also gives back what an earlier, larger map held
-    map = CollisionMap{};
-    // too short for the header: the counts that are missing stand at 0, so nothing can follow them
-    if (size < CollisionHeaderBytes) return CollisionFileProblem::ShortHeader;
-    ByteReader reader{bytes, size, 0};
-    reader.next();  // the format number, deliberately not checked
-    std::int32_t pointCount = reader.next();
-    std::int32_t shapeCount = reader.next();
-    if (!readPoints(reader, pointCount, map)) return CollisionFileProblem::TruncatedPoints;
-    bool shapesWhole = readShapes(reader, shapeCount, map);
-    if (pointCount < 0 || shapeCount < 0) return CollisionFileProblem::NegativeCount;
-    if (!shapesWhole) return CollisionFileProblem::TruncatedShapes;
-    if (reader.remaining() > 0) return CollisionFileProblem::TrailingBytes;
-    return CollisionFileProblem::None;
+    MemorySource source{bytes, size, 0};
+    return readFromSource(source, map);
+}
+
+CollisionFileProblem readCollisionFile(std::FILE* file, std::uint64_t size, CollisionMap& map)
+{
+    // the block lives on the heap: it is larger than a thread's stack should be asked for
+    std::unique_ptr<FileSource> source(new FileSource(file, static_cast<std::size_t>(std::min<std::uint64_t>(size, SIZE_MAX))));
+    return readFromSource(*source, map);
 }
 
 CollisionMap* parseCollisionMap(const unsigned char* bytes, std::size_t size)
@@ -93,40 +224,40 @@ CollisionMap* parseCollisionMap(const unsigned char* bytes, std::size_t size)
 
 std::vector<unsigned char> collisionMapBytes(const CollisionMap& map)
 {
-    std::vector<unsigned char> bytes(CollisionHeaderBytes + CollisionPointBytes * map.points.size() +
-                                     CollisionShapeBytes * map.shapes.size());
-    unsigned char* p = bytes.data();
-    p = storeInt32(p, CollisionFormatNumber);
-    p = storeInt32(p, static_cast<std::int32_t>(map.points.size()));
-    p = storeInt32(p, static_cast<std::int32_t>(map.shapes.size()));
-    for (const CollisionPoint& point : map.points) {
-        p = storeInt32(p, point.x);
-        p = storeInt32(p, point.y);
-    }
-    for (const CollisionShape& shape : map.shapes) {
-        p = storeInt32(p, shape.kind);
-        p = storeInt32(p, shape.pointA);
-        p = storeInt32(p, shape.pointB);
-        p = storeInt32(p, shape.reserved1);
-        p = storeInt32(p, shape.reserved2);
-    }
+    std::vector<unsigned char> bytes;
+    bytes.reserve(CollisionHeaderBytes + CollisionPointBytes * map.points.size() +
+                  CollisionShapeBytes * map.shapes.size());
+    std::unique_ptr<BlockWriter> blocks(new BlockWriter(nullptr, &bytes));
+    encodeCollisionMap(map, *blocks);
     return bytes;
 }
 
 CollisionMap* loadCollisionMap(const std::string& directory, std::string* reason)
 {
     std::string path = directory + CollisionFileName;
-    std::vector<unsigned char> bytes;
+    ReadableFile opened;
     std::string problem;
-    // a missing file leaves bytes empty, which reads as an empty map
-    if (readReadableFile(path, MaxCollisionFileBytes, bytes, problem) == FileOpening::Refused) {
+    FileOpening opening = openReadableFile(path, MaxCollisionFileBytes, opened, problem);
+    if (opening == FileOpening::Refused) {
         if (reason) *reason = path + " " + problem;
         return nullptr;
     }
-    return parseCollisionMap(bytes.data(), bytes.size());
+    CollisionMap* map = new CollisionMap;
+    // a missing file reads as an empty map
+    if (opening == FileOpening::Opened) readCollisionFile(opened.file, opened.size, *map);
+    closeReadableFile(opened);
+    return map;
 }
 
 bool saveCollisionMap(const std::string& directory, const CollisionMap& map, WriteOutcome* outcome)
 {
-    return writeWholeFile(directory + CollisionFileName, collisionMapBytes(map), outcome);
+    FileWriter writer;
+    bool saved = openFileWriter(writer, directory + CollisionFileName);
+    if (saved) {
+        std::unique_ptr<BlockWriter> blocks(new BlockWriter(&writer, nullptr));
+        encodeCollisionMap(map, *blocks);
+        saved = closeFileWriter(writer);
+    }
+    if (outcome) *outcome = writer.outcome;
+    return saved;
 }

@@ -1,6 +1,7 @@
 // Reading and writing "ColMap.mpc": a 12-byte header, 8-byte points and 20-byte shapes, little-endian.
 #pragma once
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,6 +35,14 @@ enum class CollisionFileProblem {
 // outside bytes and never reserves more records than the remaining bytes can hold; partial records are dropped.
 // Shapes with dangling point indices, equal end points or unknown kinds are kept as read (see isUsableShape).
 CollisionFileProblem readCollisionMap(const unsigned char* bytes, std::size_t size, CollisionMap& map);
+
+// Fills map from the file at path as readCollisionMap does from its bytes, reading it a block at a time. A file
+// that cannot be opened gives an empty map and ShortHeader.
+CollisionFileProblem readCollisionFile(const std::string& path, CollisionMap& map);
+
+// Fills map from an open collision file of size bytes as readCollisionMap does from its bytes, reading it a block
+// at a time from where file stands; it never reads more than size bytes.
+CollisionFileProblem readCollisionFile(std::FILE* file, std::uint64_t size, CollisionMap& map);
 
 // A new map (the caller owns it) from the bytes of a collision file, read as readCollisionMap does.
 CollisionMap* parseCollisionMap(const unsigned char* bytes, std::size_t size);

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 
+#include "io/LargePages.h"
+
 int floorLog2(int n)
 {
     int halvings = 0;
@@ -31,6 +33,8 @@ TileMap* createTileMap(const MapConfig& config)
             destroyTileMap(map);
             return nullptr;
         }
+        // before the first touch: a big layer then faults in a 2 MiB page at a time, not 4 KiB
+        adviseLargePages(map->layers[layer], cells * sizeof(std::int16_t));
     }
     return map;
 }

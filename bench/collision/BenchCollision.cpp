@@ -1,5 +1,5 @@
 // Times the collision searches and addSegment on 1,000 to 100,000 shapes, and the collision file of 1,000,000
-// shapes against one plain fread and fwrite of the same bytes.
+// shapes against the least work a load and a durable save of the same bytes must do.
 #define ALLEGRO_NO_MAGIC_MAIN
 #include <allegro.h>
 
@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/BenchFloors.h"
 #include "bench/BenchReport.h"
 #include "collision/CollisionFile.h"
 #include "collision/CollisionMap.h"
@@ -151,66 +152,7 @@ void benchSearches()
     }
 }
 
-// One fread of the whole file at path into bytes, sized to the file beforehand.
-void plainRead(const std::string& path, std::vector<unsigned char>& bytes)
-{
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) return;
-    if (std::fread(bytes.data(), 1, bytes.size(), in) != bytes.size()) std::fputs("short fread\n", stderr);
-    std::fclose(in);
-}
-
-// One fwrite of bytes to path.
-void plainWrite(const std::string& path, const std::vector<unsigned char>& bytes)
-{
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) std::fputs("short fwrite\n", stderr);
-    std::fclose(out);
-}
-
-double elapsedSeconds(const std::chrono::steady_clock::time_point& start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Best times of the four steps, ours and plain taken in turn in every round so that both see the same machine
-// and the same state of the file cache.
-struct FileTimes {
-    double load = 1e30, save = 1e30, plainRead = 1e30, plainWrite = 1e30;
-};
-
-FileTimes timeFile(const std::string& directory, std::vector<unsigned char>& bytes)
-{
-    const std::string path = directory + CollisionFileName;
-    const std::string copyPath = directory + "plain.copy";
-    FileTimes best;
-    for (int round = 0; round < 7; ++round) {
-        auto start = std::chrono::steady_clock::now();
-        std::unique_ptr<CollisionMap> loaded(loadCollisionMap(directory));
-        best.load = std::min(best.load, elapsedSeconds(start));
-        // the plain read comes second, so it reads what the load has just brought into the cache
-        start = std::chrono::steady_clock::now();
-        plainRead(path, bytes);
-        best.plainRead = std::min(best.plainRead, elapsedSeconds(start));
-        start = std::chrono::steady_clock::now();
-        saveCollisionMap(directory, *loaded);
-        best.save = std::min(best.save, elapsedSeconds(start));
-        start = std::chrono::steady_clock::now();
-        plainWrite(copyPath, bytes);
-        best.plainWrite = std::min(best.plainWrite, elapsedSeconds(start));
-    }
-    std::remove(copyPath.c_str());
-    return best;
-}
-
-// A row without a goal of its own: a part of the figure above it.
-void reportPart(const char* figure, double ours, double plain)
-{
-    char measured[48];
-    std::snprintf(measured, sizeof measured, "%.1f ms / %.1f ms = %.2f", ours * 1e3, plain * 1e3, ours / plain);
-    std::printf("| %-58s | %-22s | %-18s | %-4s |\n", figure, measured, "(part of the above)", "");
-}
+constexpr int FileRounds = 9;
 
 void benchFile()
 {
@@ -229,24 +171,31 @@ void benchFile()
         deriveSegmentGeometry(map, shape);
         map.shapes.push_back(shape);
     }
-    std::vector<unsigned char> bytes = collisionMapBytes(map);
+    const std::vector<unsigned char> bytes = collisionMapBytes(map);
     if (!saveCollisionMap(directory, map)) {
         reportRow("collision file: could not write the benchmark file", "-", "-", false);
         return;
     }
-    FileTimes t = timeFile(directory, bytes);
+    const std::string path = directory + "ColMap.mpc";
+    // the floor's own file, so that both saves replace a file of the same size
+    const std::string floorPath = directory + "Floor.mpc";
+    durableReplace(directory, floorPath, bytes);
 
+    std::vector<unsigned char> touched(bytes.size(), 1);
+    auto load = [&] { delete loadCollisionMap(directory); };
+    RatioSpread loaded = alternateWithFloor(FileRounds, load, [&] { readIntoTouched(path, touched); });
+    RatioSpread loadedFresh = alternateWithFloor(FileRounds, load, [&] { readIntoFresh(path, bytes.size()); });
+    RatioSpread saved = alternateWithFloor(FileRounds, [&] { saveCollisionMap(directory, map); },
+                                           [&] { durableReplace(directory, floorPath, bytes); });
     char figure[96];
-    char measured[48];
-    const double ours = t.load + t.save;
-    const double plain = t.plainRead + t.plainWrite;
-    std::snprintf(figure, sizeof figure, "file, %d points and shapes: load+save / fread+fwrite", count);
-    std::snprintf(measured, sizeof measured, "%.1f ms / %.1f ms = %.2f", ours * 1e3, plain * 1e3, ours / plain);
-    reportRow(figure, measured, "ratio <= 3", ours / plain <= 3.0);
-    reportPart("  load / one fread", t.load, t.plainRead);
-    reportPart("  save / one fwrite", t.save, t.plainWrite);
+    std::snprintf(figure, sizeof figure, "ColMap %d shapes: load vs read into a touched buffer", count);
+    reportSpread(figure, loaded, 2.0);
+    reportSpreadNote("the same vs read into a fresh buffer", loadedFresh, "beside it, no goal");
+    std::snprintf(figure, sizeof figure, "ColMap %d shapes: save vs temp+fsync+rename+fsync dir", count);
+    reportSpread(figure, saved, 2.0);
 
-    std::remove((directory + CollisionFileName).c_str());
+    std::remove(path.c_str());
+    std::remove(floorPath.c_str());
     rmdir(directory.c_str());
 }
 
@@ -255,7 +204,6 @@ void benchFile()
 int main()
 {
     install_allegro(SYSTEM_NONE, &errno, atexit);
-    std::printf("| %-58s | %-22s | %-18s | %-4s |\n", "figure", "measured", "goal", "");
     benchSearches();
     benchFile();
     return 0;

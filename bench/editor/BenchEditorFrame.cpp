@@ -143,8 +143,8 @@ void benchFrame(EditorScreen& editor, BITMAP* backBuffer)
     std::string ratio = shown("%.2fx", best[0] / best[1]) + shown(" (%.2f ms / ", best[0] * 1e3) +
                         shown("%.2f ms)", best[1] * 1e3);
     reportRow("EditorScreen::draw, worst case, vs bare tile loop", ratio.c_str(), "<= 1.5x", best[0] / best[1] <= 1.5);
-    std::printf("|   %-56s | %-22s | %-18s |      |\n", "step: the same frame with the collision map hidden",
-                (shown("%.2fx", best[2] / best[1]) + shown(" (%.2f ms)", best[2] * 1e3)).c_str(), "step, no goal");
+    reportNote("step: the same frame with the collision map hidden",
+               (shown("%.2fx", best[2] / best[1]) + shown(" (%.2f ms)", best[2] * 1e3)).c_str(), "step, no goal");
     destroy_bitmap(mapView);
 }
 

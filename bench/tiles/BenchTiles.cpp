@@ -1,5 +1,5 @@
-// Loading and saving a 4096x4096 map against plain fread and fwrite, and drawing four painted layers against
-// a bare loop of the same draw_sprite calls.
+// Loading and saving a 4096x4096 map against the least work a load and a durable save must do, and drawing four
+// painted layers against a bare loop of the same draw_sprite calls.
 #define ALLEGRO_NO_MAGIC_MAIN
 #include <allegro.h>
 #include <algorithm>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFloors.h"
 #include "bench/BenchReport.h"
-#include "io/WholeFile.h"
 #include "tiles/TileCode.h"
 #include "tiles/TileDraw.h"
 #include "tiles/TileMapFile.h"
@@ -19,52 +19,19 @@
 
 namespace {
 
-// A duration for a table cell in milliseconds, with two decimals below 10 ms.
-std::string shownTime(double seconds)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, seconds < 1e-2 ? "%.2f ms" : "%.0f ms", seconds * 1e3);
-    return text;
-}
-
-// Prints one ratio row: took / baseline against goal.
+// Prints one ratio row: took / baseline against goal, for figures measured as a best time.
 void reportRatio(const char* figure, double took, double baseline, double goal)
 {
     char measured[64];
     char wanted[32];
-    std::snprintf(measured, sizeof measured, "%.2fx (%s / %s)", took / baseline, shownTime(took).c_str(),
-                  shownTime(baseline).c_str());
+    std::snprintf(measured, sizeof measured, "%.2fx (%s / %s)", took / baseline, shownSeconds(took).c_str(),
+                  shownSeconds(baseline).c_str());
     std::snprintf(wanted, sizeof wanted, "<= %.1fx", goal);
     reportRow(figure, measured, wanted, took / baseline <= goal);
 }
 
-// Prints one step of a measured figure against the same baseline; a step has no goal of its own.
-void reportStep(const char* figure, double took, double baseline)
-{
-    char measured[64];
-    std::snprintf(measured, sizeof measured, "%.2fx (%s)", took / baseline, shownTime(took).c_str());
-    std::printf("|   %-56s | %-22s | %-18s |      |\n", figure, measured, "step, no goal");
-}
-
-// Reads the whole file at path with one fread into one new buffer.
-void plainRead(const std::string& path, std::size_t size)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    unsigned char* buffer = static_cast<unsigned char*>(std::malloc(size));
-    std::size_t got = std::fread(buffer, 1, size, file);
-    std::fclose(file);
-    if (got != size) std::printf("short read\n");
-    std::free(buffer);
-}
-
-// Writes bytes to path with one fwrite.
-void plainWrite(const std::string& path, const std::vector<unsigned char>& bytes)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    std::size_t put = std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
-    if (put != bytes.size()) std::printf("short write\n");
-}
+// Rounds of every file figure; each gives one ratio of the map file's own step to its floor.
+constexpr int FileRounds = 9;
 
 void benchFiles(const std::string& directory)
 {
@@ -78,31 +45,22 @@ void benchFiles(const std::string& directory)
     std::fclose(config);
     saveTileMap(directory, *map);
     std::vector<unsigned char> bytes = tileMapBytes(*map);
-    std::string mapFile = directory + TileMapFileName;
-    std::string plainFile = directory + "Plain.bin";
-    plainWrite(plainFile, bytes);
+    const std::string mapFile = directory + "TileMap.mpt";
+    // the floor's own file, so that the save always replaces a file of the same size, as the map's save does
+    const std::string floorFile = directory + "Floor.mpt";
+    durableReplace(directory, floorFile, bytes);
 
-    const int repeats = 5;
-    double freadTime = bestSeconds(repeats, [&] { plainRead(mapFile, bytes.size()); });
-    double loadTime = bestSeconds(repeats, [&] { destroyTileMap(loadTileMap(directory)); });
-    double fwriteTime = bestSeconds(repeats, [&] { plainWrite(plainFile, bytes); });
-    double saveTime = bestSeconds(repeats, [&] { saveTileMap(directory, *map); });
-    reportRatio("loadTileMap 4096x4096 vs one fread of its 128 MiB", loadTime, freadTime, 1.5);
-    reportRatio("saveTileMap 4096x4096 vs one fwrite of its 128 MiB", saveTime, fwriteTime, 1.5);
-
-    double wholeRead = bestSeconds(repeats, [&] {
-        std::vector<unsigned char> fresh;
-        readWholeFile(mapFile, fresh);
-    });
-    std::vector<unsigned char> readBack;
-    readWholeFile(mapFile, readBack);
-    double parse = bestSeconds(repeats, [&] { readTileLayers(*map, readBack.data(), readBack.size()); });
-    double build = bestSeconds(repeats, [&] { std::vector<unsigned char> made = tileMapBytes(*map); });
-    double wholeWrite = bestSeconds(repeats, [&] { writeWholeFile(mapFile, bytes); });
-    reportStep("load step: readWholeFile into a new vector", wholeRead, freadTime);
-    reportStep("load step: readTileLayers into allocated layers", parse, freadTime);
-    reportStep("save step: tileMapBytes", build, fwriteTime);
-    reportStep("save step: writeWholeFile of those bytes", wholeWrite, fwriteTime);
+    std::vector<unsigned char> touched(bytes.size(), 1);
+    RatioSpread load = alternateWithFloor(FileRounds, [&] { destroyTileMap(loadTileMap(directory)); },
+                                          [&] { readIntoTouched(mapFile, touched); });
+    RatioSpread loadFresh = alternateWithFloor(FileRounds, [&] { destroyTileMap(loadTileMap(directory)); },
+                                               [&] { readIntoFresh(mapFile, bytes.size()); });
+    RatioSpread save = alternateWithFloor(FileRounds, [&] { saveTileMap(directory, *map); },
+                                          [&] { durableReplace(directory, floorFile, bytes); });
+    reportSpread("loadTileMap 4096x4096 vs read into a touched buffer", load, 1.3);
+    reportSpreadNote("the same vs read into a fresh buffer", loadFresh, "beside it, no goal");
+    reportSpread("saveTileMap 4096x4096 vs temp+fsync+rename+fsync dir", save, 1.3);
+    std::remove(floorFile.c_str());
     destroyTileMap(map);
 }
 

@@ -1,5 +1,6 @@
-// maptool render of a 1024 x 1024 four-layer map against tmxrasterizer on its export: wall time and peak memory
-// of each process, measured side by side in one run (as /usr/bin/time -v does, from wait4's resource usage).
+// maptool render of a 1024 x 1024 four-layer map against tmxrasterizer on its export: wall time, CPU time and
+// peak memory of each process (as /usr/bin/time -v takes them, from wait4's resource usage), the two runs taken
+// in turns; maptool's growth to 4096 x 4096; and import-tmx of one long polyline against tinyxml2's parse.
 #define ALLEGRO_NO_MAGIC_MAIN
 #include <allegro.h>
 #include <sys/resource.h>
@@ -13,17 +14,24 @@
 #include <string>
 #include <vector>
 
+#include <tinyxml2.h>
+
 #include "bench/BenchReport.h"
 #include "collision/CollisionFile.h"
 #include "tiles/TileMapFile.h"
+#include "tools/maptool/RenderOutput.h"
+#include "tools/maptool/TmxImport.h"
 
 namespace {
 
 constexpr int MapSide = 1024;
+// Runs of each side of the comparison with tmxrasterizer, which takes half a minute a run.
+constexpr int RenderRounds = 3;
 
-// What one child process took: wall seconds and its peak resident memory.
+// What one child process took: wall seconds, CPU seconds (user and system) and its peak resident memory.
 struct ProcessCost {
     double seconds = 0;
+    double cpuSeconds = 0;
     long peakKiB = 0;
     bool ok = false;
 };
@@ -46,6 +54,8 @@ ProcessCost measure(const std::vector<std::string>& words)
         struct rusage usage {};
         wait4(child, &status, 0, &usage);
         cost.peakKiB = usage.ru_maxrss;
+        cost.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
+                          usage.ru_stime.tv_usec * 1e-6;
         cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     });
     return cost;
@@ -67,15 +77,15 @@ void writeSheet(const std::string& path)
 }
 
 // Four painted layers (full, half, a quarter, an eighth) and a few thousand shapes, as a game level might have.
-void writeMap(const std::string& directory)
+void writeMap(const std::string& directory, int side)
 {
-    std::FILE* config = std::fopen((directory + MapConfigFileName).c_str(), "w");
-    std::fputs(mapConfigText({"Bench", MapSide, MapSide}).c_str(), config);
+    std::FILE* config = std::fopen((directory + "Map.cfg").c_str(), "w");
+    std::fprintf(config, "Name = Bench\nWidth = %d\nHeight = %d\n", side, side);
     std::fclose(config);
-    TileMap* map = createTileMap({"Bench", MapSide, MapSide});
+    TileMap* map = createTileMap({"Bench", side, side});
     unsigned random = 12345;
     for (int layer = 0; layer < TileLayerCount; ++layer) {
-        for (int cell = 0; cell < MapSide * MapSide; ++cell) {
+        for (int cell = 0; cell < side * side; ++cell) {
             random = random * 1103515245u + 12345u;
             bool painted = ((random >> 8) & 7u) < (8u >> layer);
             map->layers[layer][cell] = static_cast<std::int16_t>(painted ? 1 + (random >> 16) % 255 : 0);
@@ -85,19 +95,139 @@ void writeMap(const std::string& directory)
     destroyTileMap(map);
     CollisionMap collision;
     for (int i = 0; i < 4000; ++i) {
-        int x = (i * 97) % (MapSide * 16), y = (i * 131) % (MapSide * 16);
+        int x = (i * 97) % (side * 16), y = (i * 131) % (side * 16);
         addSegment(collision, i % 4 == 0 ? Cl : Pl + i % 3, x, y, x + 64 + i % 50, y + (i % 7) * 8);
         if (i % 5 == 0) addMarker(collision, LG + i % 2, x, y + 32);
     }
     saveCollisionMap(directory, collision);
 }
 
-void reportRatio(const char* figure, double ours, double theirs, const char* unit, double goal)
+// The spreads of maptool's wall time, CPU time and peak memory against tmxrasterizer's, run for run.
+struct RenderComparison {
+    RatioSpread wall, cpu, memory;
+    bool ok = true;
+};
+
+RenderComparison compareRenders(const std::vector<std::string>& ours, const std::vector<std::string>& theirs)
 {
-    char measured[64], goalText[32];
-    std::snprintf(measured, sizeof measured, "%.3fx (%.1f / %.1f %s)", ours / theirs, ours, theirs, unit);
-    std::snprintf(goalText, sizeof goalText, "<= %.1fx", goal);
-    reportRow(figure, measured, goalText, ours <= goal * theirs);
+    std::vector<double> ourWall, theirWall, ourCpu, theirCpu, ourMemory, theirMemory;
+    RenderComparison comparison;
+    for (int round = 0; round < RenderRounds; ++round) {
+        ProcessCost first = measure(round % 2 ? ours : theirs);
+        ProcessCost second = measure(round % 2 ? theirs : ours);
+        const ProcessCost& mine = round % 2 ? first : second;
+        const ProcessCost& other = round % 2 ? second : first;
+        comparison.ok = comparison.ok && mine.ok && other.ok;
+        ourWall.push_back(mine.seconds);
+        theirWall.push_back(other.seconds);
+        ourCpu.push_back(mine.cpuSeconds);
+        theirCpu.push_back(other.cpuSeconds);
+        ourMemory.push_back(mine.peakKiB / 1024.0);
+        theirMemory.push_back(other.peakKiB / 1024.0);
+    }
+    comparison.wall = spreadOf(ourWall, theirWall);
+    comparison.cpu = spreadOf(ourCpu, theirCpu);
+    comparison.memory = spreadOf(ourMemory, theirMemory);
+    return comparison;
+}
+
+// A spread whose two sides are not times: "min / median / max x (ours / theirs unit)".
+void reportSpreadIn(const char* figure, const RatioSpread& spread, const char* unit, double goal)
+{
+    char sides[64], wanted[32];
+    std::snprintf(sides, sizeof sides, " (%.1f / %.1f %s)", spread.measuredSeconds, spread.floorSeconds, unit);
+    std::snprintf(wanted, sizeof wanted, "median <= %.2gx", goal);
+    reportRow(figure, (shownSpread(spread) + sides).c_str(), wanted, spread.median <= goal);
+}
+
+void benchRender(const std::string& folder, const std::string& maptool)
+{
+    std::vector<std::string> theirs = {"tmxrasterizer", folder + "map.tmx", folder + "tiled.png"};
+    std::vector<std::string> ours = {maptool, "render", folder + "map", folder + "maptool.png", "--sheet",
+                                     folder + "sheet.bmp"};
+    RenderComparison all = compareRenders(ours, theirs);
+    if (!all.ok) {
+        reportRow("render 1024x1024 vs tmxrasterizer", "a render failed", "is tiled installed?", false);
+        return;
+    }
+    char figure[96];
+    std::snprintf(figure, sizeof figure, "render 1024x1024, %d workers: wall, maptool / tmxrasterizer",
+                  renderThreads(MapSide * 16));
+    reportSpread(figure, all.wall, 0.1);
+    reportSpread("render 1024x1024: CPU time, maptool / tmxrasterizer", all.cpu, 0.2);
+    reportSpreadIn("render 1024x1024: peak memory, maptool / tmxrasterizer", all.memory, "MiB", 0.2);
+    // a developer's or CI's machine may have only two cores
+    std::vector<std::string> twoWorkers = ours;
+    twoWorkers.insert(twoWorkers.end(), {"--threads", "2"});
+    RenderComparison two = compareRenders(twoWorkers, theirs);
+    if (!two.ok) {
+        reportRow("render 1024x1024, 2 workers vs tmxrasterizer", "a render failed", "-", false);
+        return;
+    }
+    reportSpread("render 1024x1024, 2 workers: wall, maptool / tmxrasterizer", two.wall, 0.2);
+    reportSpreadIn("render 1024x1024, 2 workers: peak memory", two.memory, "MiB", 0.2);
+}
+
+// maptool alone on maps of 1024, 2048 and 4096 tiles a side: time per tile against the 1024 map's, and memory.
+void benchGrowth(const std::string& folder, const std::string& maptool)
+{
+    double perTileAt1024 = 0;
+    for (int side : {1024, 2048, 4096}) {
+        std::string directory = folder + "grown" + std::to_string(side) + "/";
+        std::filesystem::create_directories(directory);
+        writeMap(directory, side);
+        ProcessCost cost = measure({maptool, "render", directory, folder + "grown.png", "--sheet", folder + "sheet.bmp"});
+        std::filesystem::remove(folder + "grown.png");
+        std::filesystem::remove_all(directory);
+        if (!cost.ok) {
+            reportRow("render growth: a render failed", "-", "-", false);
+            return;
+        }
+        double perTile = cost.seconds / (static_cast<double>(side) * side);
+        if (side == 1024) perTileAt1024 = perTile;
+        char figure[96], measured[64];
+        std::snprintf(figure, sizeof figure, "render %dx%d: time per tile / at 1024x1024, peak memory", side, side);
+        std::snprintf(measured, sizeof measured, "%.2fx (%s), %.0f MiB", perTile / perTileAt1024,
+                      shownSeconds(cost.seconds).c_str(), cost.peakKiB / 1024.0);
+        reportRow(figure, measured, "<= 1.3x, <= 450 MiB", perTile <= 1.3 * perTileAt1024 && cost.peakKiB <= 450 * 1024);
+    }
+}
+
+// A map of 16 x 16 tiles whose Pl layer holds one polyline of `vertices` points, a zigzag that comes back to
+// every point of its row once.
+void writePolylineTmx(const std::string& path, int vertices)
+{
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    std::fprintf(out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<map version=\"1.8\" orientation=\"orthogonal\" "
+                      "width=\"16\" height=\"16\" tilewidth=\"16\" tileheight=\"16\" infinite=\"0\">\n"
+                      "<objectgroup name=\"Pl\"><object id=\"1\" x=\"0\" y=\"0\"><polyline points=\"");
+    for (int i = 0; i < vertices; ++i) {
+        int row = i / 2000, column = i % 2000;
+        int x = column < 1000 ? column * 3 : (1999 - column) * 3 + 1;
+        std::fprintf(out, "%s%d,%d", i ? " " : "", x, row * 5 + (column % 7));
+    }
+    std::fprintf(out, "\"/></object></objectgroup>\n</map>\n");
+    std::fclose(out);
+}
+
+void benchImport(const std::string& folder)
+{
+    const int vertices = 1000000;
+    std::string path = folder + "polyline.tmx";
+    writePolylineTmx(path, vertices);
+    auto import = [&] {
+        TmxImport imported;
+        std::string reason;
+        if (!importTmx(path, imported, reason)) std::fprintf(stderr, "import failed: %s\n", reason.c_str());
+        releaseTmxImport(imported);
+    };
+    auto parse = [&] {
+        tinyxml2::XMLDocument document;
+        if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) std::fprintf(stderr, "parse failed\n");
+    };
+    RatioSpread spread = alternateWithFloor(5, import, parse);
+    reportSpread("import-tmx, one polyline of 1000000 vertices, vs tinyxml2 parse", spread, 2.0);
+    std::filesystem::remove(path);
 }
 
 } // namespace
@@ -113,26 +243,13 @@ int main(int argc, char** argv)
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder + "map");
     writeSheet(folder + "sheet.bmp");
-    writeMap(folder + "map/");
+    writeMap(folder + "map/", MapSide);
     std::string maptool = MAPTOOL_EXE;
+    benchImport(folder);
     ProcessCost exported = measure({maptool, "export-tmx", folder + "map", folder + "map.tmx", "--sheet", folder + "sheet.bmp"});
     if (!exported.ok) return std::fprintf(stderr, "export-tmx failed\n"), 1;
-    ProcessCost theirs = measure({"tmxrasterizer", folder + "map.tmx", folder + "tiled.png"});
-    ProcessCost ours = measure({maptool, "render", folder + "map", folder + "maptool.png", "--sheet", folder + "sheet.bmp"});
-    // a developer's or CI's machine may have only two cores
-    ProcessCost twoWorkers = measure({maptool, "render", folder + "map", folder + "maptool2.png", "--sheet",
-                                      folder + "sheet.bmp", "--threads", "2"});
-    if (!theirs.ok || !ours.ok || !twoWorkers.ok)
-        return std::fprintf(stderr, "a render failed (is tmxrasterizer installed?)\n"), 1;
-    std::printf("1024 x 1024 map, 16384 x 16384 image; tmxrasterizer %.1f s, %.0f MiB; maptool %.2f s, %.0f MiB\n",
-                theirs.seconds, theirs.peakKiB / 1024.0, ours.seconds, ours.peakKiB / 1024.0);
-    reportRatio("render 1024x1024: time, maptool / tmxrasterizer", ours.seconds, theirs.seconds, "s", 0.2);
-    reportRatio("render 1024x1024: peak memory, maptool / tmxrasterizer", ours.peakKiB / 1024.0,
-                theirs.peakKiB / 1024.0, "MiB", 0.6);
-    reportRatio("render 1024x1024 with 2 workers: time, maptool / tmxrasterizer", twoWorkers.seconds,
-                theirs.seconds, "s", 0.2);
-    reportRatio("render 1024x1024 with 2 workers: peak memory", twoWorkers.peakKiB / 1024.0,
-                theirs.peakKiB / 1024.0, "MiB", 0.6);
+    benchRender(folder, maptool);
+    benchGrowth(folder, maptool);
     if (!keep) std::filesystem::remove_all(folder);
     return 0;
 }

@@ -2,9 +2,11 @@
 #include "collision/CollisionFile.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <memory>
@@ -54,6 +56,19 @@ protected:
     TempDir root{"collision_file_test_"};
     const std::string directory = root.folder();
 };
+
+// readCollisionFile on the whole file at path, opened as the loader opens it; a file that is not there reads as no bytes.
+CollisionFileProblem readFile(const std::string& path, CollisionMap& map)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return readCollisionMap(nullptr, 0, map);
+    std::fseek(file, 0, SEEK_END);
+    long size = std::ftell(file);
+    std::rewind(file);
+    CollisionFileProblem problem = readCollisionFile(file, static_cast<std::uint64_t>(size), map);
+    std::fclose(file);
+    return problem;
+}
 
 CollisionMap exampleMap()
 {
@@ -219,6 +234,83 @@ TEST(CollisionFileBytes, CorruptFilesLoadWhatIsWhole)
         std::unique_ptr<CollisionMap> parsed = parse(c.bytes);
         EXPECT_EQ(c.points, parsed->points.size());
         EXPECT_EQ(c.shapes, parsed->shapes.size());
+    }
+}
+
+// A map large enough that its records run over several of the blocks the file is streamed through, with
+// shapes of every kind, removed ones and reserved fields among them.
+CollisionMap mapOverManyBlocks()
+{
+    CollisionMap map;
+    for (int i = 0; i < 12000; ++i) {
+        addSegment(map, Cl + 3 * (i % 2) + i % 3 % 2, i * 3, -i, i * 3 + 16, 7 - i);
+        if (i % 7 == 0) addMarker(map, LG + i % 2, i, i);
+        if (i % 11 == 0) removeShape(map, static_cast<int>(map.shapes.size()) - 1);
+    }
+    map.shapes[5].reserved1 = -77;
+    map.shapes[6].reserved2 = 123456;
+    return map;
+}
+
+TEST_F(CollisionFileOnDisk, SavedFileHoldsExactlyTheBytesOfTheMap)
+{
+    struct Case {
+        const char* name;
+        CollisionMap map;
+    };
+    const Case cases[] = {
+        {"empty", CollisionMap{}},
+        {"one Cl segment", exampleMap()},
+        {"records over many blocks", mapOverManyBlocks()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(saveCollisionMap(directory, c.map));
+        std::vector<unsigned char> saved;
+        ASSERT_TRUE(readWholeFile(path(), saved));
+        EXPECT_EQ(collisionMapBytes(c.map), saved);
+        std::unique_ptr<CollisionMap> loaded(loadCollisionMap(directory));
+        expectSameShapes(c.map, *loaded);
+    }
+}
+
+TEST_F(CollisionFileOnDisk, FileIsReadAsItsBytesAre)
+{
+    std::vector<unsigned char> big = collisionMapBytes(mapOverManyBlocks());
+    std::vector<unsigned char> bigCut(big.begin(), big.end() - 7);
+    std::vector<unsigned char> bigTrailing = big;
+    bigTrailing.push_back(1);
+    std::vector<unsigned char> bigOverstated = big;
+    bigOverstated[4] += 1;  // one point more than the file holds: the first shape's bytes are read as a point
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+    };
+    const Case cases[] = {
+        {"empty file", {}},
+        {"header only", int32Bytes({1, 0, 0})},
+        {"ends in the shape count", {1, 0, 0, 0, 2, 0, 0, 0, 1, 0}},
+        {"huge counts", int32Bytes({1, INT_MAX, INT_MAX, 1, 2})},
+        {"negative point count", int32Bytes({1, -1, 1, Pl, 0, 1, 0, 0})},
+        {"many blocks", big},
+        {"many blocks, cut in the last shape", bigCut},
+        {"many blocks, a byte after the last shape", bigTrailing},
+        {"many blocks, point count one too many", bigOverstated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::FILE* file = std::fopen(path().c_str(), "wb");
+        ASSERT_NE(nullptr, file);
+        // an empty vector's data() may be null, which fwrite must not be given
+        if (!c.bytes.empty()) {
+            ASSERT_EQ(c.bytes.size(), std::fwrite(c.bytes.data(), 1, c.bytes.size(), file));
+        }
+        std::fclose(file);
+        CollisionMap fromBytes, fromFile;
+        EXPECT_EQ(readCollisionMap(c.bytes.data(), c.bytes.size(), fromBytes), readFile(path(), fromFile));
+        expectSameShapes(fromBytes, fromFile);
+        EXPECT_LE(fromFile.points.capacity() * CollisionPointBytes, std::max<std::size_t>(c.bytes.size(), 1));
+        EXPECT_LE(fromFile.shapes.capacity() * CollisionShapeBytes, std::max<std::size_t>(c.bytes.size(), 1));
     }
 }
 

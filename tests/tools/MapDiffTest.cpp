@@ -7,7 +7,7 @@
 
 #include "collision/CollisionMap.h"
 #include "tools/maptool/ChangedRegions.h"
-#include "tools/maptool/CollisionIndex.h"
+#include "tools/maptool/MergeIndex.h"
 #include "tools/maptool/MapDiff.h"
 
 // Regions compare and print by their fields; found by the library's algorithms as CellRegion's own operators.

@@ -4,6 +4,10 @@
 #include <loadpng.h>
 
 #include <cstdio>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <memory>
 
 #include "collision/CollisionDraw.h"
@@ -296,6 +300,39 @@ TEST(RenderBands, RowsPerBandFollowTheImageWidth)
         int rows;
     } cases[] = {{16, 256}, {2048, 256}, {16384, 64}, {65536, 16}, {1 << 24, 16}};
     for (const auto& c : cases) EXPECT_EQ(renderBandRows(c.width), c.rows) << c.width;
+}
+
+
+// Run in a child whose CPU affinity allows `cores` of the machine's cores: what usableCores and renderThreads
+// say there, as cores * 10 + threads in the exit status (0 when the mask could not be set).
+int workersUnderAffinity(int cores)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        cpu_set_t current;
+        sched_getaffinity(0, sizeof current, &current);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu) {
+            if (CPU_ISSET(cpu, &current)) CPU_SET(cpu, &allowed), ++taken;
+        }
+        if (sched_setaffinity(0, sizeof allowed, &allowed) != 0) _exit(0);
+        _exit(usableCores() * 10 + renderThreads(256));
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(RenderWorkers, FollowTheCoresTheProcessMayUse)
+{
+    cpu_set_t current;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof current, &current));
+    if (CPU_COUNT(&current) < 3) GTEST_SKIP() << "fewer than 3 cores to restrict the affinity to";
+    for (int cores : {1, 2}) {
+        SCOPED_TRACE(cores);
+        EXPECT_EQ(cores * 10 + cores, workersUnderAffinity(cores));
+    }
 }
 
 } // namespace

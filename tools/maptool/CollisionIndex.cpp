@@ -1,172 +1,166 @@
-// Open addressing over a few entries, filled by one sequential pass: no table the size of the map is ever built.
+// Hash-table doubles of the collision map's find-or-add scans, for imports that add a shape per polyline edge.
 #include "tools/maptool/CollisionIndex.h"
+
+#include <algorithm>
 
 namespace {
 
-std::uint64_t mix(std::uint64_t h)
+std::uint64_t mixed(std::uint64_t key)
 {
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    return h ^ (h >> 33);
+    // a 64-bit finaliser: neighbouring points and indices spread over the whole table
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    key *= 0xc4ceb9fe1a85ec53ULL;
+    return key ^ (key >> 33);
 }
 
-std::uint64_t placeHash(std::int32_t x, std::int32_t y)
+std::size_t slotOf(const FirstIndexTable& table, std::uint64_t key)
 {
-    return mix((std::uint64_t(std::uint32_t(x)) << 32) | std::uint32_t(y));
+    std::size_t mask = table.slots.size() - 1;
+    std::size_t slot = mixed(key) & mask;
+    while (table.slots[slot].value >= 0 && table.slots[slot].key != key) slot = (slot + 1) & mask;
+    return slot;
 }
 
-std::uint64_t keyHash(const ShapeKey& key)
+// Rehashes table into size slots, a power of two that holds its keys at most half full.
+void resize(FirstIndexTable& table, std::size_t size)
 {
-    return mix(placeHash(key.a, key.b) ^ std::uint64_t(std::uint32_t(key.kind)) * 0x9e3779b97f4a7c15ULL);
-}
-
-bool samePlace(const CollisionPoint& p, int x, int y)
-{
-    return p.x == x && p.y == y;
-}
-
-bool sameKey(const ShapeKey& p, const ShapeKey& q)
-{
-    return p.kind == q.kind && p.a == q.a && p.b == q.b;
-}
-
-// The slot that holds the entry matching, or the free slot where it would go; the table is never full.
-template <typename Matches>
-std::size_t probe(const std::vector<std::int32_t>& slots, std::uint64_t hash, Matches matches)
-{
-    std::size_t mask = slots.size() - 1;
-    std::size_t i = hash & mask;
-    while (slots[i] >= 0 && !matches(slots[i])) i = (i + 1) & mask;
-    return i;
-}
-
-// Doubles the table when one more entry would fill it past half, placing the entries again by hashOf.
-template <typename HashOf>
-void makeRoom(std::vector<std::int32_t>& slots, std::size_t entries, HashOf hashOf)
-{
-    if (!slots.empty() && 2 * (entries + 1) <= slots.size()) return;
-    std::vector<std::int32_t> grown(slots.empty() ? 16 : 2 * slots.size(), -1);
-    std::size_t mask = grown.size() - 1;
-    for (std::size_t k = 0; k < entries; ++k) {
-        std::size_t i = hashOf(k) & mask;
-        while (grown[i] >= 0) i = (i + 1) & mask;
-        grown[i] = static_cast<std::int32_t>(k);
+    FirstIndexTable larger;
+    larger.slots.assign(size, FirstIndexSlot{0, -1});
+    for (const FirstIndexSlot& slot : table.slots) {
+        if (slot.value >= 0) larger.slots[slotOf(larger, slot.key)] = slot;
     }
-    slots.swap(grown);
+    larger.count = table.count;
+    table = std::move(larger);
 }
 
-// The entry of place (x, y), added with first as given when there is none.
-std::int32_t placeEntry(PointIndex& index, int x, int y, std::int32_t first)
+std::uint64_t pointKey(int x, int y)
 {
-    makeRoom(index.slots, index.places.size(),
-             [&index](std::size_t k) { return placeHash(index.places[k].x, index.places[k].y); });
-    std::size_t slot = probe(index.slots, placeHash(x, y),
-                             [&](std::int32_t k) { return samePlace(index.places[k], x, y); });
-    if (index.slots[slot] >= 0) return index.slots[slot];
-    index.slots[slot] = static_cast<std::int32_t>(index.places.size());
-    index.places.push_back(CollisionPoint{x, y});
-    index.first.push_back(first);
-    return index.slots[slot];
+    return std::uint64_t{static_cast<std::uint32_t>(x)} << 32 | static_cast<std::uint32_t>(y);
 }
 
-std::int32_t findPlace(const PointIndex& index, int x, int y)
+// The key of a shape under its kind's duplicate rule: Cl in its order, Pl, Dr and Kl in either, markers by
+// pointA alone. Point indices are 0 or more, so 32 bits each hold them.
+std::uint64_t shapeKey(int kind, int pointA, int pointB)
 {
-    if (index.slots.empty()) return -1;
-    return index.slots[probe(index.slots, placeHash(x, y), [&](std::int32_t k) { return samePlace(index.places[k], x, y); })];
+    if (isMarkerKind(kind)) return static_cast<std::uint32_t>(pointA);
+    if (kind != Cl && pointB < pointA) return pointKey(pointB, pointA);
+    return pointKey(pointA, pointB);
 }
 
-std::int32_t keyEntry(ShapeIndex& index, const ShapeKey& key, std::int32_t first)
+void indexShape(CollisionIndex& index, const CollisionMap& map, int shapeIndex)
 {
-    makeRoom(index.slots, index.keys.size(), [&index](std::size_t k) { return keyHash(index.keys[k]); });
-    std::size_t slot = probe(index.slots, keyHash(key), [&](std::int32_t k) { return sameKey(index.keys[k], key); });
-    if (index.slots[slot] >= 0) return index.slots[slot];
-    index.slots[slot] = static_cast<std::int32_t>(index.keys.size());
-    index.keys.push_back(key);
-    index.first.push_back(first);
-    return index.slots[slot];
+    const CollisionShape& shape = map.shapes[shapeIndex];
+    // Removed, unknown kinds and unusable shapes are never found as duplicates
+    if (shape.kind < Cl || shape.kind > Kl || !isUsableShape(map, shape)) return;
+    putFirstIndex(index.shapesOfKind[shape.kind], shapeKey(shape.kind, shape.pointA, shape.pointB), shapeIndex);
 }
 
-std::int32_t findKey(const ShapeIndex& index, const ShapeKey& key)
+// Indexes the pending markers that the points now reach.
+void indexReachedMarkers(CollisionIndex& index, const CollisionMap& map)
 {
-    if (index.slots.empty()) return -1;
-    return index.slots[probe(index.slots, keyHash(key), [&](std::int32_t k) { return sameKey(index.keys[k], key); })];
+    while (index.nextPending < index.pendingMarkers.size()) {
+        int shapeIndex = index.pendingMarkers[index.nextPending];
+        if (static_cast<std::size_t>(map.shapes[shapeIndex].pointA) >= map.points.size()) return;
+        indexShape(index, map, shapeIndex);
+        ++index.nextPending;
+    }
+}
+
+bool hasDuplicate(const CollisionIndex& index, int kind, int pointA, int pointB)
+{
+    return findFirstIndex(index.shapesOfKind[kind], shapeKey(kind, pointA, pointB)) >= 0;
 }
 
 } // namespace
 
-ShapeKey shapeKeyOf(int kind, int a, int b)
+std::int32_t findFirstIndex(const FirstIndexTable& table, std::uint64_t key)
 {
-    if (isMarkerKind(kind)) return {kind, a, 0};
-    // two-sided segments are the same shape either way round
-    if (kind != Cl && b < a) return {kind, b, a};
-    return {kind, a, b};
+    if (table.slots.empty()) return -1;
+    return table.slots[slotOf(table, key)].value;
 }
 
-void wantPlace(PointIndex& index, int x, int y)
+void reserveFirstIndex(FirstIndexTable& table, std::size_t count)
 {
-    placeEntry(index, x, y, -1);
+    std::size_t size = table.slots.empty() ? 64 : table.slots.size();
+    while (size < 2 * count) size *= 2;
+    if (size > table.slots.size()) resize(table, size);
 }
 
-void buildPointIndex(PointIndex& index, const CollisionMap& map)
+std::int32_t putFirstIndex(FirstIndexTable& table, std::uint64_t key, std::int32_t value)
 {
-    // nothing wanted: nothing to look for
-    if (index.places.empty()) return;
-    for (std::size_t p = 0; p < map.points.size(); ++p) {
-        std::int32_t entry = findPlace(index, map.points[p].x, map.points[p].y);
-        // a repeated place keeps its first point, as findOrAddPoint's scan from index 0 finds it
-        if (entry >= 0 && index.first[entry] < 0) index.first[entry] = static_cast<std::int32_t>(p);
+    if (2 * (table.count + 1) > table.slots.size()) resize(table, table.slots.empty() ? 64 : 2 * table.slots.size());
+    FirstIndexSlot& slot = table.slots[slotOf(table, key)];
+    if (slot.value >= 0) return slot.value;
+    slot = FirstIndexSlot{key, value};
+    ++table.count;
+    return value;
+}
+
+void buildCollisionIndex(CollisionIndex& index, const CollisionMap& map)
+{
+    index = CollisionIndex{};
+    for (std::size_t i = 0; i < map.points.size(); ++i)
+        putFirstIndex(index.points, pointKey(map.points[i].x, map.points[i].y), static_cast<std::int32_t>(i));
+    for (std::size_t i = 0; i < map.shapes.size(); ++i) {
+        const CollisionShape& shape = map.shapes[i];
+        // a marker on a point index the list does not reach yet: findShape matches it once the points do
+        bool waits = isMarkerKind(shape.kind) && shape.pointA >= 0 &&
+                     static_cast<std::size_t>(shape.pointA) >= map.points.size();
+        if (waits) index.pendingMarkers.push_back(static_cast<std::int32_t>(i));
+        else indexShape(index, map, static_cast<int>(i));
     }
+    std::stable_sort(index.pendingMarkers.begin(), index.pendingMarkers.end(),
+                     [&map](std::int32_t a, std::int32_t b) { return map.shapes[a].pointA < map.shapes[b].pointA; });
 }
 
-int findOrAddIndexedPoint(PointIndex& index, CollisionMap& map, int x, int y)
+int indexedFindOrAddPoint(CollisionIndex& index, CollisionMap& map, int x, int y)
 {
-    std::int32_t entry = findPlace(index, x, y);
-    // a place nobody announced: the editor's scan answers, and the index remembers it
-    if (entry < 0) return index.first[placeEntry(index, x, y, findOrAddPoint(map, x, y))];
-    if (index.first[entry] < 0) {
-        index.first[entry] = static_cast<std::int32_t>(map.points.size());
+    // the end of one polyline edge is the start of the next; a point's first index never changes
+    if (index.haveLast && index.lastX == x && index.lastY == y) {
+        index.lastAdded = false;
+        return index.lastIndex;
+    }
+    std::int32_t next = static_cast<std::int32_t>(map.points.size());
+    std::int32_t found = putFirstIndex(index.points, pointKey(x, y), next);
+    index.lastAdded = found == next;
+    if (index.lastAdded) {
         map.points.push_back(CollisionPoint{x, y});
+        indexReachedMarkers(index, map);
     }
-    return index.first[entry];
+    index.haveLast = true;
+    index.lastX = x;
+    index.lastY = y;
+    index.lastIndex = found;
+    return found;
 }
 
-void wantShape(ShapeIndex& index, const ShapeKey& key)
+void indexedAddSegment(CollisionIndex& index, CollisionMap& map, int kind, int x1, int y1, int x2, int y2)
 {
-    keyEntry(index, key, -1);
+    // as addSegment: not a segment kind adds nothing, not even the points
+    if (!isSegmentKind(kind)) return;
+    int a = indexedFindOrAddPoint(index, map, x1, y1);
+    bool aAdded = index.lastAdded;
+    int b = indexedFindOrAddPoint(index, map, x2, y2);
+    bool bAdded = index.lastAdded;
+    // both ends on one point
+    if (a == b) return;
+    // a usable segment on a point that was just added cannot exist: every segment read on a point index past the
+    // end had no length, and keeps none
+    if (!aAdded && !bAdded && hasDuplicate(index, kind, a, b)) return;
+    CollisionShape shape{kind, a, b, 0, 0, Vec2{0.0f, 0.0f}, 0.0f};
+    deriveSegmentGeometry(map, shape);
+    map.shapes.push_back(shape);
+    indexShape(index, map, static_cast<int>(map.shapes.size()) - 1);
 }
 
-void buildShapeIndex(ShapeIndex& index, const CollisionMap& map)
+void indexedAddMarker(CollisionIndex& index, CollisionMap& map, int kind, int x, int y)
 {
-    if (index.keys.empty()) return;
-    for (std::size_t s = 0; s < map.shapes.size(); ++s) {
-        const CollisionShape& shape = map.shapes[s];
-        if (!isSegmentKind(shape.kind) && !isMarkerKind(shape.kind)) continue;
-        std::int32_t entry = findKey(index, shapeKeyOf(shape.kind, shape.pointA, shape.pointB));
-        if (entry >= 0 && index.first[entry] < 0 && isUsableShape(map, shape)) index.first[entry] = static_cast<std::int32_t>(s);
-    }
-}
-
-int findIndexedShape(ShapeIndex& index, const CollisionMap& map, int kind, int pointA, int pointB)
-{
-    // Removed and unknown kinds never match
-    if (!isSegmentKind(kind) && !isMarkerKind(kind)) return -1;
-    ShapeKey key = shapeKeyOf(kind, pointA, pointB);
-    std::int32_t entry = findKey(index, key);
-    if (entry < 0) entry = keyEntry(index, key, findShape(map, kind, pointA, pointB));
-    return index.first[entry];
-}
-
-void indexShape(ShapeIndex& index, const CollisionMap& map, int shape)
-{
-    const CollisionShape& s = map.shapes[shape];
-    if (!isUsableShape(map, s)) return;
-    ShapeKey key = shapeKeyOf(s.kind, s.pointA, s.pointB);
-    std::int32_t entry = findKey(index, key);
-    if (entry < 0) {
-        keyEntry(index, key, findShape(map, s.kind, s.pointA, s.pointB));
-        return;
-    }
-    if (index.first[entry] < 0) index.first[entry] = shape;
+    if (!isMarkerKind(kind)) return;
+    int a = indexedFindOrAddPoint(index, map, x, y);
+    // a marker that was waiting for this point is indexed by now, so a new point is no shortcut here
+    if (hasDuplicate(index, kind, a, 0)) return;
+    map.shapes.push_back(CollisionShape{kind, a, 0, 0, 0, Vec2{0.0f, 0.0f}, 0.0f});
+    indexShape(index, map, static_cast<int>(map.shapes.size()) - 1);
 }

@@ -1,55 +1,57 @@
-// Indexes that answer the editor's findOrAddPoint and findShape in constant time for the places and shapes a merge
-// asks about, built with one pass over a map of a million shapes.
+// Finding points and duplicate shapes through hash tables while an import adds many shapes to a collision map.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "collision/CollisionMap.h"
 
-// The key of findShape's duplicate rule: the kind with its points, the pair ordered for Pl, Dr and Kl, and pointB
-// left out (0) for markers.
-struct ShapeKey {
-    std::int32_t kind;
-    std::int32_t a;
-    std::int32_t b;
+// One slot of a FirstIndexTable: key and value side by side, so that a probe touches one cache line.
+struct FirstIndexSlot {
+    std::uint64_t key;
+    std::int32_t value;  // -1 marks an empty slot
 };
 
-// The key that findShape compares for a shape of kind on points a and b.
-ShapeKey shapeKeyOf(int kind, int a, int b);
-
-// Invariant: slots (a power of two in size, at most half full) hold -1 or an entry number; entry k stands for the
-// place places[k], and first[k] is the index of the first point of the map at that place, or -1 while it has none.
-struct PointIndex {
-    std::vector<std::int32_t> slots;
-    std::vector<CollisionPoint> places;
-    std::vector<std::int32_t> first;
+// A table from 64-bit keys to non-negative int32 values, open addressing with linear probing. A key keeps the
+// first value put under it. Grows to stay at most half full.
+struct FirstIndexTable {
+    std::vector<FirstIndexSlot> slots;
+    std::size_t count = 0;
 };
 
-// Notes a place that will be asked about; call before buildPointIndex.
-void wantPlace(PointIndex& index, int x, int y);
+// The value under key, or -1.
+std::int32_t findFirstIndex(const FirstIndexTable& table, std::uint64_t key);
 
-// Finds the first point of map at each wanted place, in one pass over its points.
-void buildPointIndex(PointIndex& index, const CollisionMap& map);
+// Makes room for count keys in all, so that putting them never grows the table.
+void reserveFirstIndex(FirstIndexTable& table, std::size_t count);
 
-// What findOrAddPoint(map, x, y) gives, with the same effect on map: constant time for a wanted place, the editor's
-// own scan for any other (which is then remembered).
-int findOrAddIndexedPoint(PointIndex& index, CollisionMap& map, int x, int y);
+// Puts value (0 or more) under key unless the key holds a value already; returns the value the key now holds.
+std::int32_t putFirstIndex(FirstIndexTable& table, std::uint64_t key, std::int32_t value);
 
-// Invariant: as PointIndex, with keys[k] a shape key and first[k] the first usable shape of the map under it, or -1.
-struct ShapeIndex {
-    std::vector<std::int32_t> slots;
-    std::vector<ShapeKey> keys;
-    std::vector<std::int32_t> first;
+// What findOrAddPoint and findShape would find in one map, kept up to date by the indexed adds below, which
+// must then be the only changes to the map (removing shapes first is fine: build the index after). points maps
+// (x, y) to the index of the first equal point; shapesOfKind[kind] holds the usable shapes of each kind under
+// their duplicate rule's key, so that a duplicate is found without a scan. A marker read with a point index past
+// the end of the points becomes usable once the points reach it: pendingMarkers holds those shapes by that
+// index, in increasing order, from nextPending on. last* is the point found or added last (consecutive edges of
+// a polyline share one), lastAdded true when it was new.
+struct CollisionIndex {
+    FirstIndexTable points;
+    FirstIndexTable shapesOfKind[Kl + 1];
+    std::vector<std::int32_t> pendingMarkers;
+    std::size_t nextPending = 0;
+    bool haveLast = false;
+    bool lastAdded = false;
+    std::int32_t lastX = 0, lastY = 0, lastIndex = -1;
 };
 
-// Notes a shape key that will be asked about; call before buildShapeIndex.
-void wantShape(ShapeIndex& index, const ShapeKey& key);
+// Indexes every point and usable shape of map.
+void buildCollisionIndex(CollisionIndex& index, const CollisionMap& map);
 
-// Finds the first usable shape of map under each wanted key, in one pass over its shapes.
-void buildShapeIndex(ShapeIndex& index, const CollisionMap& map);
+// findOrAddPoint through the index: the first point equal to (x, y), appended when there is none.
+int indexedFindOrAddPoint(CollisionIndex& index, CollisionMap& map, int x, int y);
 
-// What findShape(map, kind, pointA, pointB) gives: constant time for a wanted key, the editor's own scan for any other.
-int findIndexedShape(ShapeIndex& index, const CollisionMap& map, int kind, int pointA, int pointB);
+// addSegment through the index: the same points and shapes added, in the same order.
+void indexedAddSegment(CollisionIndex& index, CollisionMap& map, int kind, int x1, int y1, int x2, int y2);
 
-// Takes the shape just appended as map.shapes[shape] into the index, when it is usable and the first under its key.
-void indexShape(ShapeIndex& index, const CollisionMap& map, int shape);
+// addMarker through the index: the same point and shape added.
+void indexedAddMarker(CollisionIndex& index, CollisionMap& map, int kind, int x, int y);

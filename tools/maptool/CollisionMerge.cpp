@@ -1,6 +1,8 @@
 // Matching TMX objects to carried shapes, removing the shapes whose objects are gone, adding the new ones.
 #include "tools/maptool/CollisionMerge.h"
 
+#include "tools/maptool/CollisionIndex.h"
+
 namespace {
 
 bool samePlace(const CollisionPoint& a, const CollisionPoint& b)
@@ -24,12 +26,12 @@ std::string objectName(const TmxCollisionObject& object)
     return std::string("object ") + std::to_string(object.objectId) + " in " + shapeKindName(object.kind);
 }
 
-// Adds one edge with addSegment; a refusal (zero length or a duplicate) becomes a warning.
-void addEdge(CollisionMap& map, const TmxCollisionObject& object, const CollisionPoint& a, const CollisionPoint& b,
-             std::vector<std::string>& warnings)
+// Adds one edge as addSegment does; a refusal (zero length or a duplicate) becomes a warning.
+void addEdge(CollisionIndex& index, CollisionMap& map, const TmxCollisionObject& object, const CollisionPoint& a,
+             const CollisionPoint& b, std::vector<std::string>& warnings)
 {
     std::size_t before = map.shapes.size();
-    addSegment(map, object.kind, a.x, a.y, b.x, b.y);
+    indexedAddSegment(index, map, object.kind, a.x, a.y, b.x, b.y);
     if (map.shapes.size() > before) return;
     bool zeroLength = samePlace(a, b);
     warnings.push_back(objectName(object) + ": segment (" + std::to_string(a.x) + ", " + std::to_string(a.y) +
@@ -37,21 +39,22 @@ void addEdge(CollisionMap& map, const TmxCollisionObject& object, const Collisio
                        (zeroLength ? "it has length 0" : "the same segment is already there"));
 }
 
-void addObject(CollisionMap& map, const TmxCollisionObject& object, std::vector<std::string>& warnings)
+void addObject(CollisionIndex& index, CollisionMap& map, const TmxCollisionObject& object,
+               std::vector<std::string>& warnings)
 {
     if (isMarkerKind(object.kind)) {
         std::size_t before = map.shapes.size();
         const CollisionPoint& p = object.points[0];
-        addMarker(map, object.kind, p.x, p.y);
+        indexedAddMarker(index, map, object.kind, p.x, p.y);
         if (map.shapes.size() == before)
             warnings.push_back(objectName(object) + ": marker not added: one is already at (" + std::to_string(p.x) +
                                ", " + std::to_string(p.y) + ")");
         return;
     }
     for (std::size_t i = 0; i + 1 < object.points.size(); ++i)
-        addEdge(map, object, object.points[i], object.points[i + 1], warnings);
+        addEdge(index, map, object, object.points[i], object.points[i + 1], warnings);
     if (object.closed && object.points.size() > 2)
-        addEdge(map, object, object.points.back(), object.points.front(), warnings);
+        addEdge(index, map, object, object.points.back(), object.points.front(), warnings);
 }
 
 } // namespace
@@ -81,5 +84,17 @@ void mergeCollisionObjects(CollisionMap& map, const std::vector<TmxCollisionObje
     for (std::size_t i = 0; i < map.shapes.size(); ++i) {
         if (shown[i] && !kept[i]) removeShape(map, static_cast<int>(i));
     }
-    for (const TmxCollisionObject* object : added) addObject(map, *object, warnings);
+    // one shape per polyline edge: a scan of every point and shape for each would take quadratic time
+    CollisionIndex index;
+    buildCollisionIndex(index, map);
+    // room for every place and edge of the added objects, so that the tables are never rehashed on the way
+    std::size_t places = 0, edgesOfKind[Kl + 1] = {};
+    for (const TmxCollisionObject* object : added) {
+        places += object->points.size();
+        edgesOfKind[object->kind] += object->points.size();
+    }
+    reserveFirstIndex(index.points, map.points.size() + places);
+    for (int kind = Cl; kind <= Kl; ++kind)
+        reserveFirstIndex(index.shapesOfKind[kind], index.shapesOfKind[kind].count + edgesOfKind[kind]);
+    for (const TmxCollisionObject* object : added) addObject(index, map, *object, warnings);
 }

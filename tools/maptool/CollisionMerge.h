@@ -20,8 +20,9 @@ struct TmxCollisionObject {
 // the editor's own rules. An object still on the places of the carried shape it names keeps that shape, and
 // its index and fields. A carried shape that an object would show but none does any more (deleted or moved
 // in Tiled) is removed as the editor removes: kind Removed, points and other fields kept. Every other object
-// is added in file order with addSegment (one per edge of a polyline) or addMarker, which share equal points
-// and refuse zero-length and duplicate shapes; each refusal adds a line to warnings.
+// is added in file order as addSegment (one per edge of a polyline) or addMarker add it, sharing equal points
+// and refusing zero-length and duplicate shapes, but through an index rather than scans; each refusal adds a
+// line to warnings.
 void mergeCollisionObjects(CollisionMap& map, const std::vector<TmxCollisionObject>& objects,
                            std::vector<std::string>& warnings);
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "collision/CollisionFile.h"
-#include "tools/maptool/CollisionIndex.h"
+#include "tools/maptool/MergeIndex.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 #include "tools/maptool/RenderOutput.h"
 
 #include <allegro.h>
+#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -261,9 +262,18 @@ std::string failedWrite(const std::string& path, const char* what, const FileWri
 
 } // namespace
 
+int usableCores()
+{
+    // the cores of the process's affinity mask (taskset, cgroup cpusets), not every core of the machine
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 int renderThreads(int imageWidth)
 {
-    int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int cores = usableCores();
     long long bandBytes = static_cast<long long>(imageWidth) * renderBandRows(imageWidth) * 4;
     // each worker holds its band, its scanlines and two compressed bands in the window
     long long byMemory = std::max(1LL, (1LL << 30) / std::max(1LL, 4 * bandBytes));

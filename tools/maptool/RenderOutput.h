@@ -30,6 +30,9 @@ bool streamRenderBmp(const MapRender& render, std::FILE* file);
 // drawn. False with a one-line reason otherwise.
 bool writeRenderBmp(const MapRender& render, const std::string& path, std::string& reason);
 
-// Worker threads for a render of imageWidth pixels: the machine's cores, at most 16, and fewer for bands so
-// wide that their buffers would pass about 1 GiB together.
+// The cores this process may run on (its CPU affinity), at least 1.
+int usableCores();
+
+// Worker threads for a render of imageWidth pixels: the cores the process may use, at most 16, and fewer for
+// bands so wide that their buffers would pass about 1 GiB together.
 int renderThreads(int imageWidth);
