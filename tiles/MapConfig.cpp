@@ -140,12 +140,24 @@ bool parseMapConfig(const unsigned char* text, std::size_t size, MapConfig& conf
     return read;
 }
 
+std::string mapConfigName(const std::string& name)
+{
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    std::string stored;
+    for (std::size_t i = 0; i < name.size();) {
+        std::size_t length = utf8SequenceLength(bytes, name.size(), i);
+        // a malformed byte is one replacement character, as decoders show it
+        std::string character = length == 0 ? "\xEF\xBF\xBD" : name.substr(i, length);
+        if (length == 1 && bytes[i] < 0x20) character = " ";
+        if (stored.size() + character.size() > MaxMapNameBytes) break;
+        stored += character;
+        i += length == 0 ? 1 : length;
+    }
+    return stored;
+}
+
 std::string mapConfigText(const MapConfig& config)
 {
-    std::string name = config.name;
-    for (char& c : name) {
-        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-    }
-    return "Name = " + name + "\nWidth = " + std::to_string(config.width) + "\nHeight = " + std::to_string(config.height) +
-           "\n";
+    return "Name = " + mapConfigName(config.name) + "\nWidth = " + std::to_string(config.width) +
+           "\nHeight = " + std::to_string(config.height) + "\n";
 }
