@@ -1,5 +1,6 @@
 // maptool export-tmx and import-tmx: the editor's map directory to and from a Tiled map.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -128,14 +129,20 @@ int runImportTmx(const std::vector<std::string>& words)
     if (line.positional.size() != 2) return failCommand("import-tmx", "expects IN.tmx and MAPDIR (see maptool import-tmx --help)");
     const std::string& tmx = line.positional[0];
     std::string target = line.positional[1];
-    if (!isDirectory(target) && mkdir(target.c_str(), 0777) != 0) return failCommand("import-tmx", target + ": cannot be created");
-    std::string directory;
-    if (!mapDirectoryArgument(target, directory, reason)) return failCommand("import-tmx", reason);
+    // the folder is made only for a map that was read whole, so that a refused file leaves nothing behind
     TmxImport imported;
     if (!importTmx(tmx, imported, reason)) return failCommand("import-tmx", reason);
+    bool created = false, written = true;
+    if (!isDirectory(target)) {
+        created = mkdir(target.c_str(), 0777) == 0;
+        if (!created) reason = target + ": cannot be created (" + std::strerror(errno) + ")", written = false;
+    }
+    std::string directory;
+    written = written && mapDirectoryArgument(target, directory, reason);
     for (const std::string& warning : imported.warnings)
         std::fprintf(stderr, "maptool import-tmx: %s: warning: %s\n", tmx.c_str(), warning.c_str());
-    bool written = writeMapFiles(directory, imported, reason);
+    written = written && writeMapFiles(directory, imported, reason);
     releaseTmxImport(imported);
+    if (!written && created) rmdir(target.c_str()); // only while empty: files already replaced stay
     return written ? ExitDone : failCommand("import-tmx", reason);
 }
