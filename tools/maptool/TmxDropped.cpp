@@ -46,7 +46,7 @@ const char* const DroppedText[DroppedKinds][2] = {
     {"layer's parallax factor dropped", "layers' parallax factors dropped"},
     {"layer's class dropped", "layers' classes dropped"},
     {"image layer left out: the editor has no image layers", "image layers left out: the editor has no image layers"},
-    {"background colour of the map dropped", "background colours of the map dropped"},
+    {"map background colour dropped: the editor draws its own", "map background colours dropped: the editor draws its own"},
 };
 
 using DroppedCounts = int[DroppedKinds];
