@@ -7,7 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "tools/maptool/TmxCarry.h"
+
 namespace {
+
+constexpr std::size_t ShownBytes = 40;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -47,14 +51,13 @@ std::string attributeText(const tinyxml2::XMLElement* element, const char* name,
 
 std::string shownText(const char* text)
 {
-    std::string shown;
-    const char* p = text;
-    for (; *p && shown.size() < 32; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        shown += c < 0x20 || c >= 0x7F ? '?' : *p;
-    }
-    if (*p) shown += "...";
-    return shown;
+    // whatever XML cannot hold is U+FFFD already; DEL is the one control character left
+    std::string shown = xmlAttributeText(text);
+    for (char& c : shown) c = c == 0x7F ? '?' : c;
+    if (shown.size() <= ShownBytes) return shown;
+    std::size_t cut = ShownBytes;
+    while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut; // not inside a character
+    return shown.substr(0, cut) + "...";
 }
 
 bool parseWholeNumber(const char* text, long long low, long long high, long long& value)

@@ -20,6 +20,6 @@ bool readWholeAttribute(const tinyxml2::XMLElement* element, const char* name, l
 bool readDecimalAttribute(const tinyxml2::XMLElement* element, const char* name, double fallback, double& value,
                           std::string& reason);
 
-// text for a reason: at most 32 bytes, control characters and bytes past ASCII shown as '?', so that it stays one
-// readable line.
+// text for a reason or a warning, so that it stays one readable line: what XML cannot hold (control characters,
+// bytes that are not UTF-8) shown as U+FFFD, DEL as '?', and cut after about 40 bytes at a character boundary.
 std::string shownText(const char* text);

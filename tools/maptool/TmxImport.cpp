@@ -112,7 +112,7 @@ bool readTileLayers(const XMLElement* mapElement, TileMap& map, const std::vecto
     for (const XMLElement* layer : layers) {
         int index = tileLayerIndex(layer->Attribute("name"));
         if (index < 0) {
-            result.warnings.push_back(std::string("tile layer \"") + (layer->Attribute("name") ? layer->Attribute("name") : "") +
+            result.warnings.push_back("tile layer \"" + shownText(layer->Attribute("name") ? layer->Attribute("name") : "") +
                                       "\" is not B1, B2, F1 or F2; left out");
             continue;
         }

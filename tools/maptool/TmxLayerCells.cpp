@@ -80,7 +80,7 @@ bool parseBase64Gids(const XMLElement* data, std::size_t count, std::vector<std:
     if (!compression) {
         raw.swap(bytes);
     } else if (std::strcmp(compression, "zlib") != 0 && std::strcmp(compression, "gzip") != 0) {
-        return reason = std::string(compression) + " compression is not read here; save the map with zlib or CSV",
+        return reason = shownText(compression) + " compression is not read here; save the map with zlib or CSV",
                false;
     } else if (!inflateExactly(bytes, std::strcmp(compression, "gzip") == 0, 4 * count, raw, reason)) {
         return false;
@@ -113,7 +113,7 @@ bool readGids(const XMLElement* layer, std::size_t count, std::vector<std::uint3
         if (!parseXmlTileGids(data, gids, reason)) return false;
     } else if (std::strcmp(encoding, "csv") == 0) parsed = parseCsvGids(data->GetText(), gids);
     else if (std::strcmp(encoding, "base64") == 0) return parseBase64Gids(data, count, gids, reason);
-    else return reason = std::string("encoding ") + encoding + " is unknown", false;
+    else return reason = "encoding " + shownText(encoding) + " is unknown", false;
     if (!parsed) return reason = "CSV data holds something other than numbers", false;
     if (gids.size() != count) return reason = "data holds " + std::to_string(gids.size()) + " cells, not " +
                                               std::to_string(count), false;
