@@ -143,6 +143,8 @@ TMX_SEEDS = {
                                    % gids(CELLS, lambda raw: zlib.compress(raw) + b"xyz"))),
     "name_odd.tmx": tmx("", '<property name="maptool-name" value="a\x01&#9;b"/><property name="maptool-name-bytes" '
                             'value="a%01%09b"/>'),
+    # found by the fuzzer: a layer name with a control character went into a warning as it was
+    "layer_name_control.tmx": tmx(layer("\x02B1", '<data encoding="csv">0,3,0,0,0,0,0,0</data>')),
     "infinite.tmx": tmx('<layer name="B1" width="4" height="2"><data encoding="csv"><chunk x="0" y="0" width="4" '
                         'height="2">0</chunk></data></layer>', "", 'width="4" height="2" infinite="1"'),
 }

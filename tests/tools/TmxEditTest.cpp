@@ -310,7 +310,30 @@ const RefusalCase RefusalCases[] = {
     {"Empty", "", "edited.tmx: not a TMX map (the file is empty)"},
     {"Utf16", std::string("\xFF\xFE<\0m\0", 6), "not a TMX map: it is UTF-16 text; save it as UTF-8"},
     {"JsonArray", " [1, 2]", "it looks like a Tiled JSON map"},
+
+    {"EncodingWithControlCharacters", tmxMap(tileLayer("B1", "<data encoding=\"csv\x01\">0</data>")),
+     "encoding csv\xef\xbf\xbd is unknown"},
 };
+
+// Names from the file that go into a warning or a reason are shown as one readable line.
+TEST(TmxWarnings, ShowNamesFromTheFileAsOneLine)
+{
+    std::string path = scratchFolder("layer_name_control") + "names.tmx";
+    writeFile(path, tmxMap(tileLayer("\x02" "B1\x7f", "<data encoding=\"csv\">0,0,0,0,0,0,0,0</data>") +
+                           group("Notes\x1b[31m", "")));
+    TmxImport imported;
+    std::string reason;
+    ASSERT_TRUE(importTmx(path, imported, reason)) << reason;
+    std::vector<std::string> named;
+    for (const std::string& warning : imported.warnings) {
+        EXPECT_EQ(std::count_if(warning.begin(), warning.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }), 0)
+            << warning;
+        if (warning.find("layer \"") != std::string::npos) named.push_back(warning);
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"tile layer \"\xef\xbf\xbd" "B1?\" is not B1, B2, F1 or F2; left out",
+                                               "object layer \"Notes\xef\xbf\xbd[31m\" is not a collision kind; left out"}));
+    releaseTmxImport(imported);
+}
 
 class TmxRefusals : public testing::TestWithParam<RefusalCase> {};
 
