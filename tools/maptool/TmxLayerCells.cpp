@@ -37,8 +37,8 @@ bool parseCsvGids(const char* text, std::vector<std::uint32_t>& gids)
     }
 }
 
-// Inflates packed, a zlib or a gzip stream as header says, into exactly size bytes; false with a reason when the
-// stream is damaged, holds another number of bytes, or has bytes after its end.
+// Inflates packed, a gzip stream when gzip is set and a zlib one otherwise, into exactly size bytes; false with a
+// reason when the stream is damaged, holds another number of bytes, or has bytes after its end.
 bool inflateExactly(const std::vector<unsigned char>& packed, bool gzip, std::size_t size,
                     std::vector<unsigned char>& raw, std::string& reason)
 {
