@@ -138,7 +138,8 @@ void checkAgainstLoaders(const CheckReport& report, const std::string& folder,
                          const std::vector<unsigned char> (&parts)[3], const bool (&present)[3])
 {
     const std::vector<unsigned char>& tiles = parts[1];
-    if (present[1] && !hasErrorIn(report, folder + MapConfigFileName) && !hasErrorIn(report, folder + TileMapFileName)) {
+    bool soundTiles = !hasErrorIn(report, folder + MapConfigFileName) && !hasErrorIn(report, folder + TileMapFileName);
+    if (present[1] && soundTiles) {
         std::unique_ptr<TileMap, void (*)(TileMap*)> map(loadTileMap(folder), destroyTileMap);
         fuzzRequire(map != nullptr, "a map without Map.cfg errors loads");
         std::vector<unsigned char> saved = tileMapBytes(*map);
@@ -147,7 +148,9 @@ void checkAgainstLoaders(const CheckReport& report, const std::string& folder,
                     "a tile file without errors saves back as it is");
     }
     const std::vector<unsigned char>& shapes = parts[2];
-    if (present[2] && !hasErrorIn(report, folder + CollisionFileName) && shapes.size() >= 4 && getInt32(shapes.data()) == 1) {
+    // a sound file of another format number is read the same but saved as format 1
+    bool formatOne = shapes.size() >= 4 && getInt32(shapes.data()) == 1;
+    if (present[2] && !hasErrorIn(report, folder + CollisionFileName) && formatOne) {
         std::unique_ptr<CollisionMap> collision(parseCollisionMap(shapes.data(), shapes.size()));
         fuzzRequire(collisionMapBytes(*collision) == shapes, "a collision file without errors saves back as it is");
     }
