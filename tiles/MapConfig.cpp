@@ -146,12 +146,31 @@ bool parseMapConfig(const unsigned char* text, std::size_t size, MapConfig& conf
     return read;
 }
 
+std::string mapConfigName(const std::string& name, MapNameRepairs* repairs)
+{
+    MapNameRepairs done;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(name.data());
+    std::string stored;
+    for (std::size_t i = 0; i < name.size();) {
+        std::size_t length = utf8SequenceLength(bytes, name.size(), i);
+        bool control = length == 1 && bytes[i] < 0x20;
+        done.notUtf8 |= length == 0;
+        done.controls |= control;
+        // a malformed byte is one replacement character, as decoders show it
+        std::string character = length == 0 ? "\xEF\xBF\xBD" : control ? " " : name.substr(i, length);
+        if (stored.size() + character.size() > MaxMapNameBytes) {
+            done.cut = true;
+            break;
+        }
+        stored += character;
+        i += length == 0 ? 1 : length;
+    }
+    if (repairs) *repairs = done;
+    return stored;
+}
+
 std::string mapConfigText(const MapConfig& config)
 {
-    std::string name = config.name;
-    for (char& c : name) {
-        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-    }
-    return "Name = " + name + "\nWidth = " + std::to_string(config.width) + "\nHeight = " + std::to_string(config.height) +
-           "\n";
+    return "Name = " + mapConfigName(config.name) + "\nWidth = " + std::to_string(config.width) +
+           "\nHeight = " + std::to_string(config.height) + "\n";
 }

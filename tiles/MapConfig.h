@@ -57,6 +57,21 @@ bool useMapConfigText(const unsigned char* text, std::size_t size, MapConfig& co
 // for tools that read several maps in one run.
 bool parseMapConfig(const unsigned char* text, std::size_t size, MapConfig& config, MapConfigProblem& problem);
 
-// The text of config's Map.cfg: "Name = N\nWidth = W\nHeight = H\n". Control characters of the name become
-// spaces so that it stays one line; a name that starts or ends with blanks reads back without them.
+// The longest name that mapConfigText writes: its line, "Name = " and the name, stays within MaxConfigLineBytes.
+constexpr std::size_t MaxMapNameBytes = MaxConfigLineBytes - 7;
+
+// What mapConfigName changed of a name: each flag is set when that repair was needed.
+struct MapNameRepairs {
+    bool notUtf8 = false;
+    bool controls = false;
+    bool cut = false;
+};
+
+// name as a Map.cfg line can hold it: bytes that are not UTF-8 become U+FFFD, control characters spaces (so that
+// it stays one line), and a name longer than MaxMapNameBytes is cut at the last whole character that fits.
+// repairs, when given, says which of these were done.
+std::string mapConfigName(const std::string& name, MapNameRepairs* repairs = nullptr);
+
+// The text of config's Map.cfg: "Name = N\nWidth = W\nHeight = H\n", N being mapConfigName of the name, so that
+// checkConfigText accepts whatever the name; a name that starts or ends with blanks reads back without them.
 std::string mapConfigText(const MapConfig& config);

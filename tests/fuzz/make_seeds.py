@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Writes the seed corpora of the fuzz targets: valid files and one file for each kind of corrupt file, each named
 after the condition it shows. Run it again after changing a seed here; the files it writes are kept in git."""
+import base64
+import gzip
 import os
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -91,10 +94,92 @@ CONFIG_SEEDS = {
     "duplicate_keys.cfg": b"Width = 4\nWidth = 8\nHeight = 2\n",
 }
 
+def tmx(body, properties="", attributes='width="4" height="2"'):
+    """A 4x2 TMX map of 16x16 tiles with two tilesets (gids 1-8 and 9-24) around body."""
+    props = "<properties>%s</properties>\n" % properties if properties else ""
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<map version="1.8" orientation="orthogonal" %s tilewidth="16" '
+            'tileheight="16" infinite="0">\n%s<tileset firstgid="1" name="a" tilewidth="16" tileheight="16" '
+            'tilecount="8" columns="4"/>\n<tileset firstgid="9" source="b.tsx"/>\n%s</map>\n'
+            % (attributes, props, body)).encode()
+
+
+def gids(values, pack=None):
+    raw = struct.pack("<%dI" % len(values), *values)
+    return base64.b64encode(pack(raw) if pack else raw).decode()
+
+
+def layer(name, data):
+    return '<layer name="%s" width="4" height="2">%s</layer>\n' % (name, data)
+
+
+CELLS = [2, 3, 0, 0, 0, 0, 0, 9]
+CARRIED = ('<property name="maptool-name" value="Seed"/><property name="maptool-points" value="0,0 32,0 32,32 64,64"/>'
+           '<property name="maptool-shapes" value="3,0,1,0,0 0,1,2,0,0 1,3,0,0,0"/>')
+OBJECTS = ('<objectgroup name="Pl"><object id="1" x="0" y="0"><properties><property name="maptool-shape" type="int" '
+           'value="0"/></properties><polyline points="0,0 32,0"/></object></objectgroup>\n'
+           '<objectgroup name="Cl"><object id="2" x="32" y="0" rotation="90"><polyline points="0,0 0,32"/></object>'
+           '<object id="3" x="0" y="0"><polygon points="0,0 16,0 16,16"/></object></objectgroup>\n'
+           '<group name="g"><objectgroup name="LG"><object id="4" x="64.4" y="63.6"><point/></object>'
+           '<object id="5" x="1" y="1" width="4" height="4"/></objectgroup></group>\n')
+
+TMX_SEEDS = {
+    "csv.tmx": tmx(layer("B1", '<data encoding="csv">%s</data>' % ",".join(map(str, CELLS)))),
+    "base64.tmx": tmx(layer("B2", '<data encoding="base64">%s</data>' % gids(CELLS))),
+    "zlib.tmx": tmx(layer("F1", '<data encoding="base64" compression="zlib">%s</data>' % gids(CELLS, zlib.compress))),
+    "gzip.tmx": tmx(layer("F2", '<data encoding="base64" compression="gzip">%s</data>'
+                          % gids(CELLS, lambda raw: gzip.compress(raw, mtime=0)))),
+    "xml_tiles.tmx": tmx(layer("B1", "<data>" + "".join('<tile gid="%d"/>' % g for g in CELLS) + "</data>")),
+    "flipped.tmx": tmx(layer("B1", '<data encoding="csv">2147483650,3,0,0,0,0,0,1073741826</data>')),
+    "carried_cells.tmx": tmx(layer("B1", '<properties><property name="maptool-cells" value="0=200 1=-7"/>'
+                                         '</properties><data encoding="csv">0,3,0,0,0,0,0,0</data>')),
+    "objects.tmx": tmx(OBJECTS, CARRIED),
+    "dropped.tmx": tmx('<imagelayer name="sky"/><layer name="B1" width="4" height="2" opacity="0.5" visible="0">'
+                       '<data encoding="csv">0,0,0,0,0,0,0,0</data></layer>' + OBJECTS.replace('id="1"', 'id="1" name="n"'),
+                       '<property name="author" value="x"/>', 'width="4" height="2" backgroundcolor="#000000"'),
+    "json.tmj": b'{"type": "map", "width": 4, "height": 2, "layers": []}',
+    "not_xml.tmx": b"Width = 4\n",
+    "fraction.tmx": tmx("", "", 'width="4.5" height="2"'),
+    "zlib_trailing.tmx": tmx(layer("F1", '<data encoding="base64" compression="zlib">%s</data>'
+                                   % gids(CELLS, lambda raw: zlib.compress(raw) + b"xyz"))),
+    "name_odd.tmx": tmx("", '<property name="maptool-name" value="a\x01&#9;b"/><property name="maptool-name-bytes" '
+                            'value="a%01%09b"/>'),
+    # found by the fuzzer: a layer name with a control character went into a warning as it was
+    "layer_name_control.tmx": tmx(layer("\x02B1", '<data encoding="csv">0,3,0,0,0,0,0,0</data>')),
+    "infinite.tmx": tmx('<layer name="B1" width="4" height="2"><data encoding="csv"><chunk x="0" y="0" width="4" '
+                        'height="2">0</chunk></data></layer>', "", 'width="4" height="2" infinite="1"'),
+}
+
+# The three files of a map folder joined by the mark that FuzzCheckMap splits them at.
+MARK = b"\n--file--\n"
+
+
+def folder(*files):
+    return MARK.join(files)
+
+
+CHECK_SEEDS = {
+    "clean.bin": folder(b"Name = Seed\nWidth = 4\nHeight = 3\n", tile_file(4, 3),
+                        collision(SQUARE, EVERY_KIND)),
+    "clean_with_sheet.bin": folder(b"Name = Seed\nWidth = 4\nHeight = 3\n", tile_file(4, 3),
+                                   collision(SQUARE, EVERY_KIND)) + b"\n",
+    "config_only.bin": b"Width = 8\nHeight = 2\n",
+    "no_collision.bin": folder(b"Width = 2\nHeight = 2\n", tile_file(2, 2)),
+    "refused_config.bin": folder(b"Width = 100\n", tile_file(4, 3), collision(SQUARE, EVERY_KIND)),
+    "short_tiles.bin": folder(b"Width = 4\nHeight = 2\n", tile_file(4, 2)[:30], collision([], [])),
+    "foreign_header.bin": folder(b"Width = 8\nHeight = 4\n", tile_file(8, 4, header=(1, 128, 128)), b""),
+    "bad_collision.bin": folder(b"Width = 1\nHeight = 1\n", tile_file(1, 1),
+                                collision(SQUARE, [(CL, 0, 9), (PL, -1, 2), (7, 0, 1), (CL, 1, 1)], counts=(4, 9))),
+    "duplicates.bin": folder(b"Width = 2\nHeight = 1\n", tile_file(2, 1),
+                             collision([(5, 5), (5, 5), (20, 5), (99, 99)], [(PL, 0, 2), (PL, 1, 2), (REMOVED, 3, 0)])),
+    "not_utf8_config.bin": folder(b"Name = \xff\nWidth = 2\n", b"", b""),
+}
+
 TARGETS = {
     "fuzz_collision_file": COLLISION_SEEDS,
     "fuzz_tile_map_file": TILE_SEEDS,
     "fuzz_map_config": CONFIG_SEEDS,
+    "fuzz_import_tmx": TMX_SEEDS,
+    "fuzz_check_map": CHECK_SEEDS,
 }
 
 

@@ -249,6 +249,62 @@ TEST(MapConfigText, ReadsBackAsTheSameValues)
     }
 }
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
+TEST(MapConfigName, FitsALineThatTheParserAccepts)
+{
+    const std::string euro = "\xe2\x82\xac"; // three bytes
+    const struct {
+        const char* name;
+        std::string input;
+        std::string stored;
+    } cases[] = {
+        {"a plain name is kept", "Harbour", "Harbour"},
+        {"the longest name is kept", std::string(MaxMapNameBytes, 'a'), std::string(MaxMapNameBytes, 'a')},
+        {"a longer name is cut", std::string(300, 'a'), std::string(MaxMapNameBytes, 'a')},
+        // 1 + 82 x 3 = 247 bytes fit; one more euro would make 250
+        {"a cut never splits a character", "a" + repeated(euro, 90), "a" + repeated(euro, 82)},
+        {"a stray continuation byte is replaced", "a\x80z", "a\xef\xbf\xbdz"},
+        {"a sequence cut short is replaced", "a\xe2\x82", "a\xef\xbf\xbd\xef\xbf\xbd"},
+        {"an overlong form is replaced", "\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"},
+        {"a surrogate is replaced", "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
+        {"control characters become spaces", std::string("a\tb\r\nc\x01\x1f", 8), "a b  c  "},
+        {"a NUL inside the name becomes a space", std::string("a\0b", 3), "a b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mapConfigName(c.input), c.stored) << c.name;
+        std::string text = mapConfigText({c.input, 16, 8});
+        MapConfig back{"", 0, 0};
+        MapConfigProblem problem;
+        EXPECT_TRUE(parseMapConfig(bytesOf(text), text.size(), back, problem)) << c.name << ": " << mapConfigReason(problem);
+    }
+}
+
+// Whatever bytes a name holds, the text written for it is one the editor's own parser accepts with its size.
+TEST(MapConfigName, AnyBytesGiveTextTheEditorAccepts)
+{
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    for (int round = 0; round < 2000; ++round) {
+        std::string name(next() % 400, '\0');
+        // mostly bytes of the UTF-8 lead and continuation ranges, where the faults are
+        for (char& c : name) c = static_cast<char>(next() % 3 ? 0x80 + next() % 0x80 : next() % 0x100);
+        std::string text = mapConfigText({name, 32, 4});
+        MapConfig back{"", 0, 0};
+        MapConfigProblem problem;
+        ASSERT_TRUE(parseMapConfig(bytesOf(text), text.size(), back, problem))
+            << "round " << round << ": " << mapConfigReason(problem);
+        EXPECT_EQ(back.width, 32);
+        EXPECT_EQ(back.height, 4);
+        EXPECT_LE(mapConfigName(name).size(), MaxMapNameBytes);
+    }
+}
+
 TEST(MapConfig, CreateTileMapRefusesWhatReadMapConfigRefuses)
 {
     const MapConfig refused[] = {{"Map", 100, 8}, {"Map", 0, 8}, {"Map", 8, 0}, {"Map", 65536, 65536}};

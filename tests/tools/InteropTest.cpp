@@ -83,6 +83,12 @@ TEST_P(TiledInterop, MapResavedByTiledImportsByteForByte)
     std::string source = Fixtures + GetParam().fixture + "/";
     EXPECT_EQ(fileBytes(scratch + "back/TileMap.mpt"), fileBytes(source + "TileMap.mpt"));
     EXPECT_EQ(fileBytes(scratch + "back/ColMap.mpc"), fileBytes(source + "ColMap.mpc"));
+    // the name came back exactly: the map's own Map.cfg still agrees with it, so it is left as it was
+    std::filesystem::create_directories(scratch + "kept");
+    std::filesystem::copy_file(source + "Map.cfg", scratch + "kept/Map.cfg");
+    ProgramRun kept = runProgram(maptool("import-tmx " + scratch + "resaved.tmx " + scratch + "kept"), scratch);
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(fileBytes(scratch + "kept/Map.cfg"), fileBytes(source + "Map.cfg"));
 }
 
 const InteropCase InteropCases[] = {
@@ -90,6 +96,7 @@ const InteropCase InteropCases[] = {
     {"clean", "base64"},
     {"round_trip_everything", "csv"},
     {"tiles_cells_naming_no_tile", "base64"},
+    {"name_xml_cannot_hold", "csv"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TiledInterop, testing::ValuesIn(InteropCases),

@@ -2,6 +2,7 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 #include <loadpng.h>
+#include <png.h>
 
 #include <cstdio>
 #include <sched.h>
@@ -291,6 +292,73 @@ TEST_F(RenderFixture, UnwritableTargetLeavesNoFile)
     EXPECT_FALSE(writeRenderPng(render, path, 2, reason));
     EXPECT_NE(reason.find("render.png"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// The size of the PNG at path and the RGBA pixel at (x, y), read with PNG's own limits rather than libpng's
+// default of a million pixels a side; false when libpng refuses the file.
+bool readPngPixel(const std::string& path, png_uint_32 x, png_uint_32 y, png_uint_32& width, png_uint_32& height,
+                  unsigned char rgba[4])
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_byte> row;
+    bool read = false;
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+        png_init_io(png, file);
+        png_read_info(png, info);
+        width = png_get_image_width(png, info);
+        height = png_get_image_height(png, info);
+        png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+        png_read_update_info(png, info);
+        row.resize(png_get_rowbytes(png, info));
+        for (png_uint_32 r = 0; r < height; ++r) {
+            png_read_row(png, row.data(), nullptr);
+            if (r == y) std::copy(row.begin() + 4 * x, row.begin() + 4 * x + 4, rgba);
+        }
+        png_read_end(png, nullptr);
+        read = true;
+    }
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(file);
+    return read;
+}
+
+// libpng writes at most a million pixels a side unless told otherwise; PNG itself allows 2^31 - 1, and a map of
+// 65,536 tiles on a side is 1,048,576 pixels.
+TEST(RenderPng, WritesImagesOfMoreThanAMillionPixelsASide)
+{
+    const struct {
+        const char* name;
+        int width, height; // in tiles
+    } cases[] = {{"wide", 65536, 1}, {"tall", 1, 65536}};
+    ToolSheet sheet;
+    std::string reason;
+    ASSERT_TRUE(loadToolSheet(sheet, fixturePath("sheet_8_tiles.bmp"), reason)) << reason;
+    for (const auto& c : cases) {
+        TileMap* map = createTileMap({"Long", c.width, c.height});
+        ASSERT_NE(map, nullptr);
+        // tile 1 in the far corner cell, so that the end of the image is drawn and not only its size written
+        map->layers[0][tileCellIndex(*map, c.width - 1, c.height - 1)] = 1;
+        CollisionMap collision;
+        MapRender render;
+        prepareMapRender(render, *map, sheet.sets, collision, RenderOptions{}, renderBandRows(c.width * TileSize));
+        std::string path = scratchFolder(c.name) + "render.png";
+        ASSERT_TRUE(writeRenderPng(render, path, 2, reason)) << c.name << ": " << reason;
+        png_uint_32 width = 0, height = 0;
+        unsigned char corner[4] = {}, start[4] = {};
+        png_uint_32 lastX = c.width * TileSize - 1, lastY = c.height * TileSize - 1;
+        ASSERT_TRUE(readPngPixel(path, lastX - 8, lastY - 8, width, height, corner)) << c.name;
+        ASSERT_TRUE(readPngPixel(path, 0, 0, width, height, start)) << c.name;
+        EXPECT_EQ(width, static_cast<png_uint_32>(c.width * TileSize)) << c.name;
+        EXPECT_EQ(height, static_cast<png_uint_32>(c.height * TileSize)) << c.name;
+        EXPECT_EQ(corner[3], 255) << c.name << ": the far tile is drawn";
+        EXPECT_EQ(start[3], 0) << c.name << ": an empty cell is transparent";
+        destroyTileMap(map);
+    }
+    releaseToolSheet(sheet);
 }
 
 TEST(RenderBands, RowsPerBandFollowTheImageWidth)

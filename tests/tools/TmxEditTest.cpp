@@ -167,6 +167,19 @@ std::string gidBytesBase64(const std::vector<std::uint32_t>& gids, bool gzip)
     return base64Encode(packed);
 }
 
+// The gids as base64 of their zlib stream, with tail after the stream's end.
+std::string zlibBase64(const std::vector<std::uint32_t>& gids, const std::string& tail = "")
+{
+    std::vector<unsigned char> raw;
+    for (std::uint32_t gid : gids) putInt32(raw, static_cast<std::int32_t>(gid));
+    uLongf size = compressBound(raw.size());
+    std::vector<unsigned char> packed(size);
+    compress2(packed.data(), &size, raw.data(), raw.size(), 6);
+    packed.resize(size);
+    packed.insert(packed.end(), tail.begin(), tail.end());
+    return base64Encode(packed);
+}
+
 std::string tileLayer(const char* name, const std::string& data, const std::string& properties = "")
 {
     return std::string("<layer name=\"") + name + "\" width=\"4\" height=\"2\">" + properties + data + "</layer>\n";
@@ -246,7 +259,81 @@ const RefusalCase RefusalCases[] = {
     {"ZstdCompression", tmxMap(tileLayer("F2", "<data encoding=\"base64\" compression=\"zstd\">AAAA</data>")),
      "zstd compression is not read here"},
     {"CarriedPointsDamaged", tmxMap("", "<property name=\"maptool-points\" value=\"1,2 3\"/>"), "maptool-points"},
+    {"InfiniteNotANumber", tmxMap("", "", "width=\"4\" height=\"2\" tilewidth=\"16\" tileheight=\"16\" infinite=\"no\""),
+     "<map> infinite=\"no\" is not a whole number"},
+    {"TileWidthWithTrailingText", tmxMap("", "", "width=\"4\" height=\"2\" tilewidth=\"16px\" tileheight=\"16\""),
+     "<map> tilewidth=\"16px\" is not a whole number"},
+    {"HeightPastInt", tmxMap("", "", "width=\"4\" height=\"4294967298\" tilewidth=\"16\" tileheight=\"16\""),
+     "<map> height=\"4294967298\" is out of range"},
+    {"FirstGidFraction", tmxMap("<tileset firstgid=\"25.5\" source=\"c.tsx\"/>\n"), "<tileset> firstgid=\"25.5\" is not a whole number"},
+    {"LayerWidthFraction",
+     tmxMap("<layer name=\"B1\" width=\"4.0\" height=\"2\"><data encoding=\"csv\">0,0,0,0,0,0,0,0</data></layer>\n"),
+     "layer B1: <layer> width=\"4.0\" is not a whole number"},
+    {"XmlTileGidWithText", tmxMap(tileLayer("B1", "<data><tile gid=\"2x\"/></data>")), "<tile> gid=\"2x\" is not a whole number"},
+    {"XmlTileGidNegative", tmxMap(tileLayer("B1", "<data><tile gid=\"-1\"/></data>")), "<tile> gid=\"-1\" is out of range"},
+    {"ObjectPlaceNotANumber", tmxMap(group("Cl", polyline(4, "x=\"1,5\" y=\"0\"", "0,0 16,0"))),
+     "object 4: <object> x=\"1,5\" is not a number"},
+    {"ObjectRotationInfinite", tmxMap(group("Cl", polyline(4, "x=\"0\" y=\"0\" rotation=\"1e999\"", "0,0 16,0"))),
+     "object 4: <object> rotation=\"1e999\" is out of range"},
+    {"ObjectIdFraction", tmxMap(group("LG", "<object id=\"0.5\" x=\"0\" y=\"0\"><point/></object>")),
+     "<object> id=\"0.5\" is not a whole number"},
+    {"CarriedShapeNotAnIndex",
+     tmxMap(group("LG", "<object id=\"3\" x=\"1\" y=\"1\"><properties><property name=\"maptool-shape\" value=\"2x\"/>"
+                        "</properties><point/></object>")),
+     "object 3: maptool-shape \"2x\" is not a shape index"},
+    {"Base64AfterPadding",
+     tmxMap(tileLayer("B1", "<data encoding=\"base64\">" + gidBytesBase64({2, 3, 0, 0, 0, 0, 0}, false) + "AAAA</data>")),
+     "layer B1: base64 data is damaged"},
+    {"Base64ShortOfCells", tmxMap(tileLayer("B1", "<data encoding=\"base64\">" + gidBytesBase64({2, 3}, false) + "</data>")),
+     "layer B1: base64 data holds 8 bytes where the layer's cells need 32"},
+    {"ZlibTrailingBytes",
+     tmxMap(tileLayer("B1", "<data encoding=\"base64\" compression=\"zlib\">" + zlibBase64({2, 3, 0, 0, 0, 0, 0, 9}, "xy") + "</data>")),
+     "layer B1: zlib data has 2 bytes after its end"},
+    {"ZlibLongerThanTheLayer",
+     tmxMap(tileLayer("B1", "<data encoding=\"base64\" compression=\"zlib\">" + zlibBase64(std::vector<std::uint32_t>(9, 1)) + "</data>")),
+     "layer B1: zlib data holds more than the 32 bytes of the layer's cells"},
+    {"ZlibShorterThanTheLayer",
+     tmxMap(tileLayer("B1", "<data encoding=\"base64\" compression=\"zlib\">" + zlibBase64(std::vector<std::uint32_t>(7, 1)) + "</data>")),
+     "layer B1: zlib data holds 28 bytes where the layer's cells need 32"},
+    {"ZlibCutShort",
+     tmxMap(tileLayer("B1", "<data encoding=\"base64\" compression=\"zlib\">" +
+                                zlibBase64(std::vector<std::uint32_t>(8, 1)).substr(0, 8) + "</data>")),
+     "layer B1: zlib data is damaged or cut short"},
+    {"GzipLongerThanTheLayer",
+     tmxMap(tileLayer("B1", "<data encoding=\"base64\" compression=\"gzip\">" +
+                                gidBytesBase64({2, 3, 0, 0, 0, 0, 0, 9, 0x6B636172}, true) + "</data>")),
+     "layer B1: gzip data holds more than the 32 bytes"},
+    {"GzipDataCalledZlib",
+     tmxMap(tileLayer("B1", "<data encoding=\"base64\" compression=\"zlib\">" +
+                                gidBytesBase64({2, 3, 0, 0, 0, 0, 0, 9}, true) + "</data>")),
+     "layer B1: zlib data is damaged"},
+    {"Empty", "", "edited.tmx: not a TMX map (the file is empty)"},
+    {"Utf16", std::string("\xFF\xFE<\0m\0", 6), "not a TMX map: it is UTF-16 text; save it as UTF-8"},
+    {"JsonArray", " [1, 2]", "it looks like a Tiled JSON map"},
+
+    {"EncodingWithControlCharacters", tmxMap(tileLayer("B1", "<data encoding=\"csv\x01\">0</data>")),
+     "encoding csv\xef\xbf\xbd is unknown"},
 };
+
+// Names from the file that go into a warning or a reason are shown as one readable line.
+TEST(TmxWarnings, ShowNamesFromTheFileAsOneLine)
+{
+    std::string path = scratchFolder("layer_name_control") + "names.tmx";
+    writeFile(path, tmxMap(tileLayer("\x02" "B1\x7f", "<data encoding=\"csv\">0,0,0,0,0,0,0,0</data>") +
+                           group("Notes\x1b[31m", "")));
+    TmxImport imported;
+    std::string reason;
+    ASSERT_TRUE(importTmx(path, imported, reason)) << reason;
+    std::vector<std::string> named;
+    for (const std::string& warning : imported.warnings) {
+        EXPECT_EQ(std::count_if(warning.begin(), warning.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }), 0)
+            << warning;
+        if (warning.find("layer \"") != std::string::npos) named.push_back(warning);
+    }
+    EXPECT_EQ(named, (std::vector<std::string>{"tile layer \"\xef\xbf\xbd" "B1?\" is not B1, B2, F1 or F2; left out",
+                                               "object layer \"Notes\xef\xbf\xbd[31m\" is not a collision kind; left out"}));
+    releaseTmxImport(imported);
+}
 
 class TmxRefusals : public testing::TestWithParam<RefusalCase> {};
 

@@ -41,13 +41,18 @@ bool base64Decode(const char* text, std::vector<unsigned char>& bytes)
     bytes.clear();
     unsigned value = 0;
     int bits = 0;
+    std::size_t symbols = 0, padding = 0;
     for (const char* p = text; *p; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
         if (std::isspace(c)) continue;
-        // padding ends the data
-        if (c == '=') break;
+        // padding ends the data: only more padding may follow it
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
         int six = sextet(c);
-        if (six < 0) return false;
+        if (six < 0 || padding > 0) return false;
+        ++symbols;
         value = (value << 6) | static_cast<unsigned>(six);
         bits += 6;
         if (bits >= 8) {
@@ -55,5 +60,7 @@ bool base64Decode(const char* text, std::vector<unsigned char>& bytes)
             bytes.push_back(static_cast<unsigned char>(value >> bits));
         }
     }
-    return true;
+    // one symbol alone holds no whole byte; padding, when there, fills the last group of four exactly
+    if (symbols % 4 == 1) return false;
+    return padding == 0 || (padding <= 2 && (symbols + padding) % 4 == 0);
 }

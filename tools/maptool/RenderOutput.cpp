@@ -188,8 +188,9 @@ bool writeBands(BandPipeline& pipeline, PngStream& png)
     return pngWriteData(png, trailer, 4);
 }
 
-// Draws and writes every band into file; false when drawing memory or any write failed.
-bool streamPng(const MapRender& render, std::FILE* file, int threads)
+// Draws and writes every band into file; false when drawing memory or any write failed, with why when the cause
+// was not the file's.
+bool streamPng(const MapRender& render, std::FILE* file, int threads, std::string& why)
 {
     int channels = render.options.transparentBackground ? 4 : 3;
     BandPipeline pipeline(render, channels, 2 * threads);
@@ -208,7 +209,12 @@ bool streamPng(const MapRender& render, std::FILE* file, int threads)
     stopPipeline(pipeline);
     for (std::thread& worker : workers) worker.join();
     for (BITMAP* bitmap : bitmaps) destroy_bitmap(bitmap);
-    return pngFinish(png, ok);
+    if (bitmaps.empty())
+        why = "no memory for a band of " + std::to_string(render.imageWidth) + " x " + std::to_string(render.bandRows) +
+              " pixels";
+    bool finished = pngFinish(png, ok);
+    if (!png.error.empty()) why = "libpng: " + png.error;
+    return finished;
 }
 
 // A BMP row: 3 bytes a pixel, padded to a multiple of 4.
@@ -289,11 +295,15 @@ bool writeRenderPng(const MapRender& render, const std::string& path, int thread
         reason = failedWrite(path, "cannot be created", writer);
         return false;
     }
-    bool ok = streamPng(render, file, std::max(1, threads));
-    // a write error is the disk's; without one, the bands could not be drawn or deflated for want of memory
-    if (!ok && writer.outcome.error == 0) failFileWriter(writer, ENOMEM);
+    std::string why;
+    bool ok = streamPng(render, file, std::max(1, threads), why);
+    // a write error is the disk's; without one, the bands could not be drawn or deflated for want of memory,
+    // or libpng refused the image and said why
+    bool diskFailed = writer.outcome.error != 0 || std::ferror(file);
+    if (!ok && !diskFailed) failFileWriter(writer, ENOMEM);
     if (!finishFile(file, writer, ok)) {
-        reason = failedWrite(path, "could not be written whole", writer);
+        reason = !ok && !diskFailed && !why.empty() ? path + ": not written: " + why
+                                                     : failedWrite(path, "could not be written whole", writer);
         return false;
     }
     return true;

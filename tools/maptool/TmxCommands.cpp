@@ -1,5 +1,6 @@
 // maptool export-tmx and import-tmx: the editor's map directory to and from a Tiled map.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -104,19 +105,28 @@ int runImportTmx(const CommandLine& line)
 {
     const std::string& tmx = line.positional[0];
     std::string target = line.positional[1];
-    if (!isDirectory(target) && mkdir(target.c_str(), 0777) != 0) return failCommand("import-tmx", target + ": cannot be created");
-    std::string directory;
     std::string reason;
-    if (!mapDirectoryArgument(target, directory, reason)) return failCommand("import-tmx", reason);
-    // held until the files are written: an editor open on the folder would save over them, or they over its work
-    FolderLock lock;
-    if (!lockFolder(lock, directory, reason)) return failCommand("import-tmx", folderName(directory) + " " + reason);
+    // the folder is made only for a map that was read whole, so that a refused file leaves nothing behind
     TmxImport imported;
     if (!importTmx(tmx, imported, reason)) return failCommand("import-tmx", reason);
+    bool created = false, written = true;
+    if (!isDirectory(target)) {
+        created = mkdir(target.c_str(), 0777) == 0;
+        if (!created) reason = target + ": cannot be created (" + std::strerror(errno) + ")", written = false;
+    }
+    std::string directory;
+    written = written && mapDirectoryArgument(target, directory, reason);
+    // held until the files are written: an editor open on the folder would save over them, or they over its work
+    FolderLock lock;
+    if (written && !lockFolder(lock, directory, reason)) {
+        reason = folderName(directory) + " " + reason;
+        written = false;
+    }
     for (const std::string& warning : imported.warnings)
         std::fprintf(stderr, "maptool import-tmx: %s: warning: %s\n", tmx.c_str(), warning.c_str());
-    bool written = writeMapFiles(directory, imported, reason);
+    written = written && writeMapFiles(directory, imported, reason);
     releaseTmxImport(imported);
     unlockFolder(lock);
+    if (!written && created) rmdir(target.c_str()); // only while empty: files already replaced stay
     return written ? ExitDone : failCommand("import-tmx", reason);
 }

@@ -44,7 +44,10 @@ void pushProperty(XMLPrinter& out, const char* name, const std::string& value, c
 void pushMapProperties(XMLPrinter& out, const TileMap& map, const CollisionMap& collision)
 {
     out.OpenElement("properties");
-    pushProperty(out, CarryNameProperty, map.name);
+    // the name as XML can hold it, and its exact bytes beside it when that is not the name itself
+    std::string shownName = xmlAttributeText(map.name);
+    pushProperty(out, CarryNameProperty, shownName);
+    if (shownName != map.name) pushProperty(out, CarryNameBytesProperty, percentEncoded(map.name));
     pushProperty(out, CarryPointsProperty, pointsText(collision.points));
     pushProperty(out, CarryShapesProperty, shapesText(collision.shapes));
     out.CloseElement();
@@ -53,7 +56,7 @@ void pushMapProperties(XMLPrinter& out, const TileMap& map, const CollisionMap& 
 void pushTileset(XMLPrinter& out, const ToolSheet& sheet, const std::string& imageSource)
 {
     const TileSet* set = sheet.sets[0];
-    std::string name = std::filesystem::path(sheet.path).stem().string();
+    std::string name = xmlAttributeText(std::filesystem::path(sheet.path).stem().string());
     out.OpenElement("tileset");
     out.PushAttribute("firstgid", 1);
     out.PushAttribute("name", name.c_str());
@@ -225,6 +228,12 @@ std::string imageSourceFor(const std::string& tmxPath, const std::string& sheetP
 bool exportTmx(const std::string& path, const TileMap& map, const CollisionMap& collision, const ToolSheet& sheet,
                TmxData data, std::string& reason)
 {
+    std::string imageSource = imageSourceFor(path, sheet.path);
+    // a path that XML cannot hold as it is would refer to another file once read back
+    if (xmlAttributeText(imageSource) != imageSource)
+        return reason = path + ": the sheet's path " + xmlAttributeText(imageSource) +
+                        " holds control characters or bytes that are not UTF-8, which XML cannot hold; rename it",
+               false;
     FileWriter writer;
     std::FILE* file = openFileWriter(writer, path) ? fileWriterStream(writer) : nullptr;
     if (!file) {
@@ -234,7 +243,7 @@ bool exportTmx(const std::string& path, const TileMap& map, const CollisionMap& 
     }
     {
         XMLPrinter out(file);
-        pushMap(out, map, collision, sheet, imageSourceFor(path, sheet.path), data);
+        pushMap(out, map, collision, sheet, imageSource, data);
     }
     if (std::fclose(file) != 0) failFileWriter(writer, errno);
     if (closeFileWriter(writer)) return true;

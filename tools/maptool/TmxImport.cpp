@@ -3,13 +3,18 @@
 
 #include <tinyxml2.h>
 
-#include <cmath>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "tiles/TileCode.h"
 #include "tiles/TileSet.h"
 #include "tools/maptool/CollisionMerge.h"
+#include "tools/maptool/TmxAttributes.h"
 #include "tools/maptool/TmxCarry.h"
 #include "tools/maptool/TmxReadParts.h"
 
@@ -30,22 +35,23 @@ const char* propertyValue(const XMLElement* element, const char* name)
     return nullptr;
 }
 
-int intAttribute(const XMLElement* element, const char* name, int fallback)
-{
-    return element->IntAttribute(name, fallback);
-}
-
 // The map's size and shape as the editor needs them: orthogonal, finite, 16x16 tiles, Map.cfg's bounds.
 bool checkMapElement(const XMLElement* map, MapConfig& config, std::string& reason)
 {
     const char* orientation = map->Attribute("orientation");
     if (orientation && std::strcmp(orientation, "orthogonal") != 0)
-        return reason = std::string("the map is ") + orientation + ", the editor's maps are orthogonal", false;
-    if (intAttribute(map, "infinite", 0) != 0) return reason = "the map is infinite; give it a fixed size in Tiled", false;
-    if (intAttribute(map, "tilewidth", 0) != TileSize || intAttribute(map, "tileheight", 0) != TileSize)
-        return reason = "the map's tiles are not 16x16 pixels", false;
-    config.width = intAttribute(map, "width", 0);
-    config.height = intAttribute(map, "height", 0);
+        return reason = "the map is " + shownText(orientation) + ", the editor's maps are orthogonal", false;
+    long long infinite, tileWidth, tileHeight, width, height;
+    if (!readWholeAttribute(map, "infinite", 0, 1, 0, infinite, reason) ||
+        !readWholeAttribute(map, "tilewidth", INT_MIN, INT_MAX, 0, tileWidth, reason) ||
+        !readWholeAttribute(map, "tileheight", INT_MIN, INT_MAX, 0, tileHeight, reason) ||
+        !readWholeAttribute(map, "width", INT_MIN, INT_MAX, 0, width, reason) ||
+        !readWholeAttribute(map, "height", INT_MIN, INT_MAX, 0, height, reason))
+        return false;
+    if (infinite != 0) return reason = "the map is infinite; give it a fixed size in Tiled", false;
+    if (tileWidth != TileSize || tileHeight != TileSize) return reason = "the map's tiles are not 16x16 pixels", false;
+    config.width = static_cast<int>(width);
+    config.height = static_cast<int>(height);
     MapConfigProblem problem;
     if (!checkMapConfig(config, problem)) return reason = "as " + mapConfigReason(problem), false;
     return true;
@@ -56,7 +62,9 @@ bool readTilesets(const XMLElement* map, std::vector<std::int64_t>& firstGids, s
 {
     for (const XMLElement* t = map->FirstChildElement("tileset"); t; t = t->NextSiblingElement("tileset")) {
         if (firstGids.size() == TileSetTableSize) return reason = "more than 64 tilesets", false;
-        firstGids.push_back(t->Int64Attribute("firstgid", 1));
+        long long firstGid;
+        if (!readWholeAttribute(t, "firstgid", 1, 0xFFFFFFFFLL, 1, firstGid, reason)) return false;
+        firstGids.push_back(firstGid);
     }
     return true;
 }
@@ -104,7 +112,7 @@ bool readTileLayers(const XMLElement* mapElement, TileMap& map, const std::vecto
     for (const XMLElement* layer : layers) {
         int index = tileLayerIndex(layer->Attribute("name"));
         if (index < 0) {
-            result.warnings.push_back(std::string("tile layer \"") + (layer->Attribute("name") ? layer->Attribute("name") : "") +
+            result.warnings.push_back("tile layer \"" + shownText(layer->Attribute("name") ? layer->Attribute("name") : "") +
                                       "\" is not B1, B2, F1 or F2; left out");
             continue;
         }
@@ -119,22 +127,81 @@ bool readTileLayers(const XMLElement* mapElement, TileMap& map, const std::vecto
     return true;
 }
 
+// The file's bytes; false with a reason when it cannot be read or is not a file.
+bool readTmxFile(const std::string& path, std::vector<char>& text, std::string& reason)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return reason = std::string("cannot be read (") + std::strerror(errno) + ")", false;
+    struct stat status;
+    if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode))
+        return std::fclose(file), reason = "is a folder, not a TMX file", false;
+    char chunk[65536];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.insert(text.end(), chunk, chunk + got);
+    bool failed = std::ferror(file) != 0;
+    int error = errno;
+    std::fclose(file);
+    if (failed) return reason = std::string("cannot be read (") + std::strerror(error) + ")", false;
+    return true;
+}
+
+// False, with a reason a user can act on, when text cannot be a TMX file: empty, Tiled's JSON form, UTF-16,
+// or anything else that does not start as XML does.
+bool isXmlText(const char* text, std::size_t size, std::string& reason)
+{
+    std::size_t i = 0;
+    if (size >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF')))
+        return reason = "not a TMX map: it is UTF-16 text; save it as UTF-8", false;
+    if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) i = 3;
+    while (i < size && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+    if (i == size) return reason = "not a TMX map (the file is empty)", false;
+    if (text[i] == '{' || text[i] == '[')
+        return reason = "not a TMX map: it looks like a Tiled JSON map; save it as TMX (XML) in Tiled", false;
+    if (text[i] != '<') return reason = "not a TMX map (not XML)", false;
+    return true;
+}
+
+// The map's name: the exact bytes carried beside maptool-name while that still shows them (the name was not
+// edited in Tiled), else maptool-name, else the stem of source.
+std::string mapName(const XMLElement* map, const std::string& source)
+{
+    const char* shown = propertyValue(map, CarryNameProperty);
+    const char* carried = propertyValue(map, CarryNameBytesProperty);
+    std::string exact;
+    if (shown && carried && parsePercentEncoded(carried, exact) && xmlAttributeText(exact) == shown) return exact;
+    return shown ? shown : std::filesystem::path(source).stem().string();
+}
+
+// A warning when the name cannot be written to Map.cfg as it is (mapConfigName).
+void noteNameRepairs(const std::string& name, std::vector<std::string>& warnings)
+{
+    MapNameRepairs repairs;
+    std::string stored = mapConfigName(name, &repairs);
+    std::string done;
+    auto add = [&done](const std::string& what) { done += (done.empty() ? "" : ", ") + what; };
+    if (repairs.notUtf8) add("bytes that are not UTF-8 replaced by U+FFFD");
+    if (repairs.controls) add("control characters replaced by spaces");
+    if (repairs.cut) add("cut from " + std::to_string(name.size()) + " to " + std::to_string(stored.size()) + " bytes");
+    if (!done.empty()) warnings.push_back("the map's name does not fit " + std::string(MapConfigFileName) + " as it is: " + done);
+}
+
 } // namespace
 
-bool importTmx(const std::string& path, TmxImport& result, std::string& reason)
+bool importTmxText(const char* text, std::size_t size, const std::string& source, TmxImport& result,
+                   std::string& reason)
 {
-    XMLDocument document;
-    if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) {
-        reason = path + ": " + (document.ErrorStr() ? document.ErrorStr() : "cannot be read");
-        return false;
-    }
-    const XMLElement* mapElement = document.FirstChildElement("map");
-    if (!mapElement) return reason = path + ": not a TMX map (no <map> element)", false;
-    MapConfig config;
-    const char* name = propertyValue(mapElement, CarryNameProperty);
-    config.name = name ? name : std::filesystem::path(path).stem().string();
-    std::vector<std::int64_t> firstGids;
     std::string why;
+    XMLDocument document;
+    if (!isXmlText(text, size, why)) return reason = source + ": " + why, false;
+    if (document.Parse(text, size) != tinyxml2::XML_SUCCESS)
+        return reason = source + ": not a TMX map: its XML is not well-formed (" + document.ErrorName() + " at line " +
+                        std::to_string(document.ErrorLineNum()) + ")", false;
+    const XMLElement* mapElement = document.FirstChildElement("map");
+    if (!mapElement) return reason = source + ": not a TMX map (no <map> element)", false;
+    MapConfig config;
+    config.name = mapName(mapElement, source);
+    noteNameRepairs(config.name, result.warnings);
+    std::vector<std::int64_t> firstGids;
     bool read = checkMapElement(mapElement, config, why) && readTilesets(mapElement, firstGids, why);
     if (read) {
         result.map = createTileMap(config);
@@ -142,10 +209,22 @@ bool importTmx(const std::string& path, TmxImport& result, std::string& reason)
         read = result.map && readTileLayers(mapElement, *result.map, firstGids, result, why) &&
                readCollisionLayers(mapElement, result.collision, result.warnings, why);
     }
-    if (read) return true;
+    if (read) {
+        noteDroppedParts(mapElement, result.warnings);
+        return true;
+    }
     releaseTmxImport(result);
-    reason = path + ": " + why;
+    result.warnings.clear();
+    reason = source + ": " + why;
     return false;
+}
+
+bool importTmx(const std::string& path, TmxImport& result, std::string& reason)
+{
+    std::vector<char> text;
+    std::string why;
+    if (!readTmxFile(path, text, why)) return reason = path + ": " + why, false;
+    return importTmxText(text.data(), text.size(), path, result, reason);
 }
 
 void releaseTmxImport(TmxImport& result)

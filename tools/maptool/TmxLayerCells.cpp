@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "tiles/TileCode.h"
 #include "tiles/TileSet.h"
 #include "tools/maptool/Base64.h"
+#include "tools/maptool/TmxAttributes.h"
 
 using tinyxml2::XMLElement;
 
@@ -35,22 +37,38 @@ bool parseCsvGids(const char* text, std::vector<std::uint32_t>& gids)
     }
 }
 
-// Inflates a zlib or gzip stream of exactly size bytes.
-bool inflateExactly(const std::vector<unsigned char>& packed, std::size_t size, std::vector<unsigned char>& raw)
+// Inflates packed, a gzip stream when gzip is set and a zlib one otherwise, into exactly size bytes; false with a
+// reason when the stream is damaged, holds another number of bytes, or has bytes after its end.
+bool inflateExactly(const std::vector<unsigned char>& packed, bool gzip, std::size_t size,
+                    std::vector<unsigned char>& raw, std::string& reason)
 {
+    const char* name = gzip ? "gzip" : "zlib";
+    // one byte more than needed, so that a longer stream shows itself
     raw.assign(size + 1, 0);
     z_stream stream{};
-    // 15 + 32: a 32 KiB window, and either header, zlib or gzip
-    if (inflateInit2(&stream, 15 + 32) != Z_OK) return false;
+    // a 32 KiB window; 16 more reads the gzip header instead of zlib's
+    if (inflateInit2(&stream, gzip ? 15 + 16 : 15) != Z_OK) return reason = "no memory to inflate the data", false;
     stream.next_in = const_cast<unsigned char*>(packed.data());
     stream.avail_in = static_cast<uInt>(packed.size());
     stream.next_out = raw.data();
     stream.avail_out = static_cast<uInt>(raw.size());
     int result = inflate(&stream, Z_FINISH);
     std::size_t produced = raw.size() - stream.avail_out;
+    std::size_t left = stream.avail_in;
     inflateEnd(&stream);
     raw.resize(produced);
-    return result == Z_STREAM_END && produced == size;
+    if (produced > size)
+        return reason = std::string(name) + " data holds more than the " + std::to_string(size) + " bytes of the layer's cells", false;
+    bool damaged = result == Z_NEED_DICT || (result < 0 && result != Z_BUF_ERROR);
+    if (damaged) return reason = std::string(name) + " data is damaged", false;
+    if (result != Z_STREAM_END)
+        return reason = std::string(name) + " data is damaged or cut short (" + std::to_string(produced) + " of " +
+                        std::to_string(size) + " bytes)", false;
+    if (produced != size)
+        return reason = std::string(name) + " data holds " + std::to_string(produced) + " bytes where the layer's cells need " +
+                        std::to_string(size), false;
+    if (left != 0) return reason = std::string(name) + " data has " + std::to_string(left) + " bytes after its end", false;
+    return true;
 }
 
 bool parseBase64Gids(const XMLElement* data, std::size_t count, std::vector<std::uint32_t>& gids, std::string& reason)
@@ -62,20 +80,25 @@ bool parseBase64Gids(const XMLElement* data, std::size_t count, std::vector<std:
     if (!compression) {
         raw.swap(bytes);
     } else if (std::strcmp(compression, "zlib") != 0 && std::strcmp(compression, "gzip") != 0) {
-        return reason = std::string(compression) + " compression is not read here; save the map with zlib or CSV",
+        return reason = shownText(compression) + " compression is not read here; save the map with zlib or CSV",
                false;
-    } else if (!inflateExactly(bytes, 4 * count, raw)) {
-        return reason = std::string(compression) + " data is damaged or of another size", false;
+    } else if (!inflateExactly(bytes, std::strcmp(compression, "gzip") == 0, 4 * count, raw, reason)) {
+        return false;
     }
-    if (raw.size() != 4 * count) return reason = "data holds another number of cells than the layer", false;
+    if (raw.size() != 4 * count)
+        return reason = "base64 data holds " + std::to_string(raw.size()) + " bytes where the layer's cells need " +
+                        std::to_string(4 * count), false;
     for (std::size_t i = 0; i < count; ++i) gids.push_back(static_cast<std::uint32_t>(getInt32(raw.data() + 4 * i)));
     return true;
 }
 
-bool parseXmlTileGids(const XMLElement* data, std::vector<std::uint32_t>& gids)
+bool parseXmlTileGids(const XMLElement* data, std::vector<std::uint32_t>& gids, std::string& reason)
 {
-    for (const XMLElement* tile = data->FirstChildElement("tile"); tile; tile = tile->NextSiblingElement("tile"))
-        gids.push_back(tile->UnsignedAttribute("gid", 0));
+    for (const XMLElement* tile = data->FirstChildElement("tile"); tile; tile = tile->NextSiblingElement("tile")) {
+        long long gid;
+        if (!readWholeAttribute(tile, "gid", 0, 0xFFFFFFFFLL, 0, gid, reason)) return false;
+        gids.push_back(static_cast<std::uint32_t>(gid));
+    }
     return true;
 }
 
@@ -86,10 +109,11 @@ bool readGids(const XMLElement* layer, std::size_t count, std::vector<std::uint3
     if (data->FirstChildElement("chunk")) return reason = "data in chunks (an infinite map)", false;
     const char* encoding = data->Attribute("encoding");
     bool parsed = true;
-    if (!encoding) parsed = parseXmlTileGids(data, gids);
-    else if (std::strcmp(encoding, "csv") == 0) parsed = parseCsvGids(data->GetText(), gids);
+    if (!encoding) {
+        if (!parseXmlTileGids(data, gids, reason)) return false;
+    } else if (std::strcmp(encoding, "csv") == 0) parsed = parseCsvGids(data->GetText(), gids);
     else if (std::strcmp(encoding, "base64") == 0) return parseBase64Gids(data, count, gids, reason);
-    else return reason = std::string("encoding ") + encoding + " is unknown", false;
+    else return reason = "encoding " + shownText(encoding) + " is unknown", false;
     if (!parsed) return reason = "CSV data holds something other than numbers", false;
     if (gids.size() != count) return reason = "data holds " + std::to_string(gids.size()) + " cells, not " +
                                               std::to_string(count), false;
@@ -118,8 +142,11 @@ bool readLayerCells(const XMLElement* layer, TileMap& map, int index, const std:
                     std::vector<std::string>& warnings, std::string& reason)
 {
     std::string name = std::string("layer ") + TileLayerNames[index] + ": ";
-    if (layer->IntAttribute("width", map.width) != map.width || layer->IntAttribute("height", map.height) != map.height)
-        return reason = name + "its size differs from the map's", false;
+    long long width, height;
+    if (!readWholeAttribute(layer, "width", INT_MIN, INT_MAX, map.width, width, reason) ||
+        !readWholeAttribute(layer, "height", INT_MIN, INT_MAX, map.height, height, reason))
+        return reason = name + reason, false;
+    if (width != map.width || height != map.height) return reason = name + "its size differs from the map's", false;
     std::size_t count = static_cast<std::size_t>(map.width) * map.height;
     std::vector<std::uint32_t> gids;
     gids.reserve(count);

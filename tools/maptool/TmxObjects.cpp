@@ -3,11 +3,14 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "tools/maptool/CollisionMerge.h"
+#include "tools/maptool/TmxAttributes.h"
 #include "tools/maptool/TmxCarry.h"
 
 using tinyxml2::XMLElement;
@@ -68,15 +71,28 @@ bool roundPlace(const PlaceF& place, CollisionPoint& point)
     return true;
 }
 
-// The object's places: its position plus each offset, turned clockwise by its rotation about the position.
-bool objectPlaces(const XMLElement* object, const std::vector<PlaceF>& offsets, std::vector<CollisionPoint>& points)
+// Where an object is in Tiled: its position and its clockwise rotation in degrees about it.
+struct ObjectPose {
+    PlaceF at;
+    double rotation;
+};
+
+// The pose of object; false with a reason when its position or rotation is not a number.
+bool readPose(const XMLElement* object, ObjectPose& pose, std::string& reason)
 {
-    double x = object->DoubleAttribute("x", 0.0), y = object->DoubleAttribute("y", 0.0);
-    double turn = object->DoubleAttribute("rotation", 0.0) * Pi / 180.0;
+    return readDecimalAttribute(object, "x", 0.0, pose.at.x, reason) &&
+           readDecimalAttribute(object, "y", 0.0, pose.at.y, reason) &&
+           readDecimalAttribute(object, "rotation", 0.0, pose.rotation, reason);
+}
+
+// The object's places: its position plus each offset, turned by its rotation about the position.
+bool objectPlaces(const ObjectPose& pose, const std::vector<PlaceF>& offsets, std::vector<CollisionPoint>& points)
+{
+    double turn = pose.rotation * Pi / 180.0;
     double c = std::cos(turn), s = std::sin(turn);
     for (const PlaceF& offset : offsets) {
-        PlaceF place = turn == 0.0 ? PlaceF{x + offset.x, y + offset.y}
-                                   : PlaceF{x + offset.x * c - offset.y * s, y + offset.x * s + offset.y * c};
+        PlaceF place = turn == 0.0 ? PlaceF{pose.at.x + offset.x, pose.at.y + offset.y}
+                                   : PlaceF{pose.at.x + offset.x * c - offset.y * s, pose.at.y + offset.x * s + offset.y * c};
         CollisionPoint point;
         if (!roundPlace(place, point)) return false;
         points.push_back(point);
@@ -85,7 +101,7 @@ bool objectPlaces(const XMLElement* object, const std::vector<PlaceF>& offsets, 
 }
 
 // What object is in the editor's terms; an empty string when it can be held, else why it is left out.
-std::string describeObject(const XMLElement* element, int kind, TmxCollisionObject& object)
+std::string describeObject(const XMLElement* element, int kind, const ObjectPose& pose, TmxCollisionObject& object)
 {
     if (element->Attribute("gid")) return "tile objects cannot be collision shapes";
     if (element->Attribute("template")) return "template instances are not read; detach them in Tiled";
@@ -102,7 +118,7 @@ std::string describeObject(const XMLElement* element, int kind, TmxCollisionObje
             return "its points cannot be read";
         object.closed = polygon != nullptr;
     }
-    if (!objectPlaces(element, offsets, object.points)) return "a place lies outside the editor's range";
+    if (!objectPlaces(pose, offsets, object.points)) return "a place lies outside the editor's range";
     return "";
 }
 
@@ -126,18 +142,51 @@ void collectGroups(const XMLElement* element, std::vector<const XMLElement*>& gr
     }
 }
 
-void readGroup(const XMLElement* group, int kind, std::vector<TmxCollisionObject>& objects,
-               std::vector<std::string>& warnings)
+// Objects left out for one reason: how many, and the ids of the first few, for one warning line.
+struct LeftOut {
+    std::string fault;
+    int count = 0;
+    std::string ids;
+};
+
+constexpr int IdsShown = 5;
+
+void noteLeftOut(std::vector<LeftOut>& leftOut, const std::string& fault, int objectId, int kind)
+{
+    auto same = std::find_if(leftOut.begin(), leftOut.end(), [&](const LeftOut& l) { return l.fault == fault; });
+    if (same == leftOut.end()) same = leftOut.insert(leftOut.end(), LeftOut{fault, 0, ""});
+    if (same->count < IdsShown)
+        same->ids += (same->ids.empty() ? "" : ", ") + std::to_string(objectId) + " in " + shapeKindName(kind);
+    ++same->count;
+}
+
+// The carried shape index of an object; -1 without one, false with a reason when it is not a whole number.
+bool carriedShapeOf(const XMLElement* element, int objectId, int& shape, std::string& reason)
+{
+    const char* carried = carriedValue(element, CarryShapeProperty);
+    long long index = -1;
+    if (carried && !parseWholeNumber(carried, 0, INT_MAX, index))
+        return reason = "object " + std::to_string(objectId) + ": " + CarryShapeProperty + " \"" + shownText(carried) +
+                        "\" is not a shape index", false;
+    shape = static_cast<int>(index);
+    return true;
+}
+
+bool readGroup(const XMLElement* group, int kind, std::vector<TmxCollisionObject>& objects,
+               std::vector<LeftOut>& leftOut, std::string& reason)
 {
     for (const XMLElement* e = group->FirstChildElement("object"); e; e = e->NextSiblingElement("object")) {
-        TmxCollisionObject object{e->IntAttribute("id", 0), kind, -1, false, {}};
-        const char* carried = carriedValue(e, CarryShapeProperty);
-        if (carried) object.carriedShape = std::atoi(carried);
-        std::string fault = describeObject(e, kind, object);
+        long long id;
+        if (!readWholeAttribute(e, "id", INT_MIN, INT_MAX, 0, id, reason)) return false;
+        TmxCollisionObject object{static_cast<int>(id), kind, -1, false, {}};
+        if (!carriedShapeOf(e, object.objectId, object.carriedShape, reason)) return false;
+        ObjectPose pose;
+        if (!readPose(e, pose, reason)) return reason = "object " + std::to_string(id) + ": " + reason, false;
+        std::string fault = describeObject(e, kind, pose, object);
         if (fault.empty()) objects.push_back(object);
-        else warnings.push_back("object " + std::to_string(object.objectId) + " in " + shapeKindName(kind) +
-                                ": left out: " + fault);
+        else noteLeftOut(leftOut, fault, object.objectId, kind);
     }
+    return true;
 }
 
 } // namespace
@@ -149,14 +198,20 @@ bool readCollisionLayers(const XMLElement* map, CollisionMap& collision, std::ve
     std::vector<const XMLElement*> groups;
     collectGroups(map, groups);
     std::vector<TmxCollisionObject> objects;
+    std::vector<LeftOut> leftOut;
     for (const XMLElement* group : groups) {
         int kind = kindOfLayer(group->Attribute("name"));
         if (kind < 0) {
             const char* name = group->Attribute("name");
-            warnings.push_back(std::string("object layer \"") + (name ? name : "") + "\" is not a collision kind; left out");
+            warnings.push_back("object layer \"" + shownText(name ? name : "") + "\" is not a collision kind; left out");
             continue;
         }
-        readGroup(group, kind, objects, warnings);
+        if (!readGroup(group, kind, objects, leftOut, reason)) return false;
+    }
+    for (const LeftOut& l : leftOut) {
+        std::string more = l.count > IdsShown ? ", ..." : "";
+        warnings.push_back(std::to_string(l.count) + (l.count == 1 ? " object" : " objects") + " left out (" + l.ids +
+                           more + "): " + l.fault);
     }
     mergeCollisionObjects(collision, objects, warnings);
     return true;

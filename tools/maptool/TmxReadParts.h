@@ -24,3 +24,8 @@ bool readLayerCells(const tinyxml2::XMLElement* layer, TileMap& map, int index,
 // warning. False, with a reason, when a carried list cannot be read.
 bool readCollisionLayers(const tinyxml2::XMLElement* map, CollisionMap& collision, std::vector<std::string>& warnings,
                          std::string& reason);
+
+// Adds one warning for each kind of thing in map that the import drops without a word elsewhere, with its count:
+// custom properties that are not maptool's, object names, types and hidden objects, layers' opacity, visibility,
+// offsets, tint, parallax and class, image layers, the background colour.
+void noteDroppedParts(const tinyxml2::XMLElement* map, std::vector<std::string>& warnings);
