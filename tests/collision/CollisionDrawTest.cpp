@@ -571,6 +571,35 @@ TEST(DrawCollisionMapCulling, ShapesOnePixelFromTheBitmap)
     }
 }
 
+// More markers in view than the segment pass notes down: every one is still drawn, over a segment listed after them.
+TEST(DrawCollisionMapCulling, MoreMarkersInViewThanNoted)
+{
+    // two thirds of them on the bitmap: more than the segment pass notes down
+    constexpr int Columns = 50, Rows = 40, Spacing = 12;
+    CollisionMap map;
+    std::vector<Pixel> centres;
+    for (int i = 0; i < Columns * Rows; ++i) {
+        int x = 2 + (i % Columns) * Spacing, y = 2 + (i / Columns) * Spacing;
+        // every third marker lies far off the bitmap, so the walk after the noted ones passes over some
+        if (i % 3 == 2) {
+            addMarker(map, LG, x + MapPixels, y);
+            continue;
+        }
+        addMarker(map, i % 2 ? RG : LG, x, y);
+        std::vector<Pixel> flag = joined({steps(x, y, 0, 1, 9), steps(x, y, i % 2 ? -1 : 1, 0, 9)});
+        centres.insert(centres.end(), flag.begin(), flag.end());
+    }
+    const int lastRowY = 2 + (Rows - 1) * Spacing;
+    addSegment(map, Kl, 0, lastRowY, Columns * Spacing, lastRowY);
+    Canvas canvas(Columns * Spacing, Rows * Spacing);
+    drawCollisionMap(canvas.bitmap, map);
+    EXPECT_EQ(brushed(joined({centres, steps(0, lastRowY, 1, 0, Columns * Spacing + 1)}), canvas.bitmap->w,
+                      canvas.bitmap->h),
+              canvas.lit());
+    // marker Columns * Rows - 2 is on the bitmap, in the last row
+    EXPECT_EQ(makecol(255, 255, 0), canvas.at(2 + (Columns - 2) * Spacing, lastRowY)) << "a late marker lies over the Kl";
+}
+
 // A sub-bitmap with clipping off writes into its parent around it, so every line is drawn, also those off it.
 TEST(DrawCollisionMapCulling, NoClippingDrawsEveryLine)
 {
