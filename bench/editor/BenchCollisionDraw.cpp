@@ -77,24 +77,6 @@ void buildMaps(CollisionMap& full, CollisionMap& inView)
     }
 }
 
-// Two frames drawn in alternation, a heavy one and its floor: per round the median of each, and their ratio.
-template <typename Heavy, typename Floor>
-void alternate(Heavy heavy, Floor floor, std::vector<double>& ratios, std::vector<double>& heavySeconds,
-               std::vector<double>& floorSeconds)
-{
-    for (int round = 0; round < Rounds; ++round) {
-        std::vector<double> h, f;
-        for (int frame = 0; frame < FramesPerRound; ++frame) {
-            h.push_back(bestSeconds(1, heavy));
-            f.push_back(bestSeconds(1, floor));
-        }
-        double heavyMedian = spreadOf(h).median, floorMedian = spreadOf(f).median;
-        ratios.push_back(heavyMedian / floorMedian);
-        heavySeconds.push_back(heavyMedian);
-        floorSeconds.push_back(floorMedian);
-    }
-}
-
 void printStep(const char* figure, const std::string& measured)
 {
     std::printf("|   %-56s | %-22s | %-18s |      |\n", figure, measured.c_str(), "step, no goal");
@@ -106,24 +88,29 @@ void benchCollisionDraw(EditorScreen& editor, BITMAP* backBuffer)
     CollisionMap inView;
     buildMaps(*full, inView);
 
-    std::vector<double> ratios, fullSeconds, fewSeconds;
-    alternate([&] { editor.collisionMap = full; editor.draw(backBuffer); },
-              [&] { editor.collisionMap = &inView; editor.draw(backBuffer); }, ratios, fullSeconds, fewSeconds);
+    std::vector<std::vector<double>> frames = roundMedians({[&] {
+                                                                 editor.collisionMap = full;
+                                                                 editor.draw(backBuffer);
+                                                             },
+                                                             [&] {
+                                                                 editor.collisionMap = &inView;
+                                                                 editor.draw(backBuffer);
+                                                             }},
+                                                            Rounds, FramesPerRound);
     editor.collisionMap = full;
-    Spread frame = spreadOf(ratios);
+    Spread frame = spreadOf(roundRatios(frames[0], frames[1]));
     reportRow("EditorScreen::draw, 100,000 shapes (500 in view) vs 500", shownRatios(frame).c_str(), "<= 1.2x",
               frame.median <= 1.2);
     printStep("step: medians, 100,000 shapes / 500 shapes",
-              shown("%.3f", spreadOf(fullSeconds).median * 1e3) + shown(" / %.3f ms", spreadOf(fewSeconds).median * 1e3));
+              shown("%.3f", spreadOf(frames[0]).median * 1e3) + shown(" / %.3f ms", spreadOf(frames[1]).median * 1e3));
 
     // the collision drawing alone, into a view like the editor's
     BITMAP* mapView = create_sub_bitmap(backBuffer, PanelWidth, 0, MapViewWidth, WindowHeight);
-    std::vector<double> drawRatios, drawFull, drawFew;
-    alternate([&] { drawCollisionMap(mapView, *full); }, [&] { drawCollisionMap(mapView, inView); }, drawRatios,
-              drawFull, drawFew);
-    printStep("step: drawCollisionMap alone, 100,000 vs 500", shownRatios(spreadOf(drawRatios)));
+    std::vector<std::vector<double>> draws = roundMedians(
+        {[&] { drawCollisionMap(mapView, *full); }, [&] { drawCollisionMap(mapView, inView); }}, Rounds, FramesPerRound);
+    printStep("step: drawCollisionMap alone, 100,000 vs 500", shownRatios(spreadOf(roundRatios(draws[0], draws[1]))));
     printStep("step: medians, drawCollisionMap 100,000 / 500",
-              shown("%.3f", spreadOf(drawFull).median * 1e3) + shown(" / %.3f ms", spreadOf(drawFew).median * 1e3));
+              shown("%.3f", spreadOf(draws[0]).median * 1e3) + shown(" / %.3f ms", spreadOf(draws[1]).median * 1e3));
     const CollisionPicture picture{0, 0, MapViewWidth, WindowHeight};
     double unculled = bestSeconds(3, [&] { drawCollisionMapUnculled(mapView, *full, 0, 0, picture); });
     printStep("step: the 100,000 all handed to do_line", shown("%.1f ms", unculled * 1e3));

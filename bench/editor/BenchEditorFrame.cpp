@@ -30,8 +30,8 @@ constexpr int WindowWidth = 800;
 constexpr int WindowHeight = 600;
 constexpr int MapViewWidth = WindowWidth - PanelWidth;
 constexpr int ShapeCount = 10000;
-constexpr int FramesPerTurn = 50;
-constexpr int Turns = 10;
+constexpr int Rounds = 10;
+constexpr int FramesPerRound = 30;
 
 // ShapeCount shapes spread over the map view: short segments of the four kinds, and markers of both kinds.
 void drawShapesInView(CollisionMap& map)
@@ -101,30 +101,6 @@ std::vector<LineCall> collisionLineCalls(const CollisionMap& map)
     return calls;
 }
 
-// Seconds per frame of each piece of work in each of Turns turns; the works take turns in rotation, so that a
-// burst of load on the machine falls on all of them alike.
-std::vector<std::vector<double>> frameSecondsPerTurn(const std::vector<std::function<void()>>& works)
-{
-    std::vector<std::vector<double>> seconds(works.size());
-    for (int turn = 0; turn < Turns; ++turn) {
-        for (std::size_t i = 0; i < works.size(); ++i) {
-            double took = bestSeconds(1, [&] {
-                for (int f = 0; f < FramesPerTurn; ++f) works[i]();
-            });
-            seconds[i].push_back(took / FramesPerTurn);
-        }
-    }
-    return seconds;
-}
-
-// The ratio of work a to work b in each turn.
-std::vector<double> turnRatios(const std::vector<double>& a, const std::vector<double>& b)
-{
-    std::vector<double> ratios;
-    for (std::size_t i = 0; i < a.size(); ++i) ratios.push_back(a[i] / b[i]);
-    return ratios;
-}
-
 void benchFrame(EditorScreen& editor, BITMAP* backBuffer)
 {
     BITMAP* mapView = create_sub_bitmap(backBuffer, PanelWidth, 0, MapViewWidth, WindowHeight);
@@ -144,15 +120,15 @@ void benchFrame(EditorScreen& editor, BITMAP* backBuffer)
         editor.layerVisible[TileLayers] = true;
     };
     std::vector<std::vector<double>> seconds =
-        frameSecondsPerTurn({frame, bareTiles, bareTilesAndLines, frameWithoutCollision});
+        roundMedians({frame, bareTiles, bareTilesAndLines, frameWithoutCollision}, Rounds, FramesPerRound);
     Spread frameTime = spreadOf(seconds[0]);
     double fps = 1.0 / frameTime.median;
     reportRow("EditorScreen::draw, worst case, frames per second", shown("%.0f fps", fps).c_str(),
               ">= 60 fps (refresh)", fps >= 60.0);
-    Spread overTiles = spreadOf(turnRatios(seconds[0], seconds[1]));
+    Spread overTiles = spreadOf(roundRatios(seconds[0], seconds[1]));
     reportRow("EditorScreen::draw, worst case, vs bare tile loop", shownRatios(overTiles).c_str(), "<= 1.5x",
               overTiles.median <= 1.5);
-    Spread overParts = spreadOf(turnRatios(seconds[0], seconds[2]));
+    Spread overParts = spreadOf(roundRatios(seconds[0], seconds[2]));
     reportRow("EditorScreen::draw, worst case, vs tiles + bare do_line loop", shownRatios(overParts).c_str(),
               "<= 1.5x", overParts.median <= 1.5);
     std::printf("|   %-56s | %-22s | %-18s |      |\n", "step: medians, frame / tiles / tiles + lines",
@@ -160,7 +136,7 @@ void benchFrame(EditorScreen& editor, BITMAP* backBuffer)
                  shown(" / %.2f ms", spreadOf(seconds[2]).median * 1e3))
                     .c_str(),
                 "step, no goal");
-    Spread hidden = spreadOf(turnRatios(seconds[3], seconds[1]));
+    Spread hidden = spreadOf(roundRatios(seconds[3], seconds[1]));
     std::printf("|   %-56s | %-22s | %-18s |      |\n", "step: the same frame with the collision map hidden",
                 shownRatios(hidden).c_str(), "step, no goal");
     destroy_bitmap(mapView);

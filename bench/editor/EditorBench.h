@@ -3,8 +3,10 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,4 +76,32 @@ inline Spread spreadOf(std::vector<double> values)
 inline std::string shownRatios(const Spread& s)
 {
     return shown("%.2f", s.min) + shown(" / %.2f", s.median) + shown(" / %.2fx", s.max);
+}
+
+// Seconds per frame of each work, the median of each round: within a round the works take turns frame by frame,
+// so that a burst of load on the machine falls on all of them alike.
+inline std::vector<std::vector<double>> roundMedians(const std::vector<std::function<void()>>& works, int rounds,
+                                                    int framesPerRound)
+{
+    std::vector<std::vector<double>> medians(works.size());
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<std::vector<double>> frames(works.size());
+        for (int frame = 0; frame < framesPerRound; ++frame) {
+            for (std::size_t i = 0; i < works.size(); ++i) {
+                auto start = std::chrono::steady_clock::now();
+                works[i]();
+                frames[i].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            }
+        }
+        for (std::size_t i = 0; i < works.size(); ++i) medians[i].push_back(spreadOf(frames[i]).median);
+    }
+    return medians;
+}
+
+// The ratio of a to b, round by round.
+inline std::vector<double> roundRatios(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < a.size(); ++i) ratios.push_back(a[i] / b[i]);
+    return ratios;
 }
