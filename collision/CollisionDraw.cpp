@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -45,22 +46,77 @@ bool clipLine(LineEnds& line, double left, double top, double right, double bott
     return true;
 }
 
-// A bitmap, the map pixel at its top-left corner, and the rectangle in map pixels that lines are cut to.
+// How far past the box of its two ends a Cl's tick can put a brush centre, in whole pixels: the tick's length
+// rounded up (its float normal may come out a hair longer), one for the float sum that places the tick's end, and
+// one for the truncation toward zero. It holds while the bounds it is checked against are exact as floats.
+constexpr long long TickReach = static_cast<long long>(CollisionTickLength) + 1 + 1 + 1;
+// Integers up to this far from 0 are exact as floats.
+constexpr long long FloatExactLimit = 1LL << 24;
+
+// Map pixels, both ends included.
+struct MapBox {
+    long long left, top, right, bottom;
+};
+
+// A box that holds every point, for a bitmap that keeps pixels anywhere.
+constexpr MapBox Everywhere{LLONG_MIN / 4, LLONG_MIN / 4, LLONG_MAX / 4, LLONG_MAX / 4};
+
+MapBox widened(const MapBox& box, long long by)
+{
+    return {box.left - by, box.top - by, box.right + by, box.bottom + by};
+}
+
+// The map pixels where a brush centre paints a pixel the bitmap keeps: its clip rectangle moved by the origin and
+// widened by the brush's reach. A bitmap that does not clip keeps whatever is written, anywhere.
+MapBox seenBoxOf(BITMAP* bitmap, int originX, int originY, bool cull)
+{
+    if (!cull || !bitmap->clip) return Everywhere;
+    // putpixel keeps cl <= x < cr and ct <= y < cb
+    const MapBox clip{static_cast<long long>(originX) + bitmap->cl, static_cast<long long>(originY) + bitmap->ct,
+                      static_cast<long long>(originX) + bitmap->cr - 1,
+                      static_cast<long long>(originY) + bitmap->cb - 1};
+    return widened(clip, CollisionBrushReach);
+}
+
+// Where the box of a Cl's two ends must reach for the Cl to paint a pixel the bitmap keeps. Float ends and tick
+// sums round monotonically, so they cannot cross bounds that are themselves exact floats; beyond that every Cl
+// goes on to the check of each of its lines.
+MapBox clBoxOf(const MapBox& seen)
+{
+    const MapBox box = widened(seen, TickReach);
+    const bool exact = box.left >= -FloatExactLimit && box.top >= -FloatExactLimit && box.right <= FloatExactLimit &&
+                       box.bottom <= FloatExactLimit;
+    return exact ? box : Everywhere;
+}
+
+// A bitmap, the map pixel at its top-left corner, the rectangle in map pixels that lines are cut to, and the
+// boxes outside which a line, or a Cl's ends, paint nothing the bitmap keeps.
 struct Target {
     BITMAP* bitmap;
     long long originX, originY;
     double left, top, right, bottom;
+    MapBox seen, seenByCl;
 };
 
-Target targetOf(BITMAP* bitmap, int originX, int originY, const CollisionPicture& picture)
+Target targetOf(BITMAP* bitmap, int originX, int originY, const CollisionPicture& picture, bool cull)
 {
+    const MapBox seen = seenBoxOf(bitmap, originX, originY, cull);
     return {bitmap,
             originX,
             originY,
             picture.left - DrawMargin,
             picture.top - DrawMargin,
             static_cast<double>(picture.left) + picture.width + DrawMargin,
-            static_cast<double>(picture.top) + picture.height + DrawMargin};
+            static_cast<double>(picture.top) + picture.height + DrawMargin,
+            seen,
+            clBoxOf(seen)};
+}
+
+// True when the box with corners (x1, y1) and (x2, y2), in either order, meets box.
+bool meets(const MapBox& box, long long x1, long long y1, long long x2, long long y2)
+{
+    return std::max(x1, x2) >= box.left && std::min(x1, x2) <= box.right && std::max(y1, y2) >= box.top &&
+           std::min(y1, y2) <= box.bottom;
 }
 
 // The picture of a bitmap that is its own whole picture.
@@ -69,11 +125,12 @@ CollisionPicture bitmapPicture(BITMAP* bitmap, int originX, int originY)
     return {originX, originY, bitmap->w, bitmap->h};
 }
 
-// One end's map coordinate as a pixel of the bitmap: truncated toward zero in map pixels, so every window of
-// a picture truncates alike, and only then moved by the origin. False when that falls outside int.
-bool bitmapPixel(double mapCoordinate, long long origin, int& pixel)
+// One end's truncated map coordinate as a pixel of the bitmap, moved by the origin; false when that falls outside
+// int. Map coordinates are truncated toward zero before the origin is taken off, so every window of a picture
+// truncates alike.
+bool bitmapPixel(long long mapPixel, long long origin, int& pixel)
 {
-    long long shifted = static_cast<long long>(mapCoordinate) - origin;
+    long long shifted = mapPixel - origin;
     if (shifted < INT_MIN || shifted > INT_MAX) return false;
     pixel = static_cast<int>(shifted);
     return true;
@@ -86,9 +143,14 @@ void drawThickLine(const Target& target, double x1, double y1, double x2, double
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
     LineEnds line{x1, y1, x2, y2};
     if (!clipLine(line, target.left, target.top, target.right, target.bottom)) return;
+    // the cut ends lie within the picture's margin, well inside long long
+    const long long mx1 = static_cast<long long>(line.x1), my1 = static_cast<long long>(line.y1);
+    const long long mx2 = static_cast<long long>(line.x2), my2 = static_cast<long long>(line.y2);
+    // do_line hands the brush only centres within the box of the two ends
+    if (!meets(target.seen, mx1, my1, mx2, my2)) return;
     int px1, py1, px2, py2;
-    if (!bitmapPixel(line.x1, target.originX, px1) || !bitmapPixel(line.y1, target.originY, py1) ||
-        !bitmapPixel(line.x2, target.originX, px2) || !bitmapPixel(line.y2, target.originY, py2))
+    if (!bitmapPixel(mx1, target.originX, px1) || !bitmapPixel(my1, target.originY, py1) ||
+        !bitmapPixel(mx2, target.originX, px2) || !bitmapPixel(my2, target.originY, py2))
         return;
     do_line(target.bitmap, px1, py1, px2, py2, colour, plotThickPixel);
 }
@@ -126,6 +188,35 @@ void drawSegment(const Target& target, const CollisionMap& map, const CollisionS
     drawThickLine(target, a.x, a.y, b.x, b.y, segmentColour(shape.kind));
 }
 
+// What the shape loop needs to pass over shapes, copied out of the map and the target so that it stays in
+// registers across the calls that draw.
+struct Culling {
+    const CollisionPoint* points;
+    std::size_t pointCount;
+    MapBox seen, seenByCl;
+};
+
+// False when a segment, its tick included, paints nothing the bitmap keeps, or its points are missing.
+bool segmentMayShow(const Culling& culling, const CollisionShape& shape)
+{
+    if (static_cast<std::size_t>(shape.pointA) >= culling.pointCount ||
+        static_cast<std::size_t>(shape.pointB) >= culling.pointCount)
+        return false;
+    const CollisionPoint& a = culling.points[shape.pointA];
+    const CollisionPoint& b = culling.points[shape.pointB];
+    return meets(shape.kind == Cl ? culling.seenByCl : culling.seen, a.x, a.y, b.x, b.y);
+}
+
+// False when a marker's pole and arm paint nothing the bitmap keeps, or its point is missing.
+bool markerMayShow(const Culling& culling, const CollisionShape& shape)
+{
+    if (static_cast<std::size_t>(shape.pointA) >= culling.pointCount) return false;
+    const CollisionPoint& p = culling.points[shape.pointA];
+    const long long armLeft = shape.kind == RG ? CollisionFlagSize : 0;
+    return meets(culling.seen, p.x - armLeft, p.y, p.x - armLeft + CollisionFlagSize,
+                 static_cast<long long>(p.y) + CollisionFlagSize);
+}
+
 // A flag: the pole down from the point, the arm right for LG and left for RG.
 void drawMarker(const Target& target, const CollisionMap& map, const CollisionShape& shape)
 {
@@ -136,6 +227,60 @@ void drawMarker(const Target& target, const CollisionMap& map, const CollisionSh
     int colour = makecol(255, 255, 0);
     drawThickLine(target, x, y, x, y + CollisionFlagSize, colour);
     drawThickLine(target, x, y, armEnd, y, colour);
+}
+
+// The drawn kinds as bits, so that the shape loop tells segments from markers with one shift per shape.
+constexpr std::uint32_t SegmentKinds = 1u << Cl | 1u << Pl | 1u << Dr | 1u << Kl;
+constexpr std::uint32_t MarkerKinds = 1u << LG | 1u << RG;
+
+// The bit of kind; 0 for Removed and any other value outside the bits.
+std::uint32_t kindBit(std::int32_t kind)
+{
+    return static_cast<std::uint32_t>(kind) < 32 ? 1u << kind : 0;
+}
+
+// The markers that may show, in list order, noted by the segment pass so that the marker pass need not walk the
+// whole list again. Markers past the first one that did not fit are found by walking on from it.
+struct ShownMarkers {
+    static constexpr int Capacity = 1024;
+    std::size_t indices[Capacity];
+    int count = 0;
+    std::size_t walkFrom = SIZE_MAX;
+};
+
+void noteMarker(ShownMarkers& markers, std::size_t index)
+{
+    if (markers.walkFrom != SIZE_MAX) return;
+    if (markers.count == ShownMarkers::Capacity) markers.walkFrom = index;
+    else markers.indices[markers.count++] = index;
+}
+
+// Segments first, then markers over them, each in list order. Shapes that paint nothing the bitmap keeps are
+// passed over before their colour or any line is made.
+void drawShapes(const Target& target, const CollisionMap& map)
+{
+    const Culling culling{map.points.data(), map.points.size(), target.seen, target.seenByCl};
+    ShownMarkers markers;
+    const CollisionShape* shapes = map.shapes.data();
+    const std::size_t count = map.shapes.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const CollisionShape& shape = shapes[i];
+        const std::uint32_t kind = kindBit(shape.kind);
+        if (kind & SegmentKinds) {
+            if (segmentMayShow(culling, shape) && isUsableShape(map, shape)) drawSegment(target, map, shape);
+        } else if ((kind & MarkerKinds) && markerMayShow(culling, shape)) {
+            noteMarker(markers, i);
+        }
+    }
+    for (int k = 0; k < markers.count; ++k) {
+        const CollisionShape& shape = map.shapes[markers.indices[k]];
+        if (isUsableShape(map, shape)) drawMarker(target, map, shape);
+    }
+    for (std::size_t i = markers.walkFrom; i < count; ++i) {
+        const CollisionShape& shape = shapes[i];
+        if (isMarkerKind(shape.kind) && markerMayShow(culling, shape) && isUsableShape(map, shape))
+            drawMarker(target, map, shape);
+    }
 }
 
 }  // namespace
@@ -152,7 +297,7 @@ void plotThickPixel(BITMAP* bitmap, int x, int y, int colour)
 void drawNormalSegment(BITMAP* bitmap, float x1, float y1, float x2, float y2, float tickLength, int colour,
                        int originX, int originY)
 {
-    Target target = targetOf(bitmap, originX, originY, bitmapPicture(bitmap, originX, originY));
+    Target target = targetOf(bitmap, originX, originY, bitmapPicture(bitmap, originX, originY), true);
     drawNormalSegmentOn(target, x1, y1, x2, y2, tickLength, colour);
 }
 
@@ -164,11 +309,11 @@ void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map, int originX, int 
 void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map, int originX, int originY,
                       const CollisionPicture& picture)
 {
-    const Target target = targetOf(bitmap, originX, originY, picture);
-    for (const CollisionShape& shape : map.shapes) {
-        if (isSegmentKind(shape.kind) && isUsableShape(map, shape)) drawSegment(target, map, shape);
-    }
-    for (const CollisionShape& shape : map.shapes) {
-        if (isMarkerKind(shape.kind) && isUsableShape(map, shape)) drawMarker(target, map, shape);
-    }
+    drawShapes(targetOf(bitmap, originX, originY, picture, true), map);
+}
+
+void drawCollisionMapUnculled(BITMAP* bitmap, const CollisionMap& map, int originX, int originY,
+                              const CollisionPicture& picture)
+{
+    drawShapes(targetOf(bitmap, originX, originY, picture, false), map);
 }

@@ -21,9 +21,15 @@ struct CollisionPicture {
 // shows map pixel (originX, originY). Removed, unknown and unusable shapes draw nothing; the library clips to
 // the bitmap. Lines that leave picture by more than 65536 pixels are cut there first, so any two bitmaps given
 // the same picture draw every map pixel they both show alike; this form's picture is the bitmap itself.
+// A shape or line whose brush cannot reach the bitmap's clip rectangle is passed over without do_line, so the
+// cost follows what the bitmap shows; a bitmap with clipping off gets every line.
 void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map, int originX = 0, int originY = 0);
 void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map, int originX, int originY,
                       const CollisionPicture& picture);
+
+// For tests: drawCollisionMap handing every line to do_line, also those that cannot reach the bitmap.
+void drawCollisionMapUnculled(BITMAP* bitmap, const CollisionMap& map, int originX, int originY,
+                              const CollisionPicture& picture);
 
 // Draws the line (x1, y1)-(x2, y2) and a tick of tickLength from its midpoint toward the side its normal points
 // to (left of the direction on screen), in map pixels with bitmap pixel (0, 0) at map pixel (originX, originY).

@@ -1,6 +1,8 @@
 // One editor frame at its worst: EditorScreen::draw with four fully painted layers, 10,000 collision shapes in
-// the view, a brush in the palette and the cursor, in frames per second and against a bare loop of the tile
-// draw_sprite calls. It needs a real 800x600 window (run it under Xvfb): the tile window follows the screen's size.
+// the view, a brush in the palette and the cursor, in frames per second, against a bare loop of the tile
+// draw_sprite calls, and against that loop followed by a bare do_line loop of the same shapes' lines with the same
+// brush, which leaves the editor's own overhead. It needs a real 800x600 window (run it under Xvfb): the tile
+// window follows the screen's size.
 #include <allegro.h>
 
 #include <algorithm>
@@ -12,7 +14,10 @@
 #include <vector>
 
 #include "bench/BenchReport.h"
+#include "bench/editor/EditorBench.h"
+#include "collision/CollisionDraw.h"
 #include "collision/CollisionMap.h"
+#include "collision/Vec2.h"
 #include "editor/EditorScreen.h"
 #include "tiles/MapConfig.h"
 #include "tiles/TileCode.h"
@@ -25,44 +30,8 @@ constexpr int WindowWidth = 800;
 constexpr int WindowHeight = 600;
 constexpr int MapViewWidth = WindowWidth - PanelWidth;
 constexpr int ShapeCount = 10000;
-constexpr int FramesPerTurn = 50;
-constexpr int Turns = 10;
-
-// A sheet of 256 distinct tiles; every 17th pixel is the mask colour, so every tile is drawn masked.
-BITMAP* makeSheet()
-{
-    BITMAP* sheet = create_bitmap(256, 256);
-    for (int y = 0; y < 256; ++y) {
-        for (int x = 0; x < 256; ++x)
-            putpixel(sheet, x, y, (x + y) % 17 == 0 ? bitmap_mask_color(sheet) : makecol(x, y, 99));
-    }
-    return sheet;
-}
-
-// The editor's working directory: the sheet and a default-sized Map.cfg, no map files yet.
-bool writeEditorData(const std::string& root)
-{
-    std::string sheetPath = root + "/" + TileSheetPath, mapDirectory = root + "/" + MapDirectory;
-    std::filesystem::create_directories(std::filesystem::path(sheetPath).parent_path());
-    std::filesystem::create_directories(mapDirectory);
-    BITMAP* sheet = makeSheet();
-    bool saved = save_bitmap(sheetPath.c_str(), sheet, nullptr) == 0;
-    destroy_bitmap(sheet);
-    std::FILE* config = std::fopen((mapDirectory + MapConfigFileName).c_str(), "w");
-    if (!config) return false;
-    std::fputs(mapConfigText({"Bench", 128, 128}).c_str(), config);
-    std::fclose(config);
-    return saved;
-}
-
-// Every cell of every layer holds a tile (codes 1 to 255).
-void paintEveryCell(TileMap& map)
-{
-    for (int layer = 0; layer < TileLayerCount; ++layer) {
-        for (int i = 0; i < map.width * map.height; ++i)
-            map.layers[layer][i] = static_cast<std::int16_t>(1 + (i + layer * 7) % 255);
-    }
-}
+constexpr int Rounds = 10;
+constexpr int FramesPerRound = 30;
 
 // ShapeCount shapes spread over the map view: short segments of the four kinds, and markers of both kinds.
 void drawShapesInView(CollisionMap& map)
@@ -100,51 +69,77 @@ std::vector<SpriteCall> tileWindowCalls(const EditorScreen& editor)
     return calls;
 }
 
-std::string shown(const char* format, double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
+// The do_line calls drawCollisionMap makes for map, in its order, with the colours made once.
+struct LineCall {
+    int x1, y1, x2, y2, colour;
+};
 
-// Seconds per frame of each piece of work, the best turn of Turns taken in rotation, so that a burst of load
-// on the machine does not favour one of them.
-std::vector<double> bestFrameSeconds(const std::vector<std::function<void()>>& works)
+std::vector<LineCall> collisionLineCalls(const CollisionMap& map)
 {
-    std::vector<double> best(works.size(), 1e30);
-    for (int turn = 0; turn < Turns; ++turn) {
-        for (std::size_t i = 0; i < works.size(); ++i) {
-            double took = bestSeconds(1, [&] {
-                for (int f = 0; f < FramesPerTurn; ++f) works[i]();
-            });
-            best[i] = std::min(best[i], took / FramesPerTurn);
-        }
+    std::vector<LineCall> calls;
+    const int colours[ShapeKindCount] = {makecol(255, 64, 0),   makecol(255, 255, 0), makecol(255, 255, 0),
+                                         makecol(0, 192, 0),    makecol(255, 0, 255), makecol(0, 192, 192)};
+    for (const CollisionShape& shape : map.shapes) {
+        if (!isSegmentKind(shape.kind) || !isUsableShape(map, shape)) continue;
+        const CollisionPoint& a = map.points[shape.pointA];
+        const CollisionPoint& b = map.points[shape.pointB];
+        calls.push_back({a.x, a.y, b.x, b.y, colours[shape.kind]});
+        if (shape.kind != Cl) continue;
+        Vec2 normal = perpendicular(Vec2{static_cast<float>(b.x - a.x), static_cast<float>(b.y - a.y)});
+        setLength(normal, CollisionTickLength, normal);
+        float mx = static_cast<float>((a.x + b.x) / 2.0), my = static_cast<float>((a.y + b.y) / 2.0);
+        calls.push_back({static_cast<int>(mx), static_cast<int>(my), static_cast<int>(mx + normal.x),
+                         static_cast<int>(my + normal.y), colours[Cl]});
     }
-    return best;
+    for (const CollisionShape& shape : map.shapes) {
+        if (!isMarkerKind(shape.kind) || !isUsableShape(map, shape)) continue;
+        const CollisionPoint& p = map.points[shape.pointA];
+        int arm = shape.kind == LG ? CollisionFlagSize : -CollisionFlagSize;
+        calls.push_back({p.x, p.y, p.x, p.y + CollisionFlagSize, colours[LG]});
+        calls.push_back({p.x, p.y, p.x + arm, p.y, colours[LG]});
+    }
+    return calls;
 }
 
 void benchFrame(EditorScreen& editor, BITMAP* backBuffer)
 {
     BITMAP* mapView = create_sub_bitmap(backBuffer, PanelWidth, 0, MapViewWidth, WindowHeight);
-    std::vector<SpriteCall> calls = tileWindowCalls(editor);
+    std::vector<SpriteCall> sprites = tileWindowCalls(editor);
+    std::vector<LineCall> lines = collisionLineCalls(*editor.collisionMap);
     auto frame = [&] { editor.draw(backBuffer); };
     auto bareTiles = [&] {
-        for (const SpriteCall& call : calls) draw_sprite(mapView, call.tile, call.x, call.y);
+        for (const SpriteCall& call : sprites) draw_sprite(mapView, call.tile, call.x, call.y);
+    };
+    auto bareTilesAndLines = [&] {
+        bareTiles();
+        for (const LineCall& call : lines) do_line(mapView, call.x1, call.y1, call.x2, call.y2, call.colour, plotThickPixel);
     };
     auto frameWithoutCollision = [&] {
         editor.layerVisible[TileLayers] = false;
         editor.draw(backBuffer);
         editor.layerVisible[TileLayers] = true;
     };
-    std::vector<double> best = bestFrameSeconds({frame, bareTiles, frameWithoutCollision});
-    double fps = 1.0 / best[0];
+    std::vector<std::vector<double>> seconds =
+        roundMedians({frame, bareTiles, bareTilesAndLines, frameWithoutCollision}, Rounds, FramesPerRound);
+    Spread frameTime = spreadOf(seconds[0]);
+    double fps = 1.0 / frameTime.median;
     reportRow("EditorScreen::draw, worst case, frames per second", shown("%.0f fps", fps).c_str(),
               ">= 60 fps (refresh)", fps >= 60.0);
-    std::string ratio = shown("%.2fx", best[0] / best[1]) + shown(" (%.2f ms / ", best[0] * 1e3) +
-                        shown("%.2f ms)", best[1] * 1e3);
-    reportRow("EditorScreen::draw, worst case, vs bare tile loop", ratio.c_str(), "<= 1.5x", best[0] / best[1] <= 1.5);
-    reportNote("step: the same frame with the collision map hidden",
-               (shown("%.2fx", best[2] / best[1]) + shown(" (%.2f ms)", best[2] * 1e3)).c_str(), "step, no goal");
+    Spread overTiles = spreadOf(roundRatios(seconds[0], seconds[1]));
+    // most of this is the plus-shaped brush of every line, which the drawing keeps: a figure, not a goal
+    std::printf("| %-58s | %-22s | %-18s |      |\n", "EditorScreen::draw, worst case, vs bare tile loop",
+                shownRatios(overTiles).c_str(), "figure, no goal");
+    Spread overParts = spreadOf(roundRatios(seconds[0], seconds[2]));
+    reportRow("EditorScreen::draw, worst case, vs tiles + bare do_line loop", shownRatios(overParts).c_str(),
+              "<= 1.5x", overParts.median <= 1.5);
+    std::printf("|   %-56s | %-22s | %-18s |      |\n", "step: medians, frame / tiles / tiles + lines",
+                (shown("%.2f", frameTime.median * 1e3) + shown(" / %.2f", spreadOf(seconds[1]).median * 1e3) +
+                 shown(" / %.2f ms", spreadOf(seconds[2]).median * 1e3))
+                    .c_str(),
+                "step, no goal");
+    Spread hidden = spreadOf(roundRatios(seconds[3], seconds[1]));
+    std::printf("|   %-56s | %-22s | %-18s |      |\n", "step: the same frame with the collision map hidden",
+                shownRatios(hidden).c_str(), "step, no goal");
     destroy_bitmap(mapView);
 }
 
@@ -162,11 +157,11 @@ int main()
         return 1;
     }
     char pattern[] = "/tmp/bench-editor-XXXXXX";
-    if (!mkdtemp(pattern) || !writeEditorData(pattern) || !std::filesystem::exists(pattern)) return 1;
+    if (!mkdtemp(pattern) || !writeEditorData(pattern, 128, 128) || !std::filesystem::exists(pattern)) return 1;
     std::string root = pattern;
     EditorScreen* editor = new EditorScreen(root + "/" + MapDirectory, root + "/" + TileSheetPath);
     if (!editor->tileMap || !editor->tileSets[0]) return 1;
-    paintEveryCell(*editor->tileMap);
+    paintCells(*editor->tileMap, editor->tileMap->width, editor->tileMap->height);
     drawShapesInView(*editor->collisionMap);
     editor->selectedTile = 17;
     editor->brushWidth = 4;

@@ -3,6 +3,7 @@
 
 #include <allegro.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -341,5 +342,304 @@ TEST(DrawNormalSegmentAtOrigin, WindowsEqualTheirCutOfTheWholePicture)
 }
 
 }  // namespace window
+
+
+// Shapes whose brush cannot reach the bitmap are passed over; every frame must stay what drawing all of them gives.
+namespace culling {
+
+constexpr int MapPixels = 4096 * 16;
+
+// The colour depth in force for makecol and create_bitmap while it lives; 32 again afterwards, as the tests expect.
+class ColourDepth {
+public:
+    explicit ColourDepth(int depth) { set_color_depth(depth); }
+    ~ColourDepth() { set_color_depth(32); }
+    ColourDepth(const ColourDepth&) = delete;
+    ColourDepth& operator=(const ColourDepth&) = delete;
+};
+
+// Where a frame is drawn: a bitmap of width x height at the colour depth, drawn into whole, through a clip
+// rectangle, or through a sub-bitmap; area is the clip rectangle or the sub-bitmap within it.
+enum class Through { Whole, ClipRect, SubBitmap };
+struct Destination {
+    const char* name;
+    int depth;
+    int originX, originY;
+    int width, height;
+    Through through;
+    int areaX, areaY, areaW, areaH;
+};
+
+const Destination Destinations[] = {
+    {"32 bpp, origin 0", 32, 0, 0, 96, 80, Through::Whole, 0, 0, 96, 80},
+    {"16 bpp, origin 0", 16, 0, 0, 96, 80, Through::Whole, 0, 0, 96, 80},
+    {"32 bpp, inside the map", 32, 30017, 41203, 96, 80, Through::Whole, 0, 0, 96, 80},
+    {"16 bpp, inside the map", 16, 30017, 41203, 96, 80, Through::Whole, 0, 0, 96, 80},
+    {"32 bpp, at the map's far corner", 32, MapPixels - 70, MapPixels - 50, 96, 80, Through::Whole, 0, 0, 96, 80},
+    {"32 bpp, left of and above the map", 32, -61, -5003, 96, 80, Through::Whole, 0, 0, 96, 80},
+    {"32 bpp, clip rectangle", 32, 517, 233, 96, 80, Through::ClipRect, 13, 7, 51, 40},
+    {"16 bpp, clip rectangle, negative origin", 16, -40, -33, 96, 80, Through::ClipRect, 21, 30, 60, 17},
+    {"32 bpp, clip rectangle of one pixel", 32, 200, 300, 32, 32, Through::ClipRect, 9, 20, 1, 1},
+    {"32 bpp, sub-bitmap", 32, 1000, 999, 96, 80, Through::SubBitmap, 20, 11, 50, 45},
+    {"16 bpp, sub-bitmap", 16, 1000, 999, 96, 80, Through::SubBitmap, 20, 11, 50, 45},
+    {"32 bpp, the editor's map view", 32, 0, 0, 800, 600, Through::SubBitmap, 256, 0, 544, 600},
+    {"16 bpp, the editor's map view", 16, 0, 0, 800, 600, Through::SubBitmap, 256, 0, 544, 600},
+    {"32 bpp, where float ends round", 32, (1 << 24) - 30, -(1 << 24) - 50, 96, 80, Through::Whole, 0, 0, 96, 80},
+    {"32 bpp, at the ends of int", 32, INT_MAX - 60, INT_MIN + 3, 96, 80, Through::Whole, 0, 0, 96, 80},
+};
+
+// One destination drawn into: the whole bitmap (the parent of a sub-bitmap), and the bitmap the shapes go to.
+class Frame {
+public:
+    explicit Frame(const Destination& d) : whole(create_bitmap(d.width, d.height)), target(whole)
+    {
+        clear_to_color(whole, Background);
+        if (d.through == Through::ClipRect) set_clip_rect(whole, d.areaX, d.areaY, d.areaX + d.areaW - 1,
+                                                          d.areaY + d.areaH - 1);
+        if (d.through == Through::SubBitmap) target = create_sub_bitmap(whole, d.areaX, d.areaY, d.areaW, d.areaH);
+    }
+    ~Frame()
+    {
+        if (target != whole) destroy_bitmap(target);
+        destroy_bitmap(whole);
+    }
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+    BITMAP* whole;
+    BITMAP* target;
+};
+
+// Pixels of the two whole bitmaps that differ, and pixels of a that are not the background.
+struct Comparison {
+    int differing = 0;
+    int lit = 0;
+};
+
+Comparison compare(const Frame& a, const Frame& b)
+{
+    Comparison result;
+    for (int y = 0; y < a.whole->h; ++y) {
+        for (int x = 0; x < a.whole->w; ++x) {
+            int pixel = getpixel(a.whole, x, y);
+            if (pixel != getpixel(b.whole, x, y)) ++result.differing;
+            if (pixel != Background) ++result.lit;
+        }
+    }
+    return result;
+}
+
+// Draws map into two frames of d, with and without passing over shapes, and compares them.
+Comparison culledAgainstAll(const Destination& d, const CollisionMap& map)
+{
+    Frame culled(d), all(d);
+    const CollisionPicture picture{d.originX, d.originY, culled.target->w, culled.target->h};
+    drawCollisionMap(culled.target, map, d.originX, d.originY);
+    drawCollisionMapUnculled(all.target, map, d.originX, d.originY, picture);
+    return compare(culled, all);
+}
+
+// The destination's kept pixels in map coordinates, both ends included.
+struct MapBox {
+    long long left, top, right, bottom;
+};
+
+MapBox keptPixels(const Destination& d)
+{
+    long long x = static_cast<long long>(d.originX) + (d.through == Through::ClipRect ? d.areaX : 0);
+    long long y = static_cast<long long>(d.originY) + (d.through == Through::ClipRect ? d.areaY : 0);
+    long long w = d.through == Through::Whole ? d.width : d.areaW;
+    long long h = d.through == Through::Whole ? d.height : d.areaH;
+    return {x, y, x + w - 1, y + h - 1};
+}
+
+int clampedToInt(long long v)
+{
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+// Random shapes of a 4096 x 4096 tile map and around it: short ones anywhere, a few long ones, and ones
+// crowding the edges and corners of the kept pixels, up to a tick and a brush away on either side.
+CollisionMap randomMap(std::mt19937& random, const MapBox& kept)
+{
+    const int kinds[] = {Cl, Pl, Dr, Kl, LG, RG};
+    std::uniform_int_distribution<int> anywhere(-MapPixels, 2 * MapPixels);
+    std::uniform_int_distribution<int> shortStep(-40, 40);
+    std::uniform_int_distribution<int> longStep(-3000, 3000);
+    std::uniform_int_distribution<int> nearEdge(-14, 14);
+    CollisionMap map;
+    auto add = [&](int kind, long long x1, long long y1, long long x2, long long y2) {
+        if (isMarkerKind(kind)) addMarker(map, kind, clampedToInt(x1), clampedToInt(y1));
+        else addSegment(map, kind, clampedToInt(x1), clampedToInt(y1), clampedToInt(x2), clampedToInt(y2));
+    };
+    for (int i = 0; i < 300; ++i) {
+        long long x = anywhere(random), y = anywhere(random);
+        add(kinds[random() % 6], x, y, x + shortStep(random), y + shortStep(random));
+    }
+    for (int i = 0; i < 3; ++i) {
+        long long x = kept.left + longStep(random), y = kept.top + longStep(random);
+        add(kinds[random() % 4 == 0 ? 0 : 3], x, y, x + longStep(random), y + longStep(random));
+    }
+    for (int i = 0; i < 12; ++i) {
+        // an end beside one of the four edges, anywhere along it or around its corners
+        long long along = random() % 2 ? kept.left + static_cast<long long>(random() % (kept.right - kept.left + 30)) - 15
+                                       : kept.top + static_cast<long long>(random() % (kept.bottom - kept.top + 30)) - 15;
+        long long x, y;
+        switch (random() % 4) {
+        case 0: x = kept.left + nearEdge(random), y = along; break;
+        case 1: x = kept.right + nearEdge(random), y = along; break;
+        case 2: x = along, y = kept.top + nearEdge(random); break;
+        default: x = along, y = kept.bottom + nearEdge(random); break;
+        }
+        std::uniform_int_distribution<int> step(-20, 20);
+        add(kinds[random() % 6], x, y, x + step(random), y + step(random));
+    }
+    return map;
+}
+
+TEST(DrawCollisionMapCulling, RandomFramesEqualDrawingEveryShape)
+{
+    for (const Destination& d : Destinations) {
+        ColourDepth depth(d.depth);
+        const MapBox kept = keptPixels(d);
+        std::mt19937 random(1234);
+        int lit = 0;
+        for (int frame = 0; frame < 24; ++frame) {
+            SCOPED_TRACE(testing::Message() << d.name << ", frame " << frame);
+            Comparison result = culledAgainstAll(d, randomMap(random, kept));
+            EXPECT_EQ(result.differing, 0);
+            lit += result.lit;
+        }
+        EXPECT_GT(lit, 0) << d.name << ": no shape reached the bitmap, so nothing was compared";
+    }
+}
+
+// Shapes whose brush reaches the kept pixels by exactly one pixel, through the brush, the tick or the flag, and
+// the same shapes one pixel further out, which paint nothing there.
+TEST(DrawCollisionMapCulling, ShapesOnePixelFromTheBitmap)
+{
+    struct Case {
+        const char* name;
+        int kind;
+        // ends relative to the kept pixels' corners: x from left (or right when fromRight), y from top (or bottom)
+        bool fromRight, fromBottom;
+        int x1, y1, x2, y2;
+        bool reaches;
+    };
+    const Case cases[] = {
+        {"Pl a row above: its brush paints the top row", Pl, false, false, 5, -1, 20, -1, true},
+        {"Pl two rows above", Pl, false, false, 5, -2, 20, -2, false},
+        {"Kl a column right: its brush paints the last column", Kl, true, false, 1, 3, 1, 9, true},
+        {"Kl two columns right", Kl, true, false, 2, 3, 2, 9, false},
+        {"Dr left of the bottom-left corner, diagonal: its brush paints the corner", Dr, false, true, -1, 0, -6, 5, true},
+        {"Dr diagonally past the corner: the plus leaves out its diagonals", Dr, false, true, -1, 1, -6, 6, false},
+        {"Cl above, drawn leftward: its tick points down to the top row", Cl, false, false, 20, -9, 4, -9, true},
+        {"Cl further above, tick down", Cl, false, false, 20, -10, 4, -10, false},
+        {"Cl below, drawn rightward: its tick points up to the bottom row", Cl, false, true, 4, 9, 20, 9, true},
+        {"Cl left, drawn downward: its tick points right to the first column", Cl, false, false, -9, 2, -9, 12, true},
+        {"Cl left, drawn upward: its tick points away", Cl, false, false, -2, 12, -2, 2, false},
+        {"Cl right, drawn upward: its tick points left", Cl, true, false, 9, 12, 9, 2, true},
+        {"LG left: its arm reaches the first column", LG, false, false, -9, 3, 0, 0, true},
+        {"LG further left", LG, false, false, -10, 3, 0, 0, false},
+        {"RG right: its arm reaches the last column", RG, true, false, 9, 3, 0, 0, true},
+        {"RG further right", RG, true, false, 10, 3, 0, 0, false},
+        {"LG above: its pole reaches the top row", LG, false, false, 3, -9, 0, 0, true},
+        {"LG further above", LG, false, false, 3, -10, 0, 0, false},
+        {"RG below: the brush of its point reaches the bottom row", RG, false, true, 3, 1, 0, 0, true},
+        {"RG further below", RG, false, true, 3, 2, 0, 0, false},
+    };
+    const Destination places[] = {
+        {"32 bpp, origin 0", 32, 0, 0, 64, 48, Through::Whole, 0, 0, 64, 48},
+        {"16 bpp, clip rectangle", 16, 700, 50, 64, 48, Through::ClipRect, 9, 6, 40, 30},
+        {"32 bpp, sub-bitmap at a negative origin", 32, -300, -200, 64, 48, Through::SubBitmap, 5, 4, 50, 36},
+    };
+    for (const Destination& d : places) {
+        ColourDepth depth(d.depth);
+        const MapBox kept = keptPixels(d);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << d.name << ": " << c.name);
+            const long long x0 = c.fromRight ? kept.right : kept.left;
+            const long long y0 = c.fromBottom ? kept.bottom : kept.top;
+            CollisionMap map;
+            if (isMarkerKind(c.kind)) addMarker(map, c.kind, clampedToInt(x0 + c.x1), clampedToInt(y0 + c.y1));
+            else addSegment(map, c.kind, clampedToInt(x0 + c.x1), clampedToInt(y0 + c.y1), clampedToInt(x0 + c.x2),
+                            clampedToInt(y0 + c.y2));
+            Comparison result = culledAgainstAll(d, map);
+            EXPECT_EQ(result.differing, 0);
+            EXPECT_EQ(result.lit > 0, c.reaches);
+        }
+    }
+}
+
+// More markers in view than the segment pass notes down: every one is still drawn, over a segment listed after them.
+TEST(DrawCollisionMapCulling, MoreMarkersInViewThanNoted)
+{
+    // two thirds of them on the bitmap: more than the segment pass notes down
+    constexpr int Columns = 50, Rows = 40, Spacing = 12;
+    CollisionMap map;
+    std::vector<Pixel> centres;
+    for (int i = 0; i < Columns * Rows; ++i) {
+        int x = 2 + (i % Columns) * Spacing, y = 2 + (i / Columns) * Spacing;
+        // every third marker lies far off the bitmap, so the walk after the noted ones passes over some
+        if (i % 3 == 2) {
+            addMarker(map, LG, x + MapPixels, y);
+            continue;
+        }
+        addMarker(map, i % 2 ? RG : LG, x, y);
+        std::vector<Pixel> flag = joined({steps(x, y, 0, 1, 9), steps(x, y, i % 2 ? -1 : 1, 0, 9)});
+        centres.insert(centres.end(), flag.begin(), flag.end());
+    }
+    const int lastRowY = 2 + (Rows - 1) * Spacing;
+    addSegment(map, Kl, 0, lastRowY, Columns * Spacing, lastRowY);
+    Canvas canvas(Columns * Spacing, Rows * Spacing);
+    drawCollisionMap(canvas.bitmap, map);
+    EXPECT_EQ(brushed(joined({centres, steps(0, lastRowY, 1, 0, Columns * Spacing + 1)}), canvas.bitmap->w,
+                      canvas.bitmap->h),
+              canvas.lit());
+    // marker Columns * Rows - 2 is on the bitmap, in the last row
+    EXPECT_EQ(makecol(255, 255, 0), canvas.at(2 + (Columns - 2) * Spacing, lastRowY)) << "a late marker lies over the Kl";
+}
+
+// A sub-bitmap with clipping off writes into its parent around it, so every line is drawn, also those off it.
+TEST(DrawCollisionMapCulling, NoClippingDrawsEveryLine)
+{
+    const Destination d{"32 bpp, sub-bitmap with clipping off", 32, 100, 100, 64, 48, Through::SubBitmap,
+                        16, 8, 32, 32};
+    CollisionMap map;
+    addSegment(map, Pl, 90, 110, 97, 110);
+    addMarker(map, RG, 140, 120);
+    addSegment(map, Cl, 110, 120, 120, 120);
+    Frame culled(d), all(d);
+    set_clip_state(culled.target, FALSE);
+    set_clip_state(all.target, FALSE);
+    drawCollisionMap(culled.target, map, d.originX, d.originY);
+    drawCollisionMapUnculled(all.target, map, d.originX, d.originY, {d.originX, d.originY, d.areaW, d.areaH});
+    Comparison result = compare(culled, all);
+    EXPECT_EQ(result.differing, 0);
+    EXPECT_NE(getpixel(all.whole, 16 - 7, 8 + 10), Background) << "the Pl left of the sub-bitmap reached its parent";
+}
+
+// Far from 0, floats of int ends are 128 apart: a Cl whose ends lie well off the bitmap can be drawn on it.
+TEST(DrawCollisionMapCulling, ClEndsRoundedOntoTheBitmap)
+{
+    // from 2^30 on floats of ints are 128 apart, so ends up to 64 before this multiple of 128 are drawn at it
+    constexpr int Far = (1 << 30) + 1024;
+    const Destination d{"32 bpp, where floats are 128 apart", 32, Far, Far, 64, 48, Through::Whole, 0, 0, 64, 48};
+    struct Case { const char* name; int x1, y1, x2, y2; };
+    const Case cases[] = {
+        {"left of the bitmap, drawn at its first column", Far - 60, Far + 10, Far - 60, Far + 40},
+        {"above the bitmap, drawn at its top row", Far + 10, Far - 50, Far + 50, Far - 50},
+        {"off its top-left corner, drawn at the corner", Far - 40, Far - 40, Far - 30, Far - 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CollisionMap map = oneSegment(Cl, c.x1, c.y1, c.x2, c.y2);
+        Comparison result = culledAgainstAll(d, map);
+        EXPECT_EQ(result.differing, 0);
+        EXPECT_GT(result.lit, 0);
+    }
+}
+
+}  // namespace culling
 
 }  // namespace
