@@ -28,7 +28,7 @@ expect() {
 
 # line typed | what it offers
 cases=(
-    "maptool |--help --version check export-tmx help import-tmx render"
+    "maptool |--help --version check diff export-tmx git-merge git-setup help import-tmx merge render"
     "maptool ex|export-tmx"
     "maptool check --s|--sheet --strict"
     "maptool export-tmx map --data |base64 csv"
@@ -37,11 +37,13 @@ cases=(
     "maptool render map --layers B1,F|B1,F1 B1,F2"
     "maptool render map --threads |"
     "maptool import-tmx --|--help --version"
+    "maptool diff a b --l|--limit"
+    "maptool git-setup --|--help --version"
 )
 for entry in "${cases[@]}"; do expect "${entry%%|*}" "${entry#*|}"; done
 
 # Each subcommand's options as its --help names them, and --help itself.
-for command in check render export-tmx import-tmx; do
+for command in check render export-tmx import-tmx diff merge git-merge git-setup; do
     named=$( { "$maptool" "$command" --help | grep -o -- '--[a-z][a-z-]*'; echo --help; } | sort -u | tr '\n' ' ' | sed 's/ $//')
     expect "maptool $command --" "$named"
 done

@@ -31,7 +31,7 @@ constexpr int MarkReach = 8;
 
 const unsigned LayerColours[TileLayerCount] = {0xFF0000, 0xFFFF00, 0x00FFFF, 0xFF8000};
 const unsigned AddedColour = 0x00FF00;
-const unsigned RemovedColour = 0xFFFFFF;
+const unsigned RemovedColour = 0xFF00FF; // magenta: the sky of the demo is near white
 
 int colourOf(unsigned rgb)
 {

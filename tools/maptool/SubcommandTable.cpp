@@ -84,7 +84,7 @@ const char* const DiffUsage =
     "header): Map.cfg's name and size, the changed cells of each layer with their regions, the collision shapes\n"
     "and points added, removed and changed. Exit status 0 when equal, 1 when they differ, 2 for unusable input.\n"
     "  --json          the same as one JSON object\n"
-    "  --png OUT.png   NEW drawn with changed cells outlined per layer, added shapes green, removed ones white\n"
+    "  --png OUT.png   NEW drawn with changed cells outlined per layer, added shapes green, removed magenta\n"
     "  --sheet FILE    the tile sheet for --png (default: the editor's sheet beside NEW when it exists)\n"
     "  --limit N       regions, cells, shapes and points listed per section (default 20); the rest are counted\n"
     "  --textconv FILE print one map file as text, a line per stretch of cells, point and shape (for git)\n";
@@ -99,9 +99,10 @@ const char* const MergeUsage =
     "  --limit N   conflicts, renumberings and notes listed (default 100); the rest are counted\n";
 
 const char* const GitMergeUsage =
-    "usage: maptool git-merge BASE OURS THEIRS PATH\n"
+    "usage: maptool git-merge BASE OURS THEIRS PATH [--limit N]\n"
     "git's merge driver for TileMap.mpt and ColMap.mpc (merge.maptool.driver = maptool git-merge %O %A %B %P):\n"
-    "merges as maptool merge does and writes the result over OURS. PATH tells the kind of file.\n";
+    "merges as maptool merge does and writes the result over OURS. PATH tells the kind of file.\n"
+    "  --limit N   conflicts, renumberings and notes listed (default 100); the rest are counted\n";
 
 const char* const GitSetupUsage =
     "usage: maptool git-setup [REPO]\n"
