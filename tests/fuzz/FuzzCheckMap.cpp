@@ -110,24 +110,26 @@ bool isOneLine(const std::string& text)
 bool hasErrorIn(const CheckReport& report, const std::string& file)
 {
     for (const CheckProblem& problem : report.problems) {
-        if (!problem.warning && problem.file == file) return true;
+        if (problem.severity == CheckSeverity::Error && problem.file == file) return true;
     }
     return false;
 }
 
 void checkFindings(const CheckReport& report, const std::string& folder)
 {
-    int errors = 0, warnings = 0;
+    int errors = 0, warnings = 0, notes = 0;
     for (const CheckProblem& problem : report.problems) {
         bool known = false;
         for (const char* name : FileNames) known |= problem.file == folder + name;
         fuzzRequire(known, "a finding names one of the three files");
         fuzzRequire(isOneLine(problem.record) && isOneLine(problem.message), "a finding is one readable line");
-        ++(problem.warning ? warnings : errors);
+        ++(problem.severity == CheckSeverity::Error ? errors : problem.severity == CheckSeverity::Warning ? warnings : notes);
     }
     // a class's "N more" line stands for many findings, so the listed lines never outnumber the counts
-    fuzzRequire(errors <= report.errors && warnings <= report.warnings, "the counts cover every listed finding");
-    fuzzRequire((errors == 0) == (report.errors == 0) && (warnings == 0) == (report.warnings == 0),
+    fuzzRequire(errors <= report.errors && warnings <= report.warnings && notes <= report.notes,
+                "the counts cover every listed finding");
+    fuzzRequire((errors == 0) == (report.errors == 0) && (warnings == 0) == (report.warnings == 0) &&
+                    (notes == 0) == (report.notes == 0),
                 "a counted kind of finding has a listed line");
     std::string json = checkJson(report);
     for (unsigned char c : json) fuzzRequire(c >= 0x20 || c == '\n', "the JSON report escapes control characters");
