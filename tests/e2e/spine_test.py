@@ -18,6 +18,8 @@ def case_window_size(context):
         program = session.start(context.exe, context.cwd)
         x, y, width, height = session.window_geometry(program)
         check_equal((width, height), (800, 600), "window size")
+        # a key sent before the keyboard is installed is lost: wait until the editor draws the pointer
+        session.point_until(program, 400, 300, xh.pointer_drawn_at(400, 300))
         session.key("Escape")
         check_equal(program.wait(10), 0, "exit status")
 
