@@ -138,7 +138,6 @@ struct LookedUpEdge {
     bool endAdded;
 };
 
-
 } // namespace
 
 std::int32_t findFirstIndex(const FirstIndexTable& table, std::uint64_t key)
