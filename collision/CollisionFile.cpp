@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "io/ByteOrder.h"
@@ -90,6 +91,46 @@ std::size_t recordsToReserve(std::int32_t count, std::size_t bound, std::size_t 
     return std::min(static_cast<std::size_t>(count), bound / recordBytes);
 }
 
+CollisionPoint decodePoint(const unsigned char* p)
+{
+    return CollisionPoint{getInt32(p), getInt32(p + 4)};
+}
+
+// A shape as the file holds it: its geometry is derived once its run is in the list.
+CollisionShape decodeShape(const unsigned char* p)
+{
+    return CollisionShape{getInt32(p), getInt32(p + 4), getInt32(p + 8), getInt32(p + 12), getInt32(p + 16),
+                          Vec2{0.0f, 0.0f}, 0.0f};
+}
+
+// Whole records of Bytes each, seen as the values Decode makes of them, so that a run of them fills a list by one
+// insert: one check of its room, and each element written once, without the zero fill a resize would do first.
+template <typename Record, std::size_t Bytes, Record (*Decode)(const unsigned char*)>
+struct DecodedRecords {
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Record;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Record*;
+    using reference = Record;
+
+    const unsigned char* at;
+
+    Record operator*() const { return Decode(at); }
+    DecodedRecords& operator++() { return at += Bytes, *this; }
+    DecodedRecords operator++(int) { DecodedRecords before = *this; return at += Bytes, before; }
+    DecodedRecords& operator--() { return at -= Bytes, *this; }
+    DecodedRecords& operator+=(difference_type n) { return at += n * static_cast<difference_type>(Bytes), *this; }
+    difference_type operator-(const DecodedRecords& other) const
+    {
+        return (at - other.at) / static_cast<difference_type>(Bytes);
+    }
+    bool operator==(const DecodedRecords& other) const { return at == other.at; }
+    bool operator!=(const DecodedRecords& other) const { return at != other.at; }
+};
+
+using PointRecords = DecodedRecords<CollisionPoint, CollisionPointBytes, decodePoint>;
+using ShapeRecords = DecodedRecords<CollisionShape, CollisionShapeBytes, decodeShape>;
+
 // Reads up to count points; false when the source holds fewer.
 template <typename Source>
 bool readPoints(Source& source, std::int32_t count, CollisionMap& map)
@@ -102,8 +143,7 @@ bool readPoints(Source& source, std::int32_t count, CollisionMap& map)
     for (std::size_t left = static_cast<std::size_t>(count), got = 0; left > 0; left -= got) {
         const unsigned char* records = source.takeRecords(CollisionPointBytes, left, got);
         if (!records) return false;
-        for (const unsigned char* p = records; p != records + got * CollisionPointBytes; p += CollisionPointBytes)
-            map.points.push_back(CollisionPoint{getInt32(p), getInt32(p + 4)});
+        map.points.insert(map.points.end(), PointRecords{records}, PointRecords{records + got * CollisionPointBytes});
     }
     return true;
 }
@@ -118,12 +158,9 @@ bool readShapes(Source& source, std::int32_t count, CollisionMap& map)
     for (std::size_t left = static_cast<std::size_t>(count), got = 0; left > 0; left -= got) {
         const unsigned char* records = source.takeRecords(CollisionShapeBytes, left, got);
         if (!records) return false;
-        for (const unsigned char* p = records; p != records + got * CollisionShapeBytes; p += CollisionShapeBytes) {
-            CollisionShape shape{getInt32(p), getInt32(p + 4), getInt32(p + 8), getInt32(p + 12), getInt32(p + 16),
-                                 Vec2{0.0f, 0.0f}, 0.0f};
-            deriveSegmentGeometry(map, shape);
-            map.shapes.push_back(shape);
-        }
+        std::size_t first = map.shapes.size();
+        map.shapes.insert(map.shapes.end(), ShapeRecords{records}, ShapeRecords{records + got * CollisionShapeBytes});
+        deriveSegmentGeometries(map, first, map.shapes.size());
     }
     return true;
 }

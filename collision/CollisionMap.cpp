@@ -1,6 +1,7 @@
 // The editing and search operations of the collision map: linear scans in list order, no index structure.
 #include "collision/CollisionMap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -116,6 +117,52 @@ void deriveSegmentGeometry(const CollisionMap& map, CollisionShape& shape)
     // equal points give length 0, and divide then leaves a zero direction
     divide(d, shape.length, d);
     shape.direction = d;
+}
+
+void deriveSegmentGeometries(CollisionMap& map, std::size_t first, std::size_t last)
+{
+    // shapes a run at a time: their end points are gathered into arrays, measured there in whole vectors, and the
+    // results stored into the shapes
+    constexpr std::size_t Run = 256;
+    std::int32_t ax[Run], ay[Run], bx[Run], by[Run];
+    float lengths[Run], ux[Run], uy[Run];
+    const CollisionPoint* points = map.points.data();
+    const std::size_t pointCount = map.points.size();
+    const CollisionPoint none{0, 0};
+    for (std::size_t start = first; start < last; start += Run) {
+        std::size_t count = std::min(Run, last - start);
+        CollisionShape* shapes = map.shapes.data() + start;
+        for (std::size_t i = 0; i < count; ++i) {
+            const CollisionShape& shape = shapes[i];
+            // markers, Removed, unknown kinds and dangling point indices have no geometry: two equal points give it
+            bool measured = isSegmentKind(shape.kind) && static_cast<std::uint32_t>(shape.pointA) < pointCount &&
+                            static_cast<std::uint32_t>(shape.pointB) < pointCount;
+            const CollisionPoint& a = measured ? points[shape.pointA] : none;
+            const CollisionPoint& b = measured ? points[shape.pointB] : none;
+            ax[i] = a.x;
+            ay[i] = a.y;
+            bx[i] = b.x;
+            by[i] = b.y;
+        }
+        // offsetFrom(), length() and divide() over the run, without a branch. The difference of two int32 is
+        // exact in a double as in 64 bits, so it rounds to the same float. A length of 0 divides by 1 instead,
+        // which keeps the zero offset the zero direction that divide gives; any other length divides as it is (a
+        // quiet equality is the one comparison the compiler turns into a mask)
+        for (std::size_t i = 0; i < count; ++i) {
+            float dx = static_cast<float>(static_cast<double>(bx[i]) - static_cast<double>(ax[i]));
+            float dy = static_cast<float>(static_cast<double>(by[i]) - static_cast<double>(ay[i]));
+            double x = dx, y = dy;
+            float length = static_cast<float>(std::sqrt(x * x + y * y));
+            float divisor = length + static_cast<float>(length == 0.0f);
+            lengths[i] = length;
+            ux[i] = dx / divisor;
+            uy[i] = dy / divisor;
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            shapes[i].direction = Vec2{ux[i], uy[i]};
+            shapes[i].length = lengths[i];
+        }
+    }
 }
 
 int findOrAddPoint(CollisionMap& map, int x, int y)

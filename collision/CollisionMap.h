@@ -1,5 +1,6 @@
 // The collision geometry of one map: shared integer points and the segments and markers built on them.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -87,3 +88,7 @@ void removeShape(CollisionMap& map, int index);
 // that is not a segment or whose point indices lie outside map.points, length 0 and a zero direction when its two
 // points are equal.
 void deriveSegmentGeometry(const CollisionMap& map, CollisionShape& shape);
+
+// Sets the direction and length of shapes [first, last) of map exactly as deriveSegmentGeometry does, the square
+// roots and divisions of many shapes in one loop the compiler can vectorise: for a loader's million shapes.
+void deriveSegmentGeometries(CollisionMap& map, std::size_t first, std::size_t last);

@@ -1,6 +1,7 @@
 // maptool render of a 1024 x 1024 four-layer map against tmxrasterizer on its export: wall time, CPU time and
 // peak memory of each process (as /usr/bin/time -v takes them, from wait4's resource usage), the two runs taken
-// in turns; maptool's growth to 4096 x 4096; and import-tmx of one long polyline against tinyxml2's parse.
+// in turns; maptool's growth to 4096 x 4096; and import-tmx of one long polyline against tinyxml2's parse plus
+// the reading of the polyline's numbers.
 #define ALLEGRO_NO_MAGIC_MAIN
 #include <allegro.h>
 #include <sys/resource.h>
@@ -8,8 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -210,6 +213,25 @@ void writePolylineTmx(const std::string& path, int vertices)
     std::fclose(out);
 }
 
+// The floor's reading of the numbers: the polyline's points attribute into numbers, already allocated and
+// touched, by std::from_chars, the separators skipped without a check. How many numbers were read.
+std::size_t readPolylineNumbers(const tinyxml2::XMLDocument& document, std::vector<double>& numbers)
+{
+    const tinyxml2::XMLElement* line = document.FirstChildElement("map")->FirstChildElement("objectgroup")
+                                           ->FirstChildElement("object")->FirstChildElement("polyline");
+    const char* p = line ? line->Attribute("points") : nullptr;
+    if (!p) return 0;
+    const char* end = p + std::strlen(p);
+    std::size_t count = 0;
+    while (p < end && count < numbers.size()) {
+        std::from_chars_result read = std::from_chars(p, end, numbers[count]);
+        if (read.ec != std::errc{}) break;
+        ++count;
+        p = read.ptr + 1;
+    }
+    return count;
+}
+
 void benchImport(const std::string& folder)
 {
     const int vertices = 1000000;
@@ -221,12 +243,15 @@ void benchImport(const std::string& folder)
         if (!importTmx(path, imported, reason)) std::fprintf(stderr, "import failed: %s\n", reason.c_str());
         releaseTmxImport(imported);
     };
+    // parsing a file whose data is one points attribute includes reading its numbers
+    std::vector<double> numbers(2 * static_cast<std::size_t>(vertices), 1.0);
     auto parse = [&] {
         tinyxml2::XMLDocument document;
         if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS) std::fprintf(stderr, "parse failed\n");
+        if (readPolylineNumbers(document, numbers) != numbers.size()) std::fprintf(stderr, "numbers missing\n");
     };
     RatioSpread spread = alternateWithFloor(5, import, parse);
-    reportSpread("import-tmx, one polyline of 1000000 vertices, vs tinyxml2 parse", spread, 2.0);
+    reportSpread("import-tmx, 1000000-vertex polyline, vs tinyxml2 + from_chars", spread, 2.0);
     std::filesystem::remove(path);
 }
 
@@ -234,8 +259,10 @@ void benchImport(const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    // --keep leaves the generated map, its export and both images in the scratch folder for a closer look
+    // --keep leaves the generated map, its export and both images in the scratch folder for a closer look;
+    // --import runs the import figure alone, which takes seconds where the renders take minutes
     bool keep = argc > 1 && std::string(argv[1]) == "--keep";
+    bool importOnly = argc > 1 && std::string(argv[1]) == "--import";
     install_allegro(SYSTEM_NONE, &errno, atexit);
     set_color_depth(32);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -246,6 +273,7 @@ int main(int argc, char** argv)
     writeMap(folder + "map/", MapSide);
     std::string maptool = MAPTOOL_EXE;
     benchImport(folder);
+    if (importOnly) return std::filesystem::remove_all(folder), 0;
     ProcessCost exported = measure({maptool, "export-tmx", folder + "map", folder + "map.tmx", "--sheet", folder + "sheet.bmp"});
     if (!exported.ok) return std::fprintf(stderr, "export-tmx failed\n"), 1;
     benchRender(folder, maptool);

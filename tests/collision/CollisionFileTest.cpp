@@ -8,8 +8,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <memory>
+#include <random>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -132,6 +134,49 @@ void expectSameShapes(const CollisionMap& expected, const CollisionMap& actual)
         EXPECT_EQ(segment ? e.direction.x : 0.0f, a.direction.x) << "shape " << i;
         EXPECT_EQ(segment ? e.direction.y : 0.0f, a.direction.y) << "shape " << i;
         EXPECT_EQ(segment ? e.length : 0.0f, a.length) << "shape " << i;
+    }
+}
+
+// Bit for bit, so that -0 and 0 differ.
+std::uint32_t floatBits(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// The loader measures its shapes many at a time: each must get what deriveSegmentGeometry gives it alone, for
+// points anywhere in the int32 range, equal points, every kind and indices outside the list, over many runs.
+TEST(CollisionFileBytes, LoadedGeometryIsDeriveSegmentGeometryBitForBit)
+{
+    std::mt19937 random(99);
+    CollisionMap map;
+    const std::int32_t corners[] = {INT_MIN, INT_MIN + 1, -1, 0, 1, 16, INT_MAX - 1, INT_MAX};
+    for (int i = 0; i < 4000; ++i) {
+        bool corner = i % 5 == 0;
+        std::int32_t x = corner ? corners[random() % 8] : static_cast<std::int32_t>(random());
+        std::int32_t y = corner ? corners[random() % 8] : static_cast<std::int32_t>(random() % 5000) - 2500;
+        map.points.push_back({x, y});
+    }
+    map.points.push_back(map.points[7]);
+    const std::int32_t pointCount = static_cast<std::int32_t>(map.points.size());
+    for (int i = 0; i < 20000; ++i) {
+        std::int32_t kind = static_cast<std::int32_t>(random() % 9) - 2;
+        std::int32_t a = static_cast<std::int32_t>(random() % pointCount), b = static_cast<std::int32_t>(random() % pointCount);
+        if (i % 11 == 0) b = a;
+        if (i % 13 == 0) a = i % 2 ? -1 : pointCount;
+        if (i % 17 == 0) b = i % 2 ? INT_MIN : INT_MAX;
+        map.shapes.push_back({kind, a, b, 0, 0, {}, 0});
+    }
+    std::unique_ptr<CollisionMap> loaded = parse(collisionMapBytes(map));
+    ASSERT_EQ(map.shapes.size(), loaded->shapes.size());
+    for (std::size_t i = 0; i < map.shapes.size(); ++i) {
+        CollisionShape expected = map.shapes[i];
+        deriveSegmentGeometry(map, expected);
+        const CollisionShape& got = loaded->shapes[i];
+        ASSERT_EQ(floatBits(expected.length), floatBits(got.length)) << "shape " << i;
+        ASSERT_EQ(floatBits(expected.direction.x), floatBits(got.direction.x)) << "shape " << i;
+        ASSERT_EQ(floatBits(expected.direction.y), floatBits(got.direction.y)) << "shape " << i;
     }
 }
 

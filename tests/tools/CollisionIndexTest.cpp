@@ -114,6 +114,68 @@ TEST(CollisionIndex, AddsWhatTheScansAdd)
     }
 }
 
+// A path as its places: a revisiting polyline's ends, one place per edge end.
+std::vector<CollisionPoint> pathOf(const std::vector<Add>& adds)
+{
+    std::vector<CollisionPoint> path;
+    if (adds.empty()) return path;
+    path.push_back({adds[0].x1, adds[0].y1});
+    for (const Add& add : adds) path.push_back({add.x2, add.y2});
+    return path;
+}
+
+struct PathCase {
+    const char* name;
+    CollisionMap start;
+    int kind;
+    std::vector<CollisionPoint> path;
+};
+
+std::vector<PathCase> pathCases()
+{
+    // long enough for several runs of looked-up edges, each ending inside a stretch of revisits
+    std::vector<CollisionPoint> revisiting = pathOf(revisitingPolyline(Pl));
+    std::vector<CollisionPoint> fresh;
+    for (int i = 0; i < 1500; ++i) fresh.push_back({i * 3, (i % 7) * 5});
+    std::vector<CollisionPoint> backAndForth = fresh;
+    backAndForth.insert(backAndForth.end(), fresh.rbegin(), fresh.rend());
+    return {
+        {"no edge", CollisionMap{}, Pl, {{4, 4}}},
+        {"zero-length edges and an edge drawn back", CollisionMap{}, Cl, {{0, 0}, {0, 0}, {16, 0}, {0, 0}, {16, 0}}},
+        {"new points only", CollisionMap{}, Kl, fresh},
+        {"the way back over its own edges", CollisionMap{}, Pl, backAndForth},
+        {"one-sided: the way back is new", CollisionMap{}, Cl, backAndForth},
+        {"revisiting on carried points", carriedMap(), Pl, revisiting},
+        {"through carried points and waiting markers", carriedMap(), Dr,
+         {{0, 0}, {32, 32}, {0, 0}, {100, 100}, {200, 200}, {32, 0}, {0, 0}, {32, 32}}},
+        {"not a segment kind", CollisionMap{}, LG, {{0, 0}, {5, 5}}},
+    };
+}
+
+TEST(CollisionIndex, PathAddsWhatEdgeAfterEdgeAdds)
+{
+    for (const PathCase& c : pathCases()) {
+        SCOPED_TRACE(c.name);
+        CollisionMap scanned = c.start;
+        std::vector<std::size_t> expectedRefused;
+        for (std::size_t i = 0; i + 1 < c.path.size(); ++i) {
+            std::size_t before = scanned.shapes.size();
+            addSegment(scanned, c.kind, c.path[i].x, c.path[i].y, c.path[i + 1].x, c.path[i + 1].y);
+            if (scanned.shapes.size() == before) expectedRefused.push_back(i);
+        }
+        CollisionMap indexed = c.start;
+        CollisionIndex index;
+        buildCollisionIndex(index, indexed);
+        std::vector<std::size_t> refused;
+        indexedAddPath(index, indexed, c.kind, c.path, refused);
+        // a marker added after the path must still find what the path left
+        addMarker(scanned, RG, 200, 200);
+        indexedAddMarker(index, indexed, RG, 200, 200);
+        EXPECT_EQ(expectedRefused, refused);
+        EXPECT_EQ(collisionMapBytes(scanned), collisionMapBytes(indexed));
+    }
+}
+
 TEST(CollisionIndex, TableKeepsTheFirstValueOfAKey)
 {
     FirstIndexTable table;

@@ -1,6 +1,7 @@
 // Matching TMX objects to carried shapes, removing the shapes whose objects are gone, adding the new ones.
 #include "tools/maptool/CollisionMerge.h"
 
+#include "io/LargePages.h"
 #include "tools/maptool/CollisionIndex.h"
 
 namespace {
@@ -26,13 +27,10 @@ std::string objectName(const TmxCollisionObject& object)
     return std::string("object ") + std::to_string(object.objectId) + " in " + shapeKindName(object.kind);
 }
 
-// Adds one edge as addSegment does; a refusal (zero length or a duplicate) becomes a warning.
-void addEdge(CollisionIndex& index, CollisionMap& map, const TmxCollisionObject& object, const CollisionPoint& a,
-             const CollisionPoint& b, std::vector<std::string>& warnings)
+// The warning for an edge from a to b that added no shape: zero length or a duplicate.
+void warnRefusedEdge(const TmxCollisionObject& object, const CollisionPoint& a, const CollisionPoint& b,
+                     std::vector<std::string>& warnings)
 {
-    std::size_t before = map.shapes.size();
-    indexedAddSegment(index, map, object.kind, a.x, a.y, b.x, b.y);
-    if (map.shapes.size() > before) return;
     bool zeroLength = samePlace(a, b);
     warnings.push_back(objectName(object) + ": segment (" + std::to_string(a.x) + ", " + std::to_string(a.y) +
                        ")-(" + std::to_string(b.x) + ", " + std::to_string(b.y) + ") not added: " +
@@ -51,10 +49,16 @@ void addObject(CollisionIndex& index, CollisionMap& map, const TmxCollisionObjec
                                ", " + std::to_string(p.y) + ")");
         return;
     }
-    for (std::size_t i = 0; i + 1 < object.points.size(); ++i)
-        addEdge(index, map, object, object.points[i], object.points[i + 1], warnings);
-    if (object.closed && object.points.size() > 2)
-        addEdge(index, map, object, object.points.back(), object.points.front(), warnings);
+    std::vector<std::size_t> refused;
+    indexedAddPath(index, map, object.kind, object.points, refused);
+    for (std::size_t edge : refused) warnRefusedEdge(object, object.points[edge], object.points[edge + 1], warnings);
+    if (object.closed && object.points.size() > 2) {
+        const CollisionPoint& a = object.points.back();
+        const CollisionPoint& b = object.points.front();
+        std::size_t before = map.shapes.size();
+        indexedAddSegment(index, map, object.kind, a.x, a.y, b.x, b.y);
+        if (map.shapes.size() == before) warnRefusedEdge(object, a, b, warnings);
+    }
 }
 
 } // namespace
@@ -88,13 +92,18 @@ void mergeCollisionObjects(CollisionMap& map, const std::vector<TmxCollisionObje
     CollisionIndex index;
     buildCollisionIndex(index, map);
     // room for every place and edge of the added objects, so that the tables are never rehashed on the way
-    std::size_t places = 0, edgesOfKind[Kl + 1] = {};
+    std::size_t places = 0, edges = 0, edgesOfKind[Kl + 1] = {};
     for (const TmxCollisionObject* object : added) {
         places += object->points.size();
+        edges += object->points.size();
         edgesOfKind[object->kind] += object->points.size();
     }
+    // and in the lists, so that they are never copied to larger ones
+    map.points.reserve(map.points.size() + places);
+    map.shapes.reserve(map.shapes.size() + edges);
+    adviseLargePages(map.points.data(), map.points.capacity() * sizeof(CollisionPoint));
+    adviseLargePages(map.shapes.data(), map.shapes.capacity() * sizeof(CollisionShape));
     reserveFirstIndex(index.points, map.points.size() + places);
-    for (int kind = Cl; kind <= Kl; ++kind)
-        reserveFirstIndex(index.shapesOfKind[kind], index.shapesOfKind[kind].count + edgesOfKind[kind]);
+    for (int kind = Cl; kind <= Kl; ++kind) index.shapeRoom[kind] = index.shapesOfKind[kind].count + edgesOfKind[kind];
     for (const TmxCollisionObject* object : added) addObject(index, map, *object, warnings);
 }

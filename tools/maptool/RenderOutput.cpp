@@ -277,13 +277,18 @@ int usableCores()
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+// The workers a render runs by default at most. Drawing and deflating a band streams megabytes through memory
+// that all cores share: past four workers each one more costs more CPU time than it saves wall time (on a
+// 16384 x 16384 image, 15 workers took a fifth more CPU time than 4 for less than half the wall time).
+constexpr int MaxRenderWorkers = 4;
+
 int renderThreads(int imageWidth)
 {
     int cores = usableCores();
     long long bandBytes = static_cast<long long>(imageWidth) * renderBandRows(imageWidth) * 4;
     // each worker holds its band, its scanlines and two compressed bands in the window
     long long byMemory = std::max(1LL, (1LL << 30) / std::max(1LL, 4 * bandBytes));
-    return static_cast<int>(std::min<long long>({16, cores, byMemory}));
+    return static_cast<int>(std::min<long long>({MaxRenderWorkers, cores, byMemory}));
 }
 
 bool writeRenderPng(const MapRender& render, const std::string& path, int threads, std::string& reason)

@@ -33,6 +33,7 @@ bool writeRenderBmp(const MapRender& render, const std::string& path, std::strin
 // The cores this process may run on (its CPU affinity), at least 1.
 int usableCores();
 
-// Worker threads for a render of imageWidth pixels: the cores the process may use, at most 16, and fewer for
-// bands so wide that their buffers would pass about 1 GiB together.
+// Worker threads for a render of imageWidth pixels: the cores the process may use, at most 4 (more share the
+// memory's bandwidth for more CPU time), and fewer for bands so wide that their buffers would pass about 1 GiB
+// together.
 int renderThreads(int imageWidth);

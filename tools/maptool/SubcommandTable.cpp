@@ -52,7 +52,7 @@ std::string renderUsage()
            "  --no-collision      leave out the collision geometry\n"
            "  --background C      the colour where no layer has a tile: RRGGBB, or none for transparent.\n"
            "                      Default: none for PNG, the editor's map-view blue 0000ff for BMP (no alpha)\n"
-           "  --threads N         workers that draw and compress bands (default: the cores it may use, at most 16)\n";
+           "  --threads N         workers that draw and compress bands (default: the cores it may use, at most 4)\n";
 }
 
 std::string exportUsage()

@@ -4,6 +4,7 @@
 #include <tinyxml2.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -58,6 +59,19 @@ std::string shownText(const char* text)
     std::size_t cut = ShownBytes;
     while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut; // not inside a character
     return shown.substr(0, cut) + "...";
+}
+
+const char* readStrtodNumber(const char* text, const char* end, double& value)
+{
+    const char* digits = *text == '-' ? text + 1 : text;
+    if (isDigit(*digits)) {
+        std::from_chars_result read = std::from_chars(text, end, value);
+        // a hex number ("0x1p4") stops from_chars at its x; a value out of range is not stored
+        if (read.ec == std::errc{} && *read.ptr != 'x' && *read.ptr != 'X') return read.ptr;
+    }
+    char* stop = nullptr;
+    value = std::strtod(text, &stop);
+    return stop;
 }
 
 bool parseWholeNumber(const char* text, long long low, long long high, long long& value)

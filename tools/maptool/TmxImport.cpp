@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -132,12 +133,19 @@ bool readTmxFile(const std::string& path, std::vector<char>& text, std::string& 
 {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return reason = std::string("cannot be read (") + std::strerror(errno) + ")", false;
-    struct stat status;
+    struct stat status {};
     if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode))
         return std::fclose(file), reason = "is a folder, not a TMX file", false;
-    char chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.insert(text.end(), chunk, chunk + got);
+    // read straight into room for the size the file has now; a file that grows meanwhile is read to its end
+    std::size_t room = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1 : 65536;
+    std::size_t used = 0;
+    while (true) {
+        if (used == text.size()) text.resize(std::max(room, 2 * text.size()));
+        std::size_t got = std::fread(text.data() + used, 1, text.size() - used, file);
+        used += got;
+        if (got == 0) break;
+    }
+    text.resize(used);
     bool failed = std::ferror(file) != 0;
     int error = errno;
     std::fclose(file);

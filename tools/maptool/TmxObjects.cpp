@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
+#include "io/LargePages.h"
 #include "tools/maptool/CollisionMerge.h"
 #include "tools/maptool/TmxAttributes.h"
 #include "tools/maptool/TmxCarry.h"
@@ -43,34 +45,6 @@ int kindOfLayer(const char* name)
     return -1;
 }
 
-// Tiled's "x,y x,y" list of offsets from the object's position.
-bool parseOffsets(const char* text, std::vector<PlaceF>& offsets)
-{
-    const char* p = text ? text : "";
-    char* end = nullptr;
-    while (true) {
-        while (*p == ' ' || *p == '\n' || *p == '\t' || *p == '\r') ++p;
-        if (*p == '\0') return !offsets.empty();
-        double x = std::strtod(p, &end);
-        if (end == p || *end != ',') return false;
-        p = end + 1;
-        double y = std::strtod(p, &end);
-        if (end == p) return false;
-        p = end;
-        offsets.push_back({x, y});
-    }
-}
-
-// A map pixel from a Tiled coordinate: rounded to the nearest whole pixel; false outside the int32 range.
-bool roundPlace(const PlaceF& place, CollisionPoint& point)
-{
-    if (!std::isfinite(place.x) || !std::isfinite(place.y)) return false;
-    double x = std::round(place.x), y = std::round(place.y);
-    if (x < -2147483648.0 || x > 2147483647.0 || y < -2147483648.0 || y > 2147483647.0) return false;
-    point = {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
-    return true;
-}
-
 // Where an object is in Tiled: its position and its clockwise rotation in degrees about it.
 struct ObjectPose {
     PlaceF at;
@@ -85,19 +59,62 @@ bool readPose(const XMLElement* object, ObjectPose& pose, std::string& reason)
            readDecimalAttribute(object, "rotation", 0.0, pose.rotation, reason);
 }
 
-// The object's places: its position plus each offset, turned by its rotation about the position.
-bool objectPlaces(const ObjectPose& pose, const std::vector<PlaceF>& offsets, std::vector<CollisionPoint>& points)
+// An object's pose with its rotation in radians and their cosine and sine, taken once for all its places.
+struct TurnedPose {
+    PlaceF at;
+    double turn, c, s;
+};
+
+TurnedPose turnedPose(const ObjectPose& pose)
 {
     double turn = pose.rotation * Pi / 180.0;
-    double c = std::cos(turn), s = std::sin(turn);
-    for (const PlaceF& offset : offsets) {
-        PlaceF place = turn == 0.0 ? PlaceF{pose.at.x + offset.x, pose.at.y + offset.y}
-                                   : PlaceF{pose.at.x + offset.x * c - offset.y * s, pose.at.y + offset.x * s + offset.y * c};
+    return {pose.at, turn, std::cos(turn), std::sin(turn)};
+}
+
+// The map pixel of a place at offset from the object: its position plus the offset turned by its rotation about
+// it, rounded to the nearest whole pixel; false outside the int32 range.
+bool placeAt(const TurnedPose& pose, const PlaceF& offset, CollisionPoint& point)
+{
+    PlaceF place = pose.turn == 0.0 ? PlaceF{pose.at.x + offset.x, pose.at.y + offset.y}
+                                    : PlaceF{pose.at.x + offset.x * pose.c - offset.y * pose.s,
+                                             pose.at.y + offset.x * pose.s + offset.y * pose.c};
+    return roundToInt32(place.x, point.x) && roundToInt32(place.y, point.y);
+}
+
+// How a list of offsets read: its pair count, and whether a place lies outside the editor's range.
+struct OffsetsRead {
+    bool readable;
+    std::size_t pairs;
+    bool outside;
+};
+
+// The places of Tiled's "x,y x,y" list of offsets from the object's position, appended to points as the pairs
+// are read. Once a place lies outside the range no more are kept, but the text is still read to its end: a text
+// that is not such a list is the fault told first.
+OffsetsRead readOffsetPlaces(const char* text, const TurnedPose& pose, std::vector<CollisionPoint>& points)
+{
+    const char* p = text ? text : "";
+    const char* last = p + std::strlen(p);
+    // every pair holds one comma: room for them all at once, never more than pairs of three bytes could fill
+    std::size_t commas = static_cast<std::size_t>(std::count(p, last, ','));
+    points.reserve(points.size() + std::min(commas, static_cast<std::size_t>(last - p) / 3 + 1));
+    adviseLargePages(points.data(), points.capacity() * sizeof(CollisionPoint));
+    OffsetsRead read{false, 0, false};
+    while (true) {
+        while (*p == ' ' || *p == '\n' || *p == '\t' || *p == '\r') ++p;
+        if (*p == '\0') return read.readable = read.pairs > 0, read;
+        PlaceF offset;
+        const char* end = readStrtodNumber(p, last, offset.x);
+        if (end == p || *end != ',') return read;
+        p = end + 1;
+        end = readStrtodNumber(p, last, offset.y);
+        if (end == p) return read;
+        p = end;
+        ++read.pairs;
         CollisionPoint point;
-        if (!roundPlace(place, point)) return false;
-        points.push_back(point);
+        if (!read.outside && placeAt(pose, offset, point)) points.push_back(point);
+        else read.outside = true;
     }
-    return true;
 }
 
 // What object is in the editor's terms; an empty string when it can be held, else why it is left out.
@@ -108,17 +125,19 @@ std::string describeObject(const XMLElement* element, int kind, const ObjectPose
     const XMLElement* line = element->FirstChildElement("polyline");
     const XMLElement* polygon = element->FirstChildElement("polygon");
     bool isShape = element->FirstChildElement("ellipse") || element->FirstChildElement("text");
-    std::vector<PlaceF> offsets;
+    const char* outside = "a place lies outside the editor's range";
     if (isMarkerKind(kind)) {
         if (line || polygon || isShape) return "a marker layer holds only points";
-        offsets.push_back({0.0, 0.0});
-    } else {
-        if (!line && !polygon) return "a segment layer holds only polylines and polygons";
-        if (!parseOffsets((line ? line : polygon)->Attribute("points"), offsets) || offsets.size() < 2)
-            return "its points cannot be read";
-        object.closed = polygon != nullptr;
+        CollisionPoint point;
+        if (!placeAt(turnedPose(pose), PlaceF{0.0, 0.0}, point)) return outside;
+        object.points.push_back(point);
+        return "";
     }
-    if (!objectPlaces(pose, offsets, object.points)) return "a place lies outside the editor's range";
+    if (!line && !polygon) return "a segment layer holds only polylines and polygons";
+    OffsetsRead read = readOffsetPlaces((line ? line : polygon)->Attribute("points"), turnedPose(pose), object.points);
+    if (!read.readable || read.pairs < 2) return "its points cannot be read";
+    if (read.outside) return outside;
+    object.closed = polygon != nullptr;
     return "";
 }
 
@@ -183,7 +202,7 @@ bool readGroup(const XMLElement* group, int kind, std::vector<TmxCollisionObject
         ObjectPose pose;
         if (!readPose(e, pose, reason)) return reason = "object " + std::to_string(id) + ": " + reason, false;
         std::string fault = describeObject(e, kind, pose, object);
-        if (fault.empty()) objects.push_back(object);
+        if (fault.empty()) objects.push_back(std::move(object));
         else noteLeftOut(leftOut, fault, object.objectId, kind);
     }
     return true;
