@@ -249,3 +249,11 @@ std::FILE* fileWriterStream(FileWriter& writer)
     if (!stream) fail(writer, errno);
     return stream;
 }
+
+std::FILE* openFileWriterStream(FileWriter& writer, const std::string& path)
+{
+    std::FILE* stream = openFileWriter(writer, path) ? fileWriterStream(writer) : nullptr;
+    // closing a writer that failed removes its temporary file
+    if (!stream && writer.fd >= 0) closeFileWriter(writer);
+    return stream;
+}

@@ -53,6 +53,9 @@ bool closeFileWriter(FileWriter& writer);
 // Null (and the writer failed) when the stream cannot be made.
 std::FILE* fileWriterStream(FileWriter& writer);
 
+// openFileWriter and fileWriterStream in one: the stream, or null with nothing left behind and outcome.error set.
+std::FILE* openFileWriterStream(FileWriter& writer, const std::string& path);
+
 // The attempt-th name tried for the temporary file of target when names are drawn from seed.
 std::string temporaryPathFor(const std::string& target, std::uint64_t seed, int attempt);
 

@@ -207,9 +207,8 @@ bool writeDiffPng(const TileMap& oldTiles, const TileMap& newTiles, const Collis
     prepareMapRender(render, newTiles, sets, newCollision ? *newCollision : none, options,
                      renderBandRows(newTiles.width * TileSize));
     FileWriter writer;
-    std::FILE* file = openFileWriter(writer, path) ? fileWriterStream(writer) : nullptr;
+    std::FILE* file = openFileWriterStream(writer, path);
     if (!file) {
-        if (writer.fd >= 0) closeFileWriter(writer);
         reason = path + ": cannot be created (" + std::strerror(writer.outcome.error ? writer.outcome.error : EIO) + ")";
         return false;
     }

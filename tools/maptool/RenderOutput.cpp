@@ -294,9 +294,8 @@ int renderThreads(int imageWidth)
 bool writeRenderPng(const MapRender& render, const std::string& path, int threads, std::string& reason)
 {
     FileWriter writer;
-    std::FILE* file = openFileWriter(writer, path) ? fileWriterStream(writer) : nullptr;
+    std::FILE* file = openFileWriterStream(writer, path);
     if (!file) {
-        if (writer.fd >= 0) closeFileWriter(writer);
         reason = failedWrite(path, "cannot be created", writer);
         return false;
     }
@@ -350,9 +349,8 @@ bool writeRenderBmp(const MapRender& render, const std::string& path, std::strin
         return false;
     }
     FileWriter writer;
-    std::FILE* file = openFileWriter(writer, path) ? fileWriterStream(writer) : nullptr;
+    std::FILE* file = openFileWriterStream(writer, path);
     if (!file) {
-        if (writer.fd >= 0) closeFileWriter(writer);
         reason = failedWrite(path, "cannot be created", writer);
         return false;
     }

@@ -235,9 +235,8 @@ bool exportTmx(const std::string& path, const TileMap& map, const CollisionMap& 
                         " holds control characters or bytes that are not UTF-8, which XML cannot hold; rename it",
                false;
     FileWriter writer;
-    std::FILE* file = openFileWriter(writer, path) ? fileWriterStream(writer) : nullptr;
+    std::FILE* file = openFileWriterStream(writer, path);
     if (!file) {
-        if (writer.fd >= 0) closeFileWriter(writer);
         reason = path + ": cannot be created (" + std::strerror(writer.outcome.error) + ")";
         return false;
     }
