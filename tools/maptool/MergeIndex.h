@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "collision/CollisionMap.h"
+#include "tools/maptool/CollisionIndex.h"
 
 // The key of findShape's duplicate rule: the kind with its points, the pair ordered for Pl, Dr and Kl, and pointB
 // left out (0) for markers.
@@ -17,11 +18,10 @@ struct ShapeKey {
 // The key that findShape compares for a shape of kind on points a and b.
 ShapeKey shapeKeyOf(int kind, int a, int b);
 
-// Invariant: slots (a power of two in size, at most half full) hold -1 or an entry number; entry k stands for the
-// place places[k], and first[k] is the index of the first point of the map at that place, or -1 while it has none.
+// Invariant: table holds each wanted place's entry number k under the place's key; first[k] is the index of the
+// first point of the map at that place, or -1 while it has none.
 struct PointIndex {
-    std::vector<std::int32_t> slots;
-    std::vector<CollisionPoint> places;
+    FirstIndexTable table;
     std::vector<std::int32_t> first;
 };
 
@@ -35,10 +35,10 @@ void buildPointIndex(PointIndex& index, const CollisionMap& map);
 // own scan for any other (which is then remembered).
 int findOrAddIndexedPoint(PointIndex& index, CollisionMap& map, int x, int y);
 
-// Invariant: as PointIndex, with keys[k] a shape key and first[k] the first usable shape of the map under it, or -1.
+// Invariant: as PointIndex, with one table per kind keyed by the key's two points, and first[k] the first usable
+// shape of the map under entry k, or -1.
 struct ShapeIndex {
-    std::vector<std::int32_t> slots;
-    std::vector<ShapeKey> keys;
+    FirstIndexTable tables[Kl + 1];
     std::vector<std::int32_t> first;
 };
 
