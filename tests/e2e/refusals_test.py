@@ -229,7 +229,7 @@ def case_second_editor(context):
     et.check_files(context, fx.starting_layers(), collision)
 
 
-CASES = {name: refusal_case(*spec) for name, spec in REFUSALS.items()}
+CASES = {name: refusal_case(*arguments) for name, arguments in REFUSALS.items()}
 CASES.update({
     "bom_with_matching_size": case_bom_with_matching_size,
     "sheet_fifo": sheet_case(sheet_fifo),

@@ -6,7 +6,7 @@
 namespace {
 
 // The options of a command like check: two value options and three flags, one with a short form.
-const std::vector<OptionSpec> Options = {
+const std::vector<OptionRule> Options = {
     {"--sheet", true}, {"--data", true}, {"--json", false}, {"--strict", false}, {"--help", false, 'h'}};
 
 struct ParseCase {

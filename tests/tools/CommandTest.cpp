@@ -118,8 +118,8 @@ TEST(CommandVersion, PrintsTheProjectVersionOnly)
 TEST(CommandOverview, ListsExactlyTheSubcommandsOfTheTable)
 {
     std::string overview = MaptoolOverview;
-    for (const SubcommandSpec& spec : subcommandTable())
-        EXPECT_NE(overview.find(std::string("\n  ") + spec.name + " "), std::string::npos) << spec.name;
+    for (const Subcommand& subcommand : subcommandTable())
+        EXPECT_NE(overview.find(std::string("\n  ") + subcommand.name + " "), std::string::npos) << subcommand.name;
     std::istringstream lines(overview);
     for (std::string text; std::getline(lines, text);) {
         bool commandLine = text.size() > 2 && text.compare(0, 2, "  ") == 0 && text[2] != ' ';
@@ -133,17 +133,17 @@ TEST(CommandOverview, ListsExactlyTheSubcommandsOfTheTable)
 TEST(CommandOptions, EverySubcommandHasHelpAndVersion)
 {
     std::string scratch = scratchFolder("help_and_version");
-    for (const SubcommandSpec& spec : subcommandTable()) {
-        std::string usage = std::string("usage: maptool ") + spec.name + " ";
+    for (const Subcommand& subcommand : subcommandTable()) {
+        std::string usage = std::string("usage: maptool ") + subcommand.name + " ";
         for (const char* help : {"-h", "--help", "--he"}) {
-            ProgramRun run = runProgram(maptool(std::string(spec.name) + " " + help), scratch);
-            EXPECT_EQ(run.status, 0) << spec.name << " " << help;
+            ProgramRun run = runProgram(maptool(std::string(subcommand.name) + " " + help), scratch);
+            EXPECT_EQ(run.status, 0) << subcommand.name << " " << help;
             EXPECT_EQ(run.out.compare(0, usage.size(), usage), 0) << run.out;
             EXPECT_NE(run.out.find("--version"), std::string::npos) << run.out;
             EXPECT_EQ(run.err, "");
         }
-        ProgramRun version = runProgram(maptool(std::string(spec.name) + " --version"), scratch);
-        EXPECT_EQ(version.status, 0) << spec.name;
+        ProgramRun version = runProgram(maptool(std::string(subcommand.name) + " --version"), scratch);
+        EXPECT_EQ(version.status, 0) << subcommand.name;
         EXPECT_EQ(version.out, "maptool " MAPTOOL_VERSION "\n");
         EXPECT_EQ(version.err, "");
     }

@@ -5,13 +5,13 @@ namespace {
 
 // The option that written (a long name, without any "=VALUE") names: the exact name, else the one option it is
 // the start of. Null, with a reason, when none or several are.
-const OptionSpec* findLongOption(const std::vector<OptionSpec>& options, const std::string& written,
+const OptionRule* findLongOption(const std::vector<OptionRule>& options, const std::string& written,
                                  std::string& reason)
 {
-    std::vector<const OptionSpec*> started;
+    std::vector<const OptionRule*> started;
     // "--=VALUE" names nothing, though every name starts with "--"
     if (written.size() <= 2) return reason = "unknown option " + written, nullptr;
-    for (const OptionSpec& option : options) {
+    for (const OptionRule& option : options) {
         if (written == option.name) return &option;
         if (std::string(option.name).compare(0, written.size(), written) == 0) started.push_back(&option);
     }
@@ -27,10 +27,10 @@ const OptionSpec* findLongOption(const std::vector<OptionSpec>& options, const s
 }
 
 // The option whose letter the two-character word "-x" gives; null, with a reason, when none has it.
-const OptionSpec* findShortOption(const std::vector<OptionSpec>& options, const std::string& written,
+const OptionRule* findShortOption(const std::vector<OptionRule>& options, const std::string& written,
                                   std::string& reason)
 {
-    for (const OptionSpec& option : options) {
+    for (const OptionRule& option : options) {
         if (written.size() == 2 && option.letter != 0 && written[1] == option.letter) return &option;
     }
     reason = "unknown option " + written;
@@ -39,7 +39,7 @@ const OptionSpec* findShortOption(const std::vector<OptionSpec>& options, const 
 
 } // namespace
 
-bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words, const std::vector<OptionSpec>& options,
+bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words, const std::vector<OptionRule>& options,
                       std::string& reason)
 {
     bool optionsEnded = false;
@@ -57,7 +57,7 @@ bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words, 
         std::size_t equals = isLong ? word.find('=') : std::string::npos;
         bool valueAttached = equals != std::string::npos;
         std::string written = word.substr(0, equals);
-        const OptionSpec* option =
+        const OptionRule* option =
             isLong ? findLongOption(options, written, reason) : findShortOption(options, written, reason);
         if (!option) return false;
         if (!option->takesValue) {

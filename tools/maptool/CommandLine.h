@@ -7,13 +7,13 @@
 
 // One option a subcommand takes: its long name with the dashes ("--sheet"), whether a value follows it, and the
 // letter of its short form ('h' for -h), 0 for none.
-struct OptionSpec {
+struct OptionRule {
     const char* name;
     bool takesValue;
     char letter = 0;
 };
 
-// Invariant: values holds only options that the parse's specs give a value, flags only the others; both are
+// Invariant: values holds only options that the parse's rules give a value, flags only the others; both are
 // keyed by the option's full long name, however it was written.
 struct CommandLine {
     std::vector<std::string> positional;
@@ -25,7 +25,7 @@ struct CommandLine {
 // start of it, "-x" for an option with a letter, options and arguments in any order, "--" ends the options and
 // "-" alone is an argument. A repeated value option keeps its last value. False, with a one-line reason, for an
 // unknown or ambiguous option, a value option without its value, or a flag given a value.
-bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words, const std::vector<OptionSpec>& options,
+bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words, const std::vector<OptionRule>& options,
                       std::string& reason);
 
 // The value of option, or fallback when it was not given.

@@ -25,19 +25,19 @@ std::string positionalList(const std::vector<const char*>& names)
 
 } // namespace
 
-int runSubcommand(const SubcommandSpec& spec, const std::vector<std::string>& words)
+int runSubcommand(const Subcommand& subcommand, const std::vector<std::string>& words)
 {
-    std::vector<OptionSpec> options = spec.options;
+    std::vector<OptionRule> options = subcommand.options;
     options.push_back({"--help", false, 'h'});
     options.push_back({"--version", false});
     CommandLine line;
     std::string reason;
-    if (!parseCommandLine(line, words, options, reason)) return failCommand(spec.name, reason);
-    if (hasFlag(line, "--help")) return std::printf("%s%s", spec.usage.c_str(), CommonOptionsHelp), ExitDone;
+    if (!parseCommandLine(line, words, options, reason)) return failCommand(subcommand.name, reason);
+    if (hasFlag(line, "--help")) return std::printf("%s%s", subcommand.usage.c_str(), CommonOptionsHelp), ExitDone;
     if (hasFlag(line, "--version")) return std::printf("maptool %s\n", MAPTOOL_VERSION), ExitDone;
-    std::size_t given = line.positional.size(), most = spec.positionals.size();
-    if (given > most || given + spec.optional < most)
-        return failCommand(spec.name, std::string("expects ") + (spec.optional ? "at most " : "") +
-                                          positionalList(spec.positionals) + " (see maptool " + spec.name + " --help)");
-    return spec.run(line);
+    std::size_t given = line.positional.size(), most = subcommand.positionals.size();
+    if (given > most || given + subcommand.optional < most)
+        return failCommand(subcommand.name, std::string("expects ") + (subcommand.optional ? "at most " : "") +
+                                          positionalList(subcommand.positionals) + " (see maptool " + subcommand.name + " --help)");
+    return subcommand.run(line);
 }

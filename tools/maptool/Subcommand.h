@@ -8,16 +8,16 @@
 // Invariant: name is the word after "maptool"; usage is the --help text, ending with a newline; options are the
 // subcommand's own (every subcommand also takes -h, --help and --version); positionals names each positional
 // argument in order, and run is called only with that many or with up to optional of the last ones left out.
-struct SubcommandSpec {
+struct Subcommand {
     const char* name;
     std::string usage;
-    std::vector<OptionSpec> options;
+    std::vector<OptionRule> options;
     std::vector<const char*> positionals;
     int (*run)(const CommandLine& line);
     std::size_t optional = 0;
 };
 
-// Parses words (those after the subcommand's name) by spec, prints the usage and the common options for -h or
-// --help and "maptool VERSION" for --version, checks the count of positional arguments and calls spec.run.
+// Parses words (those after the subcommand's name) by its rules, prints the usage and the common options for -h or
+// --help and "maptool VERSION" for --version, checks the count of positional arguments and calls subcommand.run.
 // A refused command line is one line on stderr and ExitUnusable.
-int runSubcommand(const SubcommandSpec& spec, const std::vector<std::string>& words);
+int runSubcommand(const Subcommand& subcommand, const std::vector<std::string>& words);

@@ -118,9 +118,9 @@ constexpr bool Flag = false;
 
 // Adding a subcommand is one entry here, with its run function declared in SubcommandTable.h and a line for it
 // in MaptoolOverview; the runner gives it --help, the option parsing and the count of its arguments.
-const std::vector<SubcommandSpec>& subcommandTable()
+const std::vector<Subcommand>& subcommandTable()
 {
-    static const std::vector<SubcommandSpec> table = {
+    static const std::vector<Subcommand> table = {
         {"check", checkUsage(), {{"--sheet", TakesValue}, {"--json", Flag}, {"--strict", Flag}}, {"MAPDIR"}, runCheck},
         {"render", renderUsage(),
          {{"--sheet", TakesValue}, {"--layers", TakesValue}, {"--background", TakesValue}, {"--threads", TakesValue},
@@ -140,10 +140,10 @@ const std::vector<SubcommandSpec>& subcommandTable()
     return table;
 }
 
-const SubcommandSpec* findSubcommand(const std::string& name)
+const Subcommand* findSubcommand(const std::string& name)
 {
-    for (const SubcommandSpec& spec : subcommandTable()) {
-        if (name == spec.name) return &spec;
+    for (const Subcommand& subcommand : subcommandTable()) {
+        if (name == subcommand.name) return &subcommand;
     }
     return nullptr;
 }

@@ -7,10 +7,10 @@
 #include "tools/maptool/Subcommand.h"
 
 // Every subcommand, in the order the overview lists them.
-const std::vector<SubcommandSpec>& subcommandTable();
+const std::vector<Subcommand>& subcommandTable();
 
 // The entry named name, or null when there is none.
-const SubcommandSpec* findSubcommand(const std::string& name);
+const Subcommand* findSubcommand(const std::string& name);
 
 // What "maptool --help" prints: one line or two per entry of the table.
 extern const char* const MaptoolOverview;
