@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int WindowWidth = 800;
-constexpr int WindowHeight = 600;
-constexpr int MapViewWidth = WindowWidth - PanelWidth;
 constexpr int MapTiles = 4096;
 constexpr int MapPixels = MapTiles * 16;
 constexpr int ShapeCount = 100000;
@@ -79,7 +76,7 @@ void buildMaps(CollisionMap& full, CollisionMap& inView)
 
 void printStep(const char* figure, const std::string& measured)
 {
-    std::printf("|   %-56s | %-22s | %-18s |      |\n", figure, measured.c_str(), "step, no goal");
+    reportNote(figure, measured.c_str(), "step, no goal");
 }
 
 void benchCollisionDraw(EditorScreen& editor, BITMAP* backBuffer)
@@ -121,15 +118,7 @@ void benchCollisionDraw(EditorScreen& editor, BITMAP* backBuffer)
 
 int main()
 {
-    if (allegro_init() != 0) {
-        reportRow("EditorScreen::draw, 100,000 shapes", "no display", "needs a window", false);
-        return 1;
-    }
-    set_color_depth(32);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WindowWidth, WindowHeight, 0, 0) != 0) {
-        reportRow("EditorScreen::draw, 100,000 shapes", "no 800x600 window", "needs a window", false);
-        return 1;
-    }
+    if (!openBenchWindow("EditorScreen::draw, 100,000 shapes")) return 1;
     char pattern[] = "/tmp/bench-collision-draw-XXXXXX";
     if (!mkdtemp(pattern) || !writeEditorData(pattern, MapTiles, MapTiles)) return 1;
     std::string root = pattern;

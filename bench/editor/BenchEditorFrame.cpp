@@ -26,9 +26,6 @@
 
 namespace {
 
-constexpr int WindowWidth = 800;
-constexpr int WindowHeight = 600;
-constexpr int MapViewWidth = WindowWidth - PanelWidth;
 constexpr int ShapeCount = 10000;
 constexpr int Rounds = 10;
 constexpr int FramesPerRound = 30;
@@ -127,19 +124,17 @@ void benchFrame(EditorScreen& editor, BITMAP* backBuffer)
               ">= 60 fps (refresh)", fps >= 60.0);
     Spread overTiles = spreadOf(roundRatios(seconds[0], seconds[1]));
     // most of this is the plus-shaped brush of every line, which the drawing keeps: a figure, not a goal
-    std::printf("| %-58s | %-22s | %-18s |      |\n", "EditorScreen::draw, worst case, vs bare tile loop",
-                shownRatios(overTiles).c_str(), "figure, no goal");
+    reportNote("EditorScreen::draw, worst case, vs bare tile loop", shownRatios(overTiles).c_str(), "figure, no goal");
     Spread overParts = spreadOf(roundRatios(seconds[0], seconds[2]));
     reportRow("EditorScreen::draw, worst case, vs tiles + bare do_line loop", shownRatios(overParts).c_str(),
               "<= 1.5x", overParts.median <= 1.5);
-    std::printf("|   %-56s | %-22s | %-18s |      |\n", "step: medians, frame / tiles / tiles + lines",
-                (shown("%.2f", frameTime.median * 1e3) + shown(" / %.2f", spreadOf(seconds[1]).median * 1e3) +
-                 shown(" / %.2f ms", spreadOf(seconds[2]).median * 1e3))
-                    .c_str(),
-                "step, no goal");
+    reportNote("step: medians, frame / tiles / tiles + lines",
+               (shown("%.2f", frameTime.median * 1e3) + shown(" / %.2f", spreadOf(seconds[1]).median * 1e3) +
+                shown(" / %.2f ms", spreadOf(seconds[2]).median * 1e3))
+                   .c_str(),
+               "step, no goal");
     Spread hidden = spreadOf(roundRatios(seconds[3], seconds[1]));
-    std::printf("|   %-56s | %-22s | %-18s |      |\n", "step: the same frame with the collision map hidden",
-                shownRatios(hidden).c_str(), "step, no goal");
+    reportNote("step: the same frame with the collision map hidden", shownRatios(hidden).c_str(), "step, no goal");
     destroy_bitmap(mapView);
 }
 
@@ -147,15 +142,7 @@ void benchFrame(EditorScreen& editor, BITMAP* backBuffer)
 
 int main()
 {
-    if (allegro_init() != 0) {
-        reportRow("EditorScreen::draw, worst case", "no display", "needs a window", false);
-        return 1;
-    }
-    set_color_depth(32);
-    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WindowWidth, WindowHeight, 0, 0) != 0) {
-        reportRow("EditorScreen::draw, worst case", "no 800x600 window", "needs a window", false);
-        return 1;
-    }
+    if (!openBenchWindow("EditorScreen::draw, worst case")) return 1;
     char pattern[] = "/tmp/bench-editor-XXXXXX";
     if (!mkdtemp(pattern) || !writeEditorData(pattern, 128, 128) || !std::filesystem::exists(pattern)) return 1;
     std::string root = pattern;

@@ -10,9 +10,30 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchReport.h"
 #include "editor/EditorScreen.h"
 #include "tiles/MapConfig.h"
 #include "tiles/TileMap.h"
+
+// The editor's window, and its map view right of the panel, in pixels.
+constexpr int WindowWidth = 800;
+constexpr int WindowHeight = 600;
+constexpr int MapViewWidth = WindowWidth - PanelWidth;
+
+// Opens the editor's window at 32 bits; false, with a row saying why under figure, when there is none.
+inline bool openBenchWindow(const char* figure)
+{
+    if (allegro_init() != 0) {
+        reportRow(figure, "no display", "needs a window", false);
+        return false;
+    }
+    set_color_depth(32);
+    if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WindowWidth, WindowHeight, 0, 0) != 0) {
+        reportRow(figure, "no 800x600 window", "needs a window", false);
+        return false;
+    }
+    return true;
+}
 
 // A sheet of 256 distinct tiles; every 17th pixel is the mask colour, so every tile is drawn masked.
 inline BITMAP* makeBenchSheet()
