@@ -7,14 +7,6 @@
 
 namespace {
 
-struct CommandCase {
-    const char* name;
-    std::string arguments;
-    int status;
-    const char* outPart;  // expected in stdout ("" for anything)
-    const char* errPart;  // expected in stderr ("" for nothing at all)
-};
-
 const std::string Fixtures = MAPTOOL_FIXTURES;
 const std::string Sheet = " --sheet " + Fixtures + "sheet_8_tiles.bmp";
 
@@ -86,20 +78,7 @@ class Commands : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(Commands, EndWithTheirStatusAndOneLineOfError)
 {
-    const CommandCase& c = GetParam();
-    std::string scratch = scratchFolder(c.name);
-    ProgramRun run = runProgram("cd " + scratch + " && " + maptool(c.arguments), scratch);
-    EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_NE(run.out.find(c.outPart), std::string::npos) << run.out;
-    if (*c.errPart == '\0') {
-        EXPECT_EQ(run.err, "");
-    } else {
-        EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
-        bool errorLine = c.status == 2 && !c.arguments.empty();
-        if (errorLine) {
-            EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-        }
-    }
+    checkCommandCase(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, Commands, testing::ValuesIn(CommandCases),

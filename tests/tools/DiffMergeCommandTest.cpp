@@ -11,15 +11,7 @@ namespace {
 
 const std::string Fixtures = MAPTOOL_FIXTURES;
 
-struct DiffCommandCase {
-    const char* name;
-    std::string arguments;
-    int status;
-    const char* outPart; // expected in stdout ("" for anything)
-    const char* errPart; // expected in stderr ("" for nothing at all)
-};
-
-const DiffCommandCase DiffCommandCases[] = {
+const CommandCase CommandCases[] = {
     {"DiffHelp", "diff --help", 0, "usage: maptool diff OLD NEW", ""},
     {"MergeHelp", "merge --help", 0, "usage: maptool merge BASE OURS THEIRS OUT", ""},
     {"GitMergeHelp", "git-merge --help", 0, "usage: maptool git-merge", ""},
@@ -47,25 +39,15 @@ const DiffCommandCase DiffCommandCases[] = {
     {"GitSetupOutsideARepository", "git-setup /", 2, "", "not inside a git work tree"},
 };
 
-class DiffMergeCommands : public testing::TestWithParam<DiffCommandCase> {};
+class DiffMergeCommands : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(DiffMergeCommands, EndWithTheirStatus)
 {
-    const DiffCommandCase& c = GetParam();
-    std::string scratch = scratchFolder(c.name);
-    ProgramRun run = runProgram("cd " + scratch + " && " + maptool(c.arguments), scratch);
-    EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_NE(run.out.find(c.outPart), std::string::npos) << run.out;
-    if (*c.errPart == '\0') {
-        EXPECT_EQ(run.err, "");
-    } else {
-        EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    }
+    checkCommandCase(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, DiffMergeCommands, testing::ValuesIn(DiffCommandCases),
-                         [](const testing::TestParamInfo<DiffCommandCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, DiffMergeCommands, testing::ValuesIn(CommandCases),
+                         [](const testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 using TileMapPointer = std::unique_ptr<TileMap, void (*)(TileMap*)>;
 

@@ -1,5 +1,8 @@
 // Paths, scratch folders and process runs shared by the maptool tests.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -59,6 +62,34 @@ inline ProgramRun runProgram(const std::string& command, const std::string& scra
 
 // The maptool binary with arguments, quoted by the caller where needed.
 inline std::string maptool(const std::string& arguments) { return std::string(MAPTOOL_EXE) + " " + arguments; }
+
+// One command line of maptool and what it must end with.
+struct CommandCase {
+    const char* name;
+    std::string arguments;
+    int status;
+    const char* outPart;  // expected in stdout ("" for anything)
+    const char* errPart;  // expected in stderr ("" for nothing at all)
+};
+
+// Runs the case in a scratch folder of its own: its status, its stdout, and its stderr, which for a refused
+// command line (status 2) is exactly one line.
+inline void checkCommandCase(const CommandCase& c)
+{
+    std::string scratch = scratchFolder(c.name);
+    ProgramRun run = runProgram("cd " + scratch + " && " + maptool(c.arguments), scratch);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_NE(run.out.find(c.outPart), std::string::npos) << run.out;
+    if (*c.errPart == '\0') {
+        EXPECT_EQ(run.err, "");
+        return;
+    }
+    EXPECT_NE(run.err.find(c.errPart), std::string::npos) << run.err;
+    // with no arguments at all the usage is the error, many lines long
+    if (c.status == 2 && !c.arguments.empty()) {
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+}
 
 // A copy of the fixture map directory name in folder + "map/", for tests that put odd files into it; ends with a
 // separator.
