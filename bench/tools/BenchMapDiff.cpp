@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchReport.h"
+#include "bench/ChildProcess.h"
 #include "collision/CollisionFile.h"
 #include "tiles/TileMapFile.h"
 
@@ -28,28 +29,15 @@ struct ProcessCost {
     int status = -1;
 };
 
-// Runs words as a child process with its output discarded and measures it; prints "seconds peakKiB status".
-// It runs in a fresh launcher process (this program with --measure): a child forked from the benchmark itself
-// would count the benchmark's own memory in its peak.
+// Runs words as a child process with its output discarded and prints "seconds peakKiB status" of it. It runs in a
+// fresh launcher process (this program with --measure): a child forked from the benchmark itself would count the
+// benchmark's own memory in its peak.
 int launch(char** words)
 {
-    ProcessCost cost;
-    long peakKiB = 0;
-    cost.seconds = bestSeconds(1, [&] {
-        pid_t child = fork();
-        if (child == 0) {
-            std::freopen("/dev/null", "w", stdout);
-            std::freopen("/dev/null", "w", stderr);
-            execvp(words[0], words);
-            _exit(127);
-        }
-        int status = 0;
-        struct rusage usage {};
-        wait4(child, &status, 0, &usage);
-        peakKiB = usage.ru_maxrss;
-        cost.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    });
-    std::printf("%f %ld %d\n", cost.seconds, peakKiB, cost.status);
+    std::vector<std::string> command;
+    for (char** word = words; *word; ++word) command.push_back(*word);
+    ChildCost cost = runChild(command, true);
+    std::printf("%f %ld %d\n", cost.seconds, cost.peakKiB, cost.status);
     return 0;
 }
 

@@ -20,6 +20,7 @@
 #include <tinyxml2.h>
 
 #include "bench/BenchReport.h"
+#include "bench/ChildProcess.h"
 #include "collision/CollisionFile.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/RenderOutput.h"
@@ -30,39 +31,6 @@ namespace {
 constexpr int MapSide = 1024;
 // Runs of each side of the comparison with tmxrasterizer, which takes half a minute a run.
 constexpr int RenderRounds = 3;
-
-// What one child process took: wall seconds, CPU seconds (user and system) and its peak resident memory.
-struct ProcessCost {
-    double seconds = 0;
-    double cpuSeconds = 0;
-    long peakKiB = 0;
-    bool ok = false;
-};
-
-// Runs words as a child process with its output discarded and measures it.
-ProcessCost measure(const std::vector<std::string>& words)
-{
-    ProcessCost cost;
-    cost.seconds = bestSeconds(1, [&] {
-        pid_t child = fork();
-        if (child == 0) {
-            std::freopen("/dev/null", "w", stdout);
-            std::vector<char*> argv;
-            for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        struct rusage usage {};
-        wait4(child, &status, 0, &usage);
-        cost.peakKiB = usage.ru_maxrss;
-        cost.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
-                          usage.ru_stime.tv_usec * 1e-6;
-        cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    });
-    return cost;
-}
 
 // A 256 x 256 sheet of 256 tiles, each with its own gradient, with mask-coloured holes.
 void writeSheet(const std::string& path)
@@ -116,11 +84,11 @@ RenderComparison compareRenders(const std::vector<std::string>& ours, const std:
     std::vector<double> ourWall, theirWall, ourCpu, theirCpu, ourMemory, theirMemory;
     RenderComparison comparison;
     for (int round = 0; round < RenderRounds; ++round) {
-        ProcessCost first = measure(round % 2 ? ours : theirs);
-        ProcessCost second = measure(round % 2 ? theirs : ours);
-        const ProcessCost& mine = round % 2 ? first : second;
-        const ProcessCost& other = round % 2 ? second : first;
-        comparison.ok = comparison.ok && mine.ok && other.ok;
+        ChildCost first = runChild(round % 2 ? ours : theirs, false);
+        ChildCost second = runChild(round % 2 ? theirs : ours, false);
+        const ChildCost& mine = round % 2 ? first : second;
+        const ChildCost& other = round % 2 ? second : first;
+        comparison.ok = comparison.ok && mine.status == 0 && other.status == 0;
         ourWall.push_back(mine.seconds);
         theirWall.push_back(other.seconds);
         ourCpu.push_back(mine.cpuSeconds);
@@ -179,10 +147,10 @@ void benchGrowth(const std::string& folder, const std::string& maptool)
         std::string directory = folder + "grown" + std::to_string(side) + "/";
         std::filesystem::create_directories(directory);
         writeMap(directory, side);
-        ProcessCost cost = measure({maptool, "render", directory, folder + "grown.png", "--sheet", folder + "sheet.bmp"});
+        ChildCost cost = runChild({maptool, "render", directory, folder + "grown.png", "--sheet", folder + "sheet.bmp"}, false);
         std::filesystem::remove(folder + "grown.png");
         std::filesystem::remove_all(directory);
-        if (!cost.ok) {
+        if (cost.status != 0) {
             reportRow("render growth: a render failed", "-", "-", false);
             return;
         }
@@ -274,8 +242,8 @@ int main(int argc, char** argv)
     std::string maptool = MAPTOOL_EXE;
     benchImport(folder);
     if (importOnly) return std::filesystem::remove_all(folder), 0;
-    ProcessCost exported = measure({maptool, "export-tmx", folder + "map", folder + "map.tmx", "--sheet", folder + "sheet.bmp"});
-    if (!exported.ok) return std::fprintf(stderr, "export-tmx failed\n"), 1;
+    ChildCost exported = runChild({maptool, "export-tmx", folder + "map", folder + "map.tmx", "--sheet", folder + "sheet.bmp"}, false);
+    if (exported.status != 0) return std::fprintf(stderr, "export-tmx failed\n"), 1;
     benchRender(folder, maptool);
     benchGrowth(folder, maptool);
     if (!keep) std::filesystem::remove_all(folder);
