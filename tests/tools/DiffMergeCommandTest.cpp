@@ -128,3 +128,35 @@ TEST(MergeCommand, AnEmptyBaseIsNoCommonAncestor)
 }
 
 } // namespace
+
+namespace {
+
+// A FIFO or a folder where a map file should be is refused at once, as the editor's loaders refuse it: a diff or
+// merge never waits on it.
+TEST(OddMapFiles, AreRefusedByDiffAndMergeWithoutWaiting)
+{
+    const struct {
+        const char* name;
+        const char* file;
+        OddFile kind;
+    } cases[] = {
+        {"collision map a FIFO", "ColMap.mpc", OddFile::Fifo},
+        {"tile map a FIFO", "TileMap.mpt", OddFile::Fifo},
+        {"Map.cfg a FIFO", "Map.cfg", OddFile::Fifo},
+        {"collision map a folder", "ColMap.mpc", OddFile::Folder},
+    };
+    for (const auto& c : cases) {
+        std::string scratch = scratchFolder(std::string("odd_") + c.file + (c.kind == OddFile::Fifo ? "_fifo" : "_folder"));
+        std::string directory = copiedFixture("clean", scratch);
+        ASSERT_TRUE(putOddFile(directory, c.file, c.kind)) << c.name;
+        ProgramRun diff = runProgram("timeout 20 " + maptool("diff " + directory + " " + Fixtures + "clean"), scratch);
+        EXPECT_EQ(diff.status, 2) << c.name << ": " << diff.err;
+        if (std::string(c.file) == "Map.cfg") continue;
+        std::string clean = Fixtures + "clean/" + c.file;
+        ProgramRun merge = runProgram(
+            "timeout 20 " + maptool("merge " + directory + c.file + " " + clean + " " + clean + " " + scratch + "out"), scratch);
+        EXPECT_EQ(merge.status, 2) << c.name << ": " << merge.err;
+    }
+}
+
+}  // namespace

@@ -5,7 +5,7 @@
 
 #include "collision/CollisionFile.h"
 #include "tiles/TileMapFile.h"
-#include "io/WholeFile.h"
+#include "io/ReadableFile.h"
 #include "tiles/TileSet.h"
 #include "tools/maptool/CommandSupport.h"
 #include "tools/maptool/SubcommandTable.h"
@@ -81,13 +81,27 @@ bool diffCollisionFiles(MapDiff& diff, const DiffSide& oldSide, const DiffSide& 
     for (const auto& side : {std::make_pair(&oldSide, &oldBytes), std::make_pair(&newSide, &newBytes)}) {
         const std::string& path = side.first->collisionPath;
         // a missing file is an empty map to the editor, and so to a diff of directories
-        if (readWholeFile(path, *side.second) || (missingIsEmpty && !fileExists(path))) continue;
+        std::string problem;
+        if (readReadableFile(path, MaxCollisionFileBytes, *side.second, problem) == FileOpening::Opened ||
+            (missingIsEmpty && !fileExists(path)))
+            continue;
         reason = path + (fileExists(path) ? ": cannot be read" : ": no such file");
         return false;
     }
     diff.collision = diffCollisionBytes(oldBytes.data(), oldBytes.size(), newBytes.data(), newBytes.size(), limit);
     diff.hasCollision = true;
     return true;
+}
+
+// True when path is missing (an empty map) or a file the editor would read; otherwise false with the reason.
+bool readableOrMissing(const std::string& path, std::string& reason)
+{
+    ReadableFile opened;
+    std::string problem;
+    FileOpening opening = openReadableFile(path, AnyFileSize, opened, problem);
+    closeReadableFile(opened);
+    if (opening == FileOpening::Refused) reason = path + " " + problem;
+    return opening != FileOpening::Refused;
 }
 
 // Fills the sides from the two arguments: directories, or two files of one kind.
@@ -112,7 +126,8 @@ bool resolveSides(const std::string& oldArgument, const std::string& newArgument
         mapDirectoryArgument(newArgument, newDir, reason);
         oldSide = {oldDir + TileMapFileName, oldDir + CollisionFileName, {}};
         newSide = {newDir + TileMapFileName, newDir + CollisionFileName, {}};
-        return readDirectoryConfig(oldDir, oldSide.config, reason) && readDirectoryConfig(newDir, newSide.config, reason);
+        return readDirectoryConfig(oldDir, oldSide.config, reason) && readDirectoryConfig(newDir, newSide.config, reason) &&
+               readableOrMissing(oldSide.tilePath, reason) && readableOrMissing(newSide.tilePath, reason);
     }
     kind = kindOfFile(oldArgument);
     if (kind == MapFileKind::Unknown || kindOfFile(newArgument) != kind) {

@@ -10,7 +10,7 @@
 #include "collision/CollisionFile.h"
 #include "io/ByteOrder.h"
 #include "io/FileReader.h"
-#include "io/WholeFile.h"
+#include "io/ReadableFile.h"
 #include "tiles/TileMapFile.h"
 
 namespace {
@@ -25,6 +25,15 @@ bool endsWithFolded(const std::string& text, const std::string& suffix)
     return true;
 }
 
+// path opened for reading as the editor's loaders open it, or null: a FIFO, folder or device is refused, never
+// waited on.
+std::FILE* openMapFile(const std::string& path)
+{
+    ReadableFile opened;
+    std::string problem;
+    return openReadableFile(path, AnyFileSize, opened, problem) == FileOpening::Opened ? opened.file : nullptr;
+}
+
 long long fileSize(const std::string& path)
 {
     struct stat status;
@@ -34,7 +43,7 @@ long long fileSize(const std::string& path)
 
 bool readHeader(const std::string& path, unsigned char* header)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = openMapFile(path);
     if (!file) return false;
     bool whole = std::fread(header, 1, TileMapHeaderSize, file) == TileMapHeaderSize;
     std::fclose(file);
@@ -65,12 +74,9 @@ MapFileKind mapFileKindByHeader(const std::string& path)
 
 bool readDirectoryConfig(const std::string& directory, MapConfig& config, std::string& reason)
 {
-    // the loader's own parse, leaving the library's configuration as it was; a missing file is all defaults
-    std::vector<unsigned char> text;
-    readWholeFile(directory + MapConfigFileName, text);
-    MapConfigProblem problem;
-    if (parseMapConfig(text.data(), text.size(), config, problem)) return true;
-    reason = directory + mapConfigReason(problem);
+    TileMapProblem problem;
+    if (readMapDirectoryConfig(directory, config, problem)) return true;
+    reason = tileMapProblemReason(problem);
     return false;
 }
 
@@ -101,7 +107,7 @@ bool openTileRowReader(TileRowReader& reader, const std::string& path, const Map
     reader.blockRows = static_cast<int>(std::max<std::size_t>(1, (1u << 20) / rowBytes));
     reader.block.assign(rowBytes / 2 * reader.blockRows, 0);
     reader.nextRow = reader.blockRows;
-    reader.file = std::fopen(path.c_str(), "rb");
+    reader.file = openMapFile(path);
     unsigned char header[TileMapHeaderSize];
     // a file without a whole header holds no cell
     if (reader.file && std::fread(header, 1, sizeof header, reader.file) != sizeof header) closeTileRowReader(reader);
@@ -154,7 +160,8 @@ TileMap* loadTileFileWithSize(const std::string& path, const MapConfig& config, 
 bool loadCollisionFile(const std::string& path, CollisionMap& map, bool missingIsEmpty, std::string& reason)
 {
     std::vector<unsigned char> bytes;
-    if (!readWholeFile(path, bytes)) {
+    std::string problem;
+    if (readReadableFile(path, MaxCollisionFileBytes, bytes, problem) != FileOpening::Opened) {
         map = CollisionMap{};
         if (missingIsEmpty && !fileExists(path)) return true;
         reason = path + (fileExists(path) ? ": cannot be read" : ": no such file");
@@ -220,7 +227,7 @@ bool openCollisionRecordFile(CollisionRecordReader& reader, const std::string& p
 {
     reader = CollisionRecordReader{};
     long long size = fileSize(path);
-    reader.file = size >= 0 ? std::fopen(path.c_str(), "rb") : nullptr;
+    reader.file = size >= 0 ? openMapFile(path) : nullptr;
     if (!reader.file) {
         reason = path + (fileExists(path) ? ": cannot be read" : ": no such file");
         return false;
