@@ -54,6 +54,45 @@ TEST(FolderLock, AMissingFolderIsNotRefused)
     EXPECT_EQ(lock.fd, -1);
 }
 
+// A folder that is missing when it is opened is still one holder's: whoever makes and fills it meanwhile, or opens
+// it after it was made, is kept out, and the holder's lock file goes with the lock.
+TEST(FolderLock, AMissingFolderIsHeldThroughItsNearestParent)
+{
+    TempDir root("folderlock-");
+    ASSERT_FALSE(root.path().empty());
+    const std::string maps = root.path() + "/Data/Maps";
+    ASSERT_TRUE(std::filesystem::create_directories(maps));
+    struct Case {
+        const char* name;
+        std::string folder;  // the map folder, missing when the first holder takes it
+        std::string lockFile;
+    } cases[] = {
+        {"parent exists", maps + "/Map1/", maps + "/.Map1.mapeditor-lock"},
+        {"two levels missing", maps + "/New/Map1", maps + "/.New%2FMap1.mapeditor-lock"},
+    };
+    for (const Case& c : cases) {
+        FolderLock first, second, third;
+        std::string problem;
+        ASSERT_TRUE(lockFolder(first, c.folder, problem)) << c.name;
+        EXPECT_EQ(first.pendingPath, c.lockFile) << c.name;
+        EXPECT_FALSE(lockFolder(second, c.folder, problem)) << c.name << ": a second holder while it is missing";
+        std::filesystem::create_directories(c.folder);
+        EXPECT_FALSE(lockFolder(second, c.folder, problem)) << c.name << ": a second holder once it was made";
+        EXPECT_EQ(problem, "is open in another editor");
+        unlockFolder(first);
+        EXPECT_FALSE(std::filesystem::exists(c.lockFile)) << c.name;
+        EXPECT_TRUE(lockFolder(third, c.folder, problem)) << c.name;
+        EXPECT_GE(third.fd, 0) << c.name << ": the folder itself, now that it exists";
+        unlockFolder(third);
+        std::filesystem::remove_all(maps + "/Map1");
+        std::filesystem::remove_all(maps + "/New");
+    }
+    FolderLock other;
+    std::string problem;
+    EXPECT_TRUE(lockFolder(other, maps + "/Map2/", problem)) << "a sibling is another map";
+    unlockFolder(other);
+}
+
 TEST(FolderNames, LoseTheirTrailingSeparators)
 {
     EXPECT_EQ(folderName("Data/Maps/Map1/"), "Data/Maps/Map1");
