@@ -80,7 +80,12 @@ int main(int, char**)
         allegro_message("%s", editor->loadFailure.c_str());
         return 1;
     }
+    if (!editor->openNotice.empty()) {
+        std::fprintf(stderr, "%s\n", editor->openNotice.c_str());
+        set_window_title(("mapeditor: " + editor->openNotice.substr(0, editor->openNotice.find('\n'))).c_str());
+    }
     if (!application->run(editor)) return 1;
+    if (!EditorScreen::saveNotice.empty()) std::fprintf(stderr, "%s\n", EditorScreen::saveNotice.c_str());
     if (!EditorScreen::saveFailure.empty()) {
         allegro_message("%s", EditorScreen::saveFailure.c_str());
         return 1;

@@ -298,3 +298,26 @@ bool saveCollisionMap(const std::string& directory, const CollisionMap& map, Wri
     if (outcome) *outcome = writer.outcome;
     return saved;
 }
+
+std::string collisionFileDamage(const unsigned char* leading, std::size_t leadingCount, std::uint64_t size)
+{
+    // nothing there to lose
+    if (size == 0) return "";
+    if (leadingCount < CollisionHeaderBytes || size < CollisionHeaderBytes)
+        return "is " + std::to_string(size) + " bytes long, shorter than its " +
+               std::to_string(CollisionHeaderBytes) + "-byte header";
+    std::int32_t format = getInt32(leading);
+    std::int32_t points = getInt32(leading + 4);
+    std::int32_t shapes = getInt32(leading + 8);
+    if (format != CollisionFormatNumber)
+        return "has format number " + std::to_string(format) + ", not " + std::to_string(CollisionFormatNumber);
+    if (points < 0) return "has a negative point count (" + std::to_string(points) + ")";
+    if (shapes < 0) return "has a negative shape count (" + std::to_string(shapes) + ")";
+    std::uint64_t expected = CollisionHeaderBytes + std::uint64_t(points) * CollisionPointBytes +
+                             std::uint64_t(shapes) * CollisionShapeBytes;
+    if (size < expected)
+        return "is shorter than the " + std::to_string(points) + " points and " + std::to_string(shapes) +
+               " shapes its header counts: the records it lacks were left out";
+    if (size > expected) return "has " + std::to_string(size - expected) + " bytes after its last record";
+    return "";
+}

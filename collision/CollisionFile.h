@@ -50,6 +50,12 @@ CollisionMap* parseCollisionMap(const unsigned char* bytes, std::size_t size);
 // The bytes of the collision file for map: 12 + 8 * points + 20 * shapes, Removed shapes included.
 std::vector<unsigned char> collisionMapBytes(const CollisionMap& map);
 
+// Why a ColMap.mpc cannot be saved back unedited to the same bytes, as a phrase completing a sentence about the
+// file ("has a negative shape count (-1)", "has 3 bytes after its last record"); empty when every record its
+// header announces was read and nothing else is there, and for an empty or missing file (size 0). leading holds
+// the file's first leadingCount bytes (at most its header), size is its length.
+std::string collisionFileDamage(const unsigned char* leading, std::size_t leadingCount, std::uint64_t size);
+
 // The largest collision file read: seven million segments with their points, far beyond any map drawn by hand or
 // imported, while the bytes and the map built from them stay within memory.
 constexpr std::uint64_t MaxCollisionFileBytes = 256ull << 20;

@@ -1,6 +1,7 @@
 // Saving on close without ever losing the edits: a file that cannot be saved in place goes to a recovery folder.
 #include "editor/EditorSave.h"
 
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 #include <vector>
@@ -11,8 +12,6 @@
 
 namespace {
 
-const char* const MapFileNames[SavedMapFiles] = {TileMapFileName, CollisionFileName};
-
 // Writes map file i of the editor into folder.
 bool saveMapFile(int i, const std::string& folder, const TileMap& tiles, const CollisionMap& collision,
                  WriteOutcome& outcome)
@@ -20,21 +19,12 @@ bool saveMapFile(int i, const std::string& folder, const TileMap& tiles, const C
     return i == 0 ? saveTileMap(folder, tiles, &outcome) : saveCollisionMap(folder, collision, &outcome);
 }
 
-// The name of directory's last folder ("Map1" for "Data/Maps/Map1/"), which names its recovery folders.
-std::string folderLabel(const std::string& directory)
-{
-    std::string trimmed = directory;
-    while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
-    std::string label = trimmed.substr(trimmed.rfind('/') == std::string::npos ? 0 : trimmed.rfind('/') + 1);
-    return label.empty() || label == "." || label == ".." ? "map" : label;
-}
-
 // Puts every file of the report not saved for certain into a new folder at the first place that holds them all.
 void keepUnsaved(MapSaveReport& report, const std::string& directory, const TileMap& tiles,
                  const CollisionMap& collision)
 {
     for (const RecoveryPlace& place : recoveryPlaces()) {
-        std::string folder = makeRecoveryFolder(place, folderLabel(directory), report.recoveryError);
+        std::string folder = makeRecoveryFolder(place, recoveryLabel(directory), report.recoveryError);
         if (folder.empty()) continue;
         std::vector<std::string> written;
         bool whole = true;
@@ -42,7 +32,7 @@ void keepUnsaved(MapSaveReport& report, const std::string& directory, const Tile
             if (report.files[i].saved) continue;
             WriteOutcome outcome;
             whole = saveMapFile(i, folder, tiles, collision, outcome);
-            if (whole || outcome.replaced) written.push_back(MapFileNames[i]);
+            if (whole || outcome.replaced) written.push_back(savedMapFileName(i));
             if (!whole) report.recoveryError = outcome.error;
         }
         if (whole) {
@@ -59,22 +49,35 @@ std::string fileSentence(const MapFileSave& file)
 {
     std::string reason = std::string(" (") + std::strerror(file.outcome.error) + ")";
     if (file.saved) return "Saved " + file.path + ".";
+    if (!file.outcome.problem.empty())
+        return file.path + " " + file.outcome.problem + (file.existed ? "; it was kept as it was." : "; no file was made there.");
     if (file.outcome.replaced) return "Saved " + file.path + ", but couldn't make sure it reached the disk" + reason + ".";
     return "Couldn't save " + file.path + reason + (file.existed ? "; it was kept as it was." : "; no file was made there.");
 }
 
 } // namespace
 
-MapSaveReport saveEditorMaps(const std::string& directory, const TileMap& tiles, const CollisionMap& collision)
+MapSaveReport saveEditorMaps(const std::string& directory, const TileMap& tiles, const CollisionMap& collision,
+                             const OpenedMap* opened)
 {
     MapSaveReport report;
     bool allSaved = true;
     for (int i = 0; i < SavedMapFiles; ++i) {
         MapFileSave& file = report.files[i];
-        file.path = directory + MapFileNames[i];
+        file.path = directory + savedMapFileName(i);
         struct stat info;
         file.existed = stat(file.path.c_str(), &info) == 0;
-        file.saved = saveMapFile(i, directory, tiles, collision, file.outcome);
+        std::string refusal = opened ? saveRefusal(*opened, directory, i) : std::string();
+        if (refusal.empty()) {
+            file.saved = saveMapFile(i, directory, tiles, collision, file.outcome);
+        } else {
+            file.outcome.error = ECANCELED;
+            file.outcome.problem = refusal;
+        }
+        if (file.saved && opened && opened->kept[i])
+            report.notice += (report.notice.empty() ? "" : "\n") + std::string("Saved ") + file.path +
+                             " over a file that could not be read whole; its original bytes are in " +
+                             opened->keptFolder;
         allSaved = allSaved && file.saved;
     }
     if (!allSaved) keepUnsaved(report, directory, tiles, collision);

@@ -2,13 +2,11 @@
 #pragma once
 #include <string>
 
+#include "editor/OpenedMap.h"
 #include "io/FileWriter.h"
 
 struct TileMap;
 struct CollisionMap;
-
-// Map files in the order the editor saves them.
-constexpr int SavedMapFiles = 2;
 
 // What became of one map file: path as the message names it; existed when a file was there before the save;
 // saved when the new bytes are in place and on the disk. outcome.replaced without saved: in place, not synced.
@@ -21,15 +19,20 @@ struct MapFileSave {
 
 // The save of both files. recoveryFolder (ending in "/") holds every file not saved for certain, under its own
 // name; it is empty when all were saved, or when no place could hold them (recoveryError is then the errno).
+// notice says, one line a file, which saved files replaced a damaged original and where that original is kept.
 struct MapSaveReport {
     MapFileSave files[SavedMapFiles];
     std::string recoveryFolder;
     int recoveryError = 0;
+    std::string notice;
 };
 
 // Saves "TileMap.mpt" and then "ColMap.mpc" into directory (which ends with "/"); whatever could not be saved
 // there is written to a new recovery folder named after the directory, at the first place that takes it whole.
-MapSaveReport saveEditorMaps(const std::string& directory, const TileMap& tiles, const CollisionMap& collision);
+// With opened (what the editor read at open), a file that changed on disk since then, or a damaged one whose
+// original could not be kept, is not written there either: it goes to the recovery folder with the reason.
+MapSaveReport saveEditorMaps(const std::string& directory, const TileMap& tiles, const CollisionMap& collision,
+                             const OpenedMap* opened = nullptr);
 
 // What the user is told: each file saved or not, with the system's reason, whether the old one was kept, and
 // where the unsaved map is. Empty when both files were saved.

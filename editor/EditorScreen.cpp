@@ -17,6 +17,7 @@ const char* const MapDirectory = EditorMapDirectory;
 const std::string TileSheetPath = std::string(TileSheetDirectory) + TileSheetFileName;
 
 std::string EditorScreen::saveFailure;
+std::string EditorScreen::saveNotice;
 
 namespace {
 
@@ -84,13 +85,34 @@ void EditorScreen::loadTileSheet()
 
 void EditorScreen::loadMaps()
 {
+    // A read that overlapped another program's write is done again, so the snapshots are of the bytes read.
+    constexpr int Attempts = 3;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        snapshotMapFiles(mapDirectory, opened);
+        if (!readMaps()) return;
+        if (mapFilesStillAsSnapshot(mapDirectory, opened)) {
+            judgeDamage(opened, *tileMap);
+            openNotice = keepDamagedOriginals(opened, mapDirectory);
+            return;
+        }
+        destroyTileMap(tileMap);
+        tileMap = nullptr;
+        delete collisionMap;
+        collisionMap = nullptr;
+    }
+    loadFailure = folderName(mapDirectory) + " kept changing while it was being opened";
+}
+
+bool EditorScreen::readMaps()
+{
     tileMap = loadTileMap(mapDirectory, &loadFailure);
-    if (!tileMap) return;
+    if (!tileMap) return false;
     collisionMap = loadCollisionMap(mapDirectory, &loadFailure);
-    if (collisionMap) return;
+    if (collisionMap) return true;
     // half a map is not opened either: saving it would replace the collision file that could not be read
     destroyTileMap(tileMap);
     tileMap = nullptr;
+    return false;
 }
 
 void EditorScreen::createButtons()
@@ -119,7 +141,9 @@ void EditorScreen::saveMaps()
 {
     // A refused map was never opened, so there is nothing of the user's to write back.
     if (!tileMap || !collisionMap) return;
-    saveFailure = saveFailureMessage(saveEditorMaps(mapDirectory, *tileMap, *collisionMap));
+    MapSaveReport report = saveEditorMaps(mapDirectory, *tileMap, *collisionMap, &opened);
+    saveFailure = saveFailureMessage(report);
+    saveNotice = report.notice;
 }
 
 // Nothing uses the editor's objects after the saves; releasing them keeps leak checks meaningful.

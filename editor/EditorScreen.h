@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/Screen.h"
+#include "editor/OpenedMap.h"
 #include "io/FolderLock.h"
 #include "tiles/TileCode.h"
 
@@ -79,16 +80,24 @@ public:
     const std::string mapDirectory;
     const std::string tileSheetPath;
     FolderLock folderLock;
+    // What was read at open: the save writes over no file that changed since, nor a damaged one not kept.
+    OpenedMap opened;
 
     // Why the map could not be opened ("Data/Maps/Map1/Map.cfg: Width 100 is not a power of two"), empty when it was.
     std::string loadFailure;
     // After an editor was destroyed: what became of each map file and where the unsaved map was kept, as one
     // message (saveFailureMessage); empty when both were saved.
     static std::string saveFailure;
+    // What the user is told at start although the map opened: files read with something left out or changed,
+    // and where their originals are kept. Empty when every file read back whole.
+    std::string openNotice;
+    // After an editor was destroyed: which saved files replaced a damaged original, and where it is kept.
+    static std::string saveNotice;
 
 private:
     void loadTileSheet();
     void loadMaps();
+    bool readMaps();
     void createButtons();
     void installKeyHandlers();
     void saveMaps();

@@ -154,6 +154,14 @@ bool sameFileState(const FileSnapshot& a, const FileSnapshot& b)
            a.modifiedNanoseconds == b.modifiedNanoseconds && a.changedNanoseconds == b.changedNanoseconds;
 }
 
+bool sameIdentityAsSnapshot(const FileSnapshot& snapshot, const std::string& path)
+{
+    struct stat info;
+    FileSnapshot now;
+    if (stat(path.c_str(), &info) == 0) takeIdentity(now, info);
+    return sameFileState(snapshot, now);
+}
+
 bool fileChangedSince(const FileSnapshot& snapshot, const std::string& path)
 {
     struct stat info;

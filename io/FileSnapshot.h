@@ -38,6 +38,10 @@ bool fileChangedSince(const FileSnapshot& snapshot, const std::string& path);
 // True when the two snapshots are of the same file in the same state (identity and size; the hash is not needed).
 bool sameFileState(const FileSnapshot& a, const FileSnapshot& b);
 
+// True when stat finds the file at path (or its absence) with the snapshot's identity: the cheap look that tells
+// whether a read overlapped a change, without reading the bytes.
+bool sameIdentityAsSnapshot(const FileSnapshot& snapshot, const std::string& path);
+
 // The 64-bit hash of the snapshot, over size bytes: any change of bytes or length gives another value but with a
 // chance of 2^-64. Not for secrets: it only tells one's own reads apart.
 std::uint64_t snapshotHash(const unsigned char* bytes, std::size_t size);

@@ -50,3 +50,11 @@ void removeRecoveryFolder(const std::string& folder, const std::vector<std::stri
     for (const std::string& name : names) unlink((folder + name).c_str());
     rmdir(folder.c_str());
 }
+
+std::string recoveryLabel(const std::string& directory)
+{
+    std::string trimmed = directory;
+    while (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
+    std::string label = trimmed.substr(trimmed.rfind('/') == std::string::npos ? 0 : trimmed.rfind('/') + 1);
+    return label.empty() || label == "." || label == ".." ? "map" : label;
+}

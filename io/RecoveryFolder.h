@@ -20,3 +20,6 @@ std::string makeRecoveryFolder(const RecoveryPlace& place, const std::string& la
 
 // Removes a recovery folder that could not be filled, with the files named that were put in it.
 void removeRecoveryFolder(const std::string& folder, const std::vector<std::string>& names);
+
+// The label of a map folder's recovery folders: its last folder's name ("Map1" for "Data/Maps/Map1/"), or "map".
+std::string recoveryLabel(const std::string& directory);

@@ -138,6 +138,24 @@ bool tileHeaderMatches(const unsigned char* header, const MapConfig& config, std
     return false;
 }
 
+std::string tileFileDamage(const unsigned char* leading, std::size_t leadingCount, std::uint64_t size,
+                           const TileMap& map)
+{
+    // nothing there to lose
+    if (size == 0) return "";
+    if (leadingCount < TileMapHeaderSize || size < TileMapHeaderSize)
+        return "is " + std::to_string(size) + " bytes long, shorter than its " + std::to_string(TileMapHeaderSize) +
+               "-byte header";
+    std::int32_t format = getInt32(leading);
+    if (format != 1) return "has format number " + std::to_string(format) + ", not 1";
+    std::uint64_t expected = TileMapHeaderSize + std::uint64_t(TileLayerCount) * 2 * layerCells(map);
+    if (size < expected)
+        return "is shorter than a " + std::to_string(map.width) + " x " + std::to_string(map.height) +
+               " map: the cells it lacks were read as empty";
+    if (size > expected) return "has " + std::to_string(size - expected) + " bytes after its last layer";
+    return "";
+}
+
 std::string tileMapProblemReason(const TileMapProblem& problem)
 {
     if (problem.record == TileFileRecord || problem.record == TileHeaderRecord) return problem.file + " " + problem.message;

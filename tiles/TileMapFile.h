@@ -1,6 +1,7 @@
 // A map directory's "Map.cfg" (name and size, only read) and "TileMap.mpt" (the four layers).
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,13 @@ bool readMapDirectoryConfig(const std::string& directory, MapConfig& config, Til
 // which completes a sentence about the file: "is a 128 x 128 map, but Map.cfg gives 64 x 64". The format number
 // is not looked at.
 bool tileHeaderMatches(const unsigned char* header, const MapConfig& config, std::string& problem);
+
+// Why a TileMap.mpt read as map cannot be saved back unedited to the same bytes, as a phrase completing a sentence
+// about the file ("has format number 7, not 1", "has 4 bytes after its last layer"); empty when it can, and for
+// an empty or missing file (size 0). leading holds the file's first leadingCount bytes (at most its header), size
+// is its length; the header's width and height are map's (the loaders refuse any other).
+std::string tileFileDamage(const unsigned char* leading, std::size_t leadingCount, std::uint64_t size,
+                           const TileMap& map);
 
 // Replaces directory + "TileMap.mpt" with map's layers, durably. False when it could not be written whole: then
 // the old file is intact and no temporary file is left (unless *outcome says it was replaced but the folder's

@@ -262,11 +262,17 @@ class XSession:
             result = self.run_tool(["xdotool", "search", "--onlyvisible", "--class", WINDOW_CLASS], check=False)
             for window in result.stdout.decode().split():
                 title = self.run_tool(["xdotool", "getwindowname", window], check=False)
-                if title.returncode == 0 and title.stdout.decode().strip() == name:
+                # a title the program gave itself starts with its name: "mapeditor: ..."
+                text = title.stdout.decode().strip()
+                if title.returncode == 0 and (text == name or text.startswith(name + ": ")):
                     return window
             return None
         program.window = wait_until(mapped_window, WINDOW_WAIT_SECONDS, "a mapped window named " + name)
         program.origin = self.window_geometry(program)[:2]
+
+    def window_title(self, program):
+        """The name the program's window has now."""
+        return self.xdotool("getwindowname", program.window).strip()
 
     def window_geometry(self, program):
         """(x, y, width, height) of the program's window on the root window."""

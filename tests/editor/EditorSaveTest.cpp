@@ -19,12 +19,12 @@ const char* const Recovery = "/home/u/.local/state/mapeditor/recovery/Map1-a1B2c
 
 MapFileSave savedFile(const char* path)
 {
-    return {path, true, true, {0, true}};
+    return {path, true, true, {0, true, ""}};
 }
 
 MapFileSave failedFile(const char* path, int error, bool existed = true)
 {
-    return {path, existed, false, {error, false}};
+    return {path, existed, false, {error, false, ""}};
 }
 
 struct MessageCase {
@@ -36,29 +36,34 @@ struct MessageCase {
 TEST(SaveFailureMessage, SaysWhatBecameOfEachFileAndWhereTheMapIs)
 {
     const MessageCase cases[] = {
-        {"both saved", {{savedFile(TilePath), savedFile(CollisionPath)}, "", 0}, ""},
+        {"both saved", {{savedFile(TilePath), savedFile(CollisionPath)}, "", 0, ""}, ""},
         {"collision map on a full disk",
-         {{savedFile(TilePath), failedFile(CollisionPath, ENOSPC)}, Recovery, 0},
+         {{savedFile(TilePath), failedFile(CollisionPath, ENOSPC)}, Recovery, 0, ""},
          "Saved Data/Maps/Map1/TileMap.mpt. Couldn't save Data/Maps/Map1/ColMap.mpc (No space left on device); it "
          "was kept as it was. The unsaved map is in /home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
         {"tile map too large, collision map saved",
-         {{failedFile(TilePath, EFBIG), savedFile(CollisionPath)}, Recovery, 0},
+         {{failedFile(TilePath, EFBIG), savedFile(CollisionPath)}, Recovery, 0, ""},
          "Couldn't save Data/Maps/Map1/TileMap.mpt (File too large); it was kept as it was. Saved "
          "Data/Maps/Map1/ColMap.mpc. The unsaved map is in /home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
         {"neither in a folder that is gone",
-         {{failedFile(TilePath, ENOENT, false), failedFile(CollisionPath, ENOENT, false)}, Recovery, 0},
+         {{failedFile(TilePath, ENOENT, false), failedFile(CollisionPath, ENOENT, false)}, Recovery, 0, ""},
          "Couldn't save Data/Maps/Map1/TileMap.mpt (No such file or directory); no file was made there. Couldn't "
          "save Data/Maps/Map1/ColMap.mpc (No such file or directory); no file was made there. The unsaved map is in "
          "/home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
         {"replaced but the folder's sync failed",
-         {{{TilePath, true, false, {EIO, true}}, savedFile(CollisionPath)}, Recovery, 0},
+         {{{TilePath, true, false, {EIO, true, ""}}, savedFile(CollisionPath)}, Recovery, 0, ""},
          "Saved Data/Maps/Map1/TileMap.mpt, but couldn't make sure it reached the disk (Input/output error). Saved "
          "Data/Maps/Map1/ColMap.mpc. The unsaved map is in /home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
         {"no recovery place either",
-         {{failedFile(TilePath, EACCES), failedFile(CollisionPath, EACCES)}, "", EROFS},
+         {{failedFile(TilePath, EACCES), failedFile(CollisionPath, EACCES)}, "", EROFS, ""},
          "Couldn't save Data/Maps/Map1/TileMap.mpt (Permission denied); it was kept as it was. Couldn't save "
          "Data/Maps/Map1/ColMap.mpc (Permission denied); it was kept as it was. The unsaved map could not be kept "
          "anywhere else either (Read-only file system)."},
+        {"changed on disk by another program",
+         {{{TilePath, true, false, {ECANCELED, false, "changed on disk since it was opened"}}, savedFile(CollisionPath)},
+          Recovery, 0, ""},
+         "Data/Maps/Map1/TileMap.mpt changed on disk since it was opened; it was kept as it was. Saved "
+         "Data/Maps/Map1/ColMap.mpc. The unsaved map is in /home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
     };
     for (const MessageCase& c : cases) EXPECT_EQ(saveFailureMessage(c.report), c.expected) << c.name;
 }

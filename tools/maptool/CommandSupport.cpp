@@ -10,6 +10,15 @@ int failCommand(const std::string& command, const std::string& message)
     return ExitUnusable;
 }
 
+bool lockFolderOfFile(const std::string& file, FolderLock& lock, std::string& reason)
+{
+    std::size_t slash = file.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    if (lockFolder(lock, folder, reason)) return true;
+    reason = folderName(folder) + " " + reason;
+    return false;
+}
+
 bool isDirectory(const std::string& path)
 {
     struct stat status;

@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 
+#include "io/FolderLock.h"
 #include "tools/maptool/CommandLine.h"
 #include "tools/maptool/ToolSheet.h"
 
@@ -15,6 +16,11 @@ int failCommand(const std::string& command, const std::string& message);
 
 // The directory argument with a separator at its end; false, with a reason, when it is not a directory.
 bool mapDirectoryArgument(const std::string& argument, std::string& directory, std::string& reason);
+
+// Takes the editor's lock on the folder that holds file, for as long as lock is held: false, with reason
+// ("Data/Maps/Map1 is open in another editor"), when an editor has that map open, so that a writer neither saves
+// under an open editor nor has its result saved over.
+bool lockFolderOfFile(const std::string& file, FolderLock& lock, std::string& reason);
 
 // True when path names an existing directory.
 bool isDirectory(const std::string& path);

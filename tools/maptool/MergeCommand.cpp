@@ -232,6 +232,10 @@ int runMerge(const CommandLine& line)
     for (const std::string& path : line.positional) {
         if (kind == MapFileKind::Unknown) kind = mapFileKindByName(path);
     }
+    // held until the result is written: an editor open on the map would save over it, or it over the editor's work
+    FolderLock lock;
+    std::string reason;
+    if (!lockFolderOfFile(merge.out, lock, reason)) return failCommand("merge", reason);
     return mergeFiles(merge, kind);
 }
 
@@ -240,5 +244,9 @@ int runGitMerge(const CommandLine& line)
     const std::vector<std::string>& p = line.positional;
     FileMerge merge{p[0], p[1], p[2], p[1], p[3], 0};
     if (!parseLimit(line, merge.limit)) return failCommand("git-merge", "--limit: expects a count of 0 or more");
+    // git writes the result over PATH: an editor that has its map open would save over it, or lose its edits to it
+    FolderLock lock;
+    std::string reason;
+    if (!lockFolderOfFile(p[3], lock, reason)) return failCommand("git-merge", reason);
     return mergeFiles(merge, mapFileKindByName(p[3]));
 }

@@ -1,0 +1,185 @@
+"""End-to-end checks that the editor's save writes over nothing it did not read: a map folder missing at start is
+still held against maptool and a second editor; a map file another program changed while the editor was open is
+left as that program wrote it, and the editor's version goes to a recovery folder; a damaged file opened and saved
+unedited keeps its original bytes in a recovery folder, as the editor says at start and at the save."""
+import os
+import re
+import struct
+import subprocess
+
+import editor_fixture as fx
+import editor_test as et
+import xharness as xh
+from xharness import check, check_equal, check_same_bytes
+
+SKIPPED = 77
+TILE_FILE = os.path.join(fx.MAP_DIRECTORY, "TileMap.mpt")
+KEPT_AT = re.compile(r"its original bytes are kept in (/\S+/)")
+SAVED_OVER_AT = re.compile(r"its original bytes are in (/\S+/)")
+
+
+def maptool(context, *args):
+    """Runs maptool in the fixture's folder; its status and what it wrote to stderr."""
+    tool = os.environ.get("MAPTOOL")
+    result = subprocess.run([tool] + list(args), cwd=context.cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            timeout=30)
+    return result.returncode, result.stderr.decode(errors="replace")
+
+
+def other_map(context):
+    """A 32 x 32 map of its own with a painted cell and one segment, and its TMX, outside the editor's folder."""
+    folder = os.path.join(context.root, "other", "Data", "Maps", "Map1")
+    layers = fx.TileLayers(32, 32)
+    layers.set(0, 3, 4, 17)
+    collision = fx.Collision()
+    collision.segment("Pl", (16, 16), (64, 16))
+    fx.write_file(os.path.join(folder, "Map.cfg"), b"Name = Other\nWidth = 32\nHeight = 32\n")
+    fx.write_file(os.path.join(folder, "TileMap.mpt"), layers.to_bytes())
+    fx.write_file(os.path.join(folder, "ColMap.mpc"), collision.to_bytes())
+    tmx = os.path.join(context.root, "other", "other.tmx")
+    status, errors = maptool(context, "export-tmx", folder, tmx, "--sheet", os.path.join(context.cwd, fx.SHEET_PATH))
+    check_equal(status, 0, "export-tmx status (%s)" % errors)
+    return folder, tmx
+
+
+def save_with_message(session, program):
+    """Esc, the message the editor shows, and its exit status."""
+    session.key("Escape")
+    text = et.wait_for_message_text(session, program)
+    return text, program.wait(10)
+
+
+def case_missing_folder_held(context):
+    """The map folder is missing at start: maptool cannot import into it, a second editor is refused, and files
+    copied in meanwhile are not overwritten by the Esc save, which keeps its map in a recovery folder instead."""
+    if not os.environ.get("MAPTOOL"):
+        print("skipped: maptool was not built")
+        raise SystemExit(SKIPPED)
+    fx.write_fixture(context.cwd, map_config=False, tile_map=False, collision=False)
+    os.makedirs(os.path.join(context.cwd, "Data", "Maps"))
+    other_folder, tmx = other_map(context)
+    target = os.path.join(context.cwd, fx.MAP_DIRECTORY)
+    with context.session() as session:
+        program = et.start_editor(context, session)
+        status, errors = maptool(context, "import-tmx", tmx, fx.MAP_DIRECTORY)
+        check(status != 0, "import-tmx into the open, missing folder should be refused")
+        check("is open in another editor" in errors, "import-tmx's reason: %r" % errors)
+        check(not os.path.exists(target), "import-tmx left the folder it was refused")
+        second = session.start(context.exe, context.cwd, expect_window=False)
+        texts = xh.wait_until(lambda: xh.message_texts(second), 5, "the second editor's message")
+        check("Data/Maps/Map1 is open in another editor" in " ".join(texts), "second editor: %r" % texts)
+        session.dismiss_message(session.wait_for_message())
+        check_equal(second.wait(10), 1, "second editor's exit status")
+        # what a plain copy does, which takes no lock
+        os.makedirs(target)
+        copied = {name: fx.read_file(os.path.join(other_folder, name)) for name in ("Map.cfg", "TileMap.mpt", "ColMap.mpc")}
+        for name, data in copied.items():
+            fx.write_file(os.path.join(target, name), data)
+        session.move(program, *et.RESTING_POINT)
+        text, status = save_with_message(session, program)
+    check_equal(status, 1, "exit status")
+    for name in ("TileMap.mpt", "ColMap.mpc"):
+        sentence = "%s changed on disk since it was opened" % os.path.join(fx.MAP_DIRECTORY, name)
+        check(sentence in text, "message %r should say %r" % (text, sentence))
+    for name, data in copied.items():
+        check_same_bytes(fx.read_file(os.path.join(target, name)), data, name + " as copied")
+    recovered = fx.take_recovered(text)
+    check(recovered is not None, "recovery folder in %r" % text)
+    check_same_bytes(recovered["TileMap.mpt"], fx.TileLayers(128, 128).to_bytes(), "recovered TileMap.mpt")
+
+
+def case_changed_while_open(context):
+    """With the map open, maptool merge into it is refused, and a file copied over it is kept as copied while the
+    untouched file gets the edits."""
+    if not os.environ.get("MAPTOOL"):
+        print("skipped: maptool was not built")
+        raise SystemExit(SKIPPED)
+    fx.write_fixture(context.cwd)
+    tile_path = fx.map_file(context.cwd, "TileMap.mpt")
+    theirs = fx.starting_layers()
+    theirs.set(0, 10, 10, 44)
+    with context.session() as session:
+        program = et.start_editor(context, session)
+        session.key("8")  # Pl
+        session.drag(program, et.map_point(100, 50), et.map_point(180, 50))
+        fx.write_file(os.path.join(context.root, "theirs.mpt"), theirs.to_bytes())
+        status, errors = maptool(context, "merge", TILE_FILE, TILE_FILE, os.path.join(context.root, "theirs.mpt"),
+                                 TILE_FILE)
+        check(status != 0, "merge into the open map should be refused")
+        check("is open in another editor" in errors, "merge's reason: %r" % errors)
+        check_same_bytes(fx.read_file(tile_path), fx.starting_layers().to_bytes(), "TileMap.mpt after the refused merge")
+        fx.write_file(tile_path, theirs.to_bytes())
+        session.move(program, *et.RESTING_POINT)
+        text, status = save_with_message(session, program)
+    check_equal(status, 1, "exit status")
+    check(TILE_FILE + " changed on disk since it was opened; it was kept as it was." in text, "message: %r" % text)
+    check_same_bytes(fx.read_file(tile_path), theirs.to_bytes(), "TileMap.mpt as the other program wrote it")
+    collision = fx.starting_collision()
+    collision.segment("Pl", (100, 50), (180, 50))
+    check_same_bytes(fx.read_file(fx.map_file(context.cwd, "ColMap.mpc")), collision.to_bytes(), "ColMap.mpc saved")
+    recovered = fx.take_recovered(text)
+    check_same_bytes(recovered["TileMap.mpt"], fx.starting_layers().to_bytes(), "the editor's TileMap.mpt kept")
+
+
+def with_bytes(name, change):
+    """The fixture with map file name's bytes passed through change."""
+    def prepare(cwd):
+        path = fx.map_file(cwd, name)
+        fx.write_file(path, change(fx.read_file(path)))
+        return name
+    return prepare
+
+
+def set_int32(offset, value):
+    return lambda data: data[:offset] + struct.pack("<i", value) + data[offset + 4:]
+
+
+def big_endian(data):
+    return b"".join(data[i:i + 4][::-1] for i in range(0, len(data), 4))
+
+
+DAMAGED = [
+    ("negative shape count", with_bytes("ColMap.mpc", set_int32(8, -1)), "has a negative shape count (-1)"),
+    ("negative point count", with_bytes("ColMap.mpc", set_int32(4, -1)), "has a negative point count (-1)"),
+    ("huge point count", with_bytes("ColMap.mpc", set_int32(4, 0x7FFFFFFF)), "is shorter than the 2147483647 points"),
+    ("big-endian collision file", with_bytes("ColMap.mpc", big_endian), "has format number 16777216, not 1"),
+    ("tile file with trailing bytes", with_bytes("TileMap.mpt", lambda d: d + b"\1\2\3"),
+     "has 3 bytes after its last layer"),
+    ("tile file of format 7", with_bytes("TileMap.mpt", set_int32(0, 7)), "has format number 7, not 1"),
+]
+
+
+def case_damaged_originals_kept(context):
+    """Each damaged file: the editor says so on stderr and in its title, and after Esc the original bytes are in
+    the recovery folder it named, while the map saves as usual."""
+    for what, prepare, damage in DAMAGED:
+        xh.fresh_dir(context.cwd)
+        fx.write_fixture(context.cwd)
+        name = prepare(context.cwd)
+        original = fx.read_file(fx.map_file(context.cwd, name))
+        with context.session() as session:
+            program = et.start_editor(context, session)
+            title = session.window_title(program)
+            status = et.close_editor(session, program)
+        output = program.output()
+        sentence = "%s %s" % (os.path.join(fx.MAP_DIRECTORY, name), damage)
+        check(sentence in output, "%s: stderr %r should say %r" % (what, output, sentence))
+        check(title.startswith("mapeditor: " + sentence), "%s: window title %r" % (what, title))
+        check_equal(status, 0, what + ": exit status")
+        kept = KEPT_AT.search(output)
+        check(kept is not None, "%s: where the original is, in %r" % (what, output))
+        check("Saved %s over a file that could not be read whole" % os.path.join(fx.MAP_DIRECTORY, name) in output,
+              "%s: the save's word on it in %r" % (what, output))
+        check_equal(SAVED_OVER_AT.search(output).group(1), kept.group(1), what + ": the folder named at the save")
+        check_same_bytes(fx.read_file(os.path.join(kept.group(1), name)), original, what + ": the kept original")
+        check(fx.read_file(fx.map_file(context.cwd, name)) != original, what + ": the file was saved")
+
+
+CASES = {
+    "missing_folder_held": case_missing_folder_held,
+    "changed_while_open": case_changed_while_open,
+    "damaged_originals_kept": case_damaged_originals_kept,
+}
+
+if __name__ == "__main__":
+    xh.main(CASES)
