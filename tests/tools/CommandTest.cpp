@@ -269,6 +269,38 @@ TEST(CommandRoundTrip, ImportIntoAFolderAnEditorHasOpenIsRefused)
     EXPECT_EQ(fileBytes(target + "/TileMap.mpt"), fileBytes(Fixtures + "clean/TileMap.mpt"));
 }
 
+// Every writer into a map folder keeps out of one an editor holds, also one that was missing when the editor
+// took it; git's driver too, for the path git would write.
+TEST(CommandRoundTrip, WritersIntoAFolderAnEditorHasOpenAreRefused)
+{
+    std::string scratch = scratchFolder("locked_writers");
+    std::string target = scratch + "held";
+    std::string tiles = Fixtures + "clean/TileMap.mpt";
+    ASSERT_EQ(runProgram(maptool("export-tmx " + Fixtures + "clean " + scratch + "map.tmx" + Sheet), scratch).status, 0);
+    struct Case {
+        const char* name;
+        std::string command;
+        const char* subcommand;
+    } cases[] = {
+        {"import into the missing folder", "import-tmx " + scratch + "map.tmx " + target, "import-tmx"},
+        {"merge into it", "merge " + tiles + " " + tiles + " " + tiles + " " + target + "/TileMap.mpt", "merge"},
+        {"git's driver for a path in it", "git-merge " + tiles + " " + scratch + "ours.mpt " + tiles + " " + target +
+                                              "/TileMap.mpt", "git-merge"},
+    };
+    std::filesystem::copy_file(tiles, scratch + "ours.mpt");
+    FolderLock editor;
+    std::string problem;
+    ASSERT_TRUE(lockFolder(editor, target, problem));
+    for (const Case& c : cases) {
+        ProgramRun refused = runProgram(maptool(c.command), scratch);
+        EXPECT_EQ(refused.status, 2) << c.name;
+        EXPECT_EQ(refused.err, std::string("maptool ") + c.subcommand + ": " + target + " is open in another editor\n")
+            << c.name;
+        EXPECT_FALSE(std::filesystem::exists(target)) << c.name;
+    }
+    unlockFolder(editor);
+}
+
 // Through the program and real files: export, import into a new folder, and compare the bytes.
 TEST(CommandRoundTrip, ExportThenImportGivesBackBothFiles)
 {
