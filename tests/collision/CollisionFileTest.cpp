@@ -431,3 +431,43 @@ TEST_F(CollisionFileOnDisk, FailedSaveKeepsTheOldFile)
 }
 
 }  // namespace
+
+namespace {
+
+// The file's header as bytes: format, point count, shape count.
+std::vector<unsigned char> collisionHeader(std::int32_t format, std::int32_t points, std::int32_t shapes)
+{
+    std::vector<unsigned char> header;
+    putInt32(header, format);
+    putInt32(header, points);
+    putInt32(header, shapes);
+    return header;
+}
+
+// What a save of the file read unedited would lose: nothing for a file whose records are all there.
+TEST(CollisionFileDamage, NamesWhatASaveOfTheFileAsReadWouldLose)
+{
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> header;
+        std::uint64_t size;
+        std::string expected;
+    } cases[] = {
+        {"whole", collisionHeader(1, 2, 1), 12 + 16 + 20, ""},
+        {"empty file", {}, 0, ""},
+        {"cut in its header", {1, 0, 0, 0, 2}, 5, "is 5 bytes long, shorter than its 12-byte header"},
+        {"another format", collisionHeader(7, 2, 1), 48, "has format number 7, not 1"},
+        {"negative point count", collisionHeader(1, -1, 1), 48, "has a negative point count (-1)"},
+        {"negative shape count", collisionHeader(1, 2, -1), 48, "has a negative shape count (-1)"},
+        {"records missing", collisionHeader(1, 2, 1), 47,
+         "is shorter than the 2 points and 1 shapes its header counts: the records it lacks were left out"},
+        {"counts past any file", collisionHeader(1, INT_MAX, INT_MAX), 48,
+         "is shorter than the 2147483647 points and 2147483647 shapes its header counts: the records it lacks "
+         "were left out"},
+        {"bytes after the last record", collisionHeader(1, 2, 1), 51, "has 3 bytes after its last record"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(collisionFileDamage(c.header.data(), c.header.size(), c.size), c.expected) << c.name;
+}
+
+} // namespace
