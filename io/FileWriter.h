@@ -13,9 +13,12 @@ constexpr std::size_t TemporarySuffixLength = 6;
 
 // What became of a write. error is the errno of the first step that failed, 0 while none did. replaced turns true
 // once the new file took the target's place: a failure with replaced set is the folder's sync, after the rename.
+// problem is empty, or says why the writer refused a file of its own accord, as a phrase that completes a
+// sentence whose subject is the file ("is read-only"); error is then set too, to a fitting errno.
 struct WriteOutcome {
     int error = 0;
     bool replaced = false;
+    std::string problem;
 };
 
 // An open temporary file for path. target is the file really replaced: path with the symbolic links at its end
