@@ -22,7 +22,7 @@ struct WriteOutcome {
 };
 
 // An open temporary file for path. target is the file really replaced: path with the symbolic links at its end
-// followed, so that a link stays a link. fd is the temporary file, -1 before opening and after closing. Once
+// followed where they are safe to follow, so that a link stays a link. fd is the temporary file, -1 before opening and after closing. Once
 // outcome.error is set, writes do nothing and closing gives up and removes the temporary file.
 struct FileWriter {
     std::string path;
@@ -34,8 +34,10 @@ struct FileWriter {
 };
 
 // Creates a temporary file beside the target of path: exclusively, never through a link, with the old file's
-// permission bits (and owner and group where the process may set them), or 0666 less the umask for a new file.
-// False, with outcome.error set, when it cannot be created. A nonzero nameSeed makes the names tried predictable.
+// owner, group, permission bits, ACL and extended attributes, or 0666 less the umask for a new file. False, with
+// outcome.error set, when it cannot be created, and with outcome.problem too when the file itself is refused (see
+// io/FileKeeping.h: a link not safe to follow, a read-only or hard-linked file, an owner it cannot keep). A
+// nonzero nameSeed makes the names tried predictable.
 bool openFileWriter(FileWriter& writer, const std::string& path, std::uint64_t nameSeed = 0);
 
 // Appends size bytes.
