@@ -52,6 +52,7 @@ std::string folderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
+// Records the first failure only; problem, when given, says why the file itself is refused.
 void fail(FileWriter& writer, int error, const std::string& problem = std::string())
 {
     if (writer.outcome.error != 0) return;
