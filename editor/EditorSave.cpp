@@ -49,10 +49,11 @@ std::string fileSentence(const MapFileSave& file)
 {
     std::string reason = std::string(" (") + std::strerror(file.outcome.error) + ")";
     if (file.saved) return "Saved " + file.path + ".";
-    if (!file.outcome.problem.empty())
-        return file.path + " " + file.outcome.problem + (file.existed ? "; it was kept as it was." : "; no file was made there.");
     if (file.outcome.replaced) return "Saved " + file.path + ", but couldn't make sure it reached the disk" + reason + ".";
-    return "Couldn't save " + file.path + reason + (file.existed ? "; it was kept as it was." : "; no file was made there.");
+    std::string kept = file.existed ? "; it was kept as it was." : "; no file was made there.";
+    // a file the writer refused of its own accord: the sentence says what about the file made it refuse
+    if (!file.outcome.problem.empty()) return file.path + " " + file.outcome.problem + kept;
+    return "Couldn't save " + file.path + reason + kept;
 }
 
 } // namespace

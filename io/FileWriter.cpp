@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "io/ByteOrder.h"
+#include "io/FileKeeping.h"
 
 namespace {
 
@@ -51,29 +52,69 @@ std::string folderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
-// path with the symbolic links at its last component followed; a dangling link gives the path it names.
-bool followLinks(const std::string& path, std::string& target, int& error)
+// Records the first failure only; problem, when given, says why the file itself is refused.
+void fail(FileWriter& writer, int error, const std::string& problem = std::string())
 {
-    target = path;
+    if (writer.outcome.error != 0) return;
+    writer.outcome.error = error ? error : EIO;
+    writer.outcome.problem = problem;
+}
+
+// What one step along a map file's links found: a link to follow on, the end of the links, or a refusal.
+enum class LinkStep { Link, End, Refused };
+
+// Looks at what stands at path through descriptors of the link and of its folder, so that the link whose owner is
+// checked is the one read. A link gives its text in named; what cannot be looked at counts as the end, for the
+// temporary file's creation or the rename to report as they always did.
+LinkStep lookAtLink(const std::string& path, int linksBefore, std::string& named, int& error, std::string& problem)
+{
+    std::size_t slash = path.rfind('/');
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    int folder = open(folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return LinkStep::End;
+    // O_PATH opens nothing for reading: a FIFO at the end is looked at, never waited on
+    int entry = name.empty() ? -1 : openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat link {}, holder {};
+    LinkStep step = LinkStep::End;
+    if (entry >= 0 && fstat(entry, &link) == 0) {
+        if (!S_ISLNK(link.st_mode)) {
+            if (linksBefore > 0 && !linkEndMayBeWritten(path, link, error, problem)) step = LinkStep::Refused;
+        } else if (fstat(folder, &holder) != 0) {
+            error = errno;
+            step = LinkStep::Refused;
+        } else if (!linkMayBeFollowed(link, holder, linksBefore == 0, error, problem)) {
+            step = LinkStep::Refused;
+        } else {
+            std::vector<char> text(static_cast<std::size_t>(std::max<off_t>(link.st_size, 0)) + PATH_MAX + 1);
+            ssize_t length = readlinkat(entry, "", text.data(), text.size() - 1);
+            if (length < 0) error = errno;
+            else named.assign(text.data(), static_cast<std::size_t>(length));
+            step = length < 0 ? LinkStep::Refused : LinkStep::Link;
+        }
+    }
+    if (entry >= 0) close(entry);
+    close(folder);
+    return step;
+}
+
+// path with the symbolic links at its last component followed, each only where lookAtLink lets it be, and only to
+// a regular file; a dangling link gives the path it names. False, with the writer failed, when one may not be.
+bool followLinks(FileWriter& writer, const std::string& path)
+{
+    std::string target = path;
     for (int links = 0; links <= MaximumLinks; ++links) {
-        struct stat info;
-        if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
-        std::vector<char> text(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + PATH_MAX + 1);
-        ssize_t length = readlink(target.c_str(), text.data(), text.size() - 1);
-        if (length < 0) return error = errno, false;
-        std::string named(text.data(), static_cast<std::size_t>(length));
+        std::string named, problem;
+        int error = 0;
+        LinkStep step = lookAtLink(target, links, named, error, problem);
+        if (step == LinkStep::Refused) return fail(writer, error, problem), false;
+        if (step == LinkStep::End) return writer.target = target, true;
         // a relative link is read from the link's own folder
         if (!named.empty() && named[0] != '/' && target.find('/') != std::string::npos)
             named = folderOf(target) + "/" + named;
         target = named;
     }
-    error = ELOOP;
+    fail(writer, ELOOP);
     return false;
-}
-
-void fail(FileWriter& writer, int error)
-{
-    if (writer.outcome.error == 0) writer.outcome.error = error ? error : EIO;
 }
 
 // Writes all size bytes at once, resuming after interruptions and short writes.
@@ -96,11 +137,15 @@ void flushBuffer(FileWriter& writer)
     writer.buffer.clear();
 }
 
-// The new file gets what the old one had; a new name keeps the mode the kernel gave it (0666 less the umask).
+// The new file gets what the old one had, or the old one is refused; a new name keeps the mode the kernel gave it
+// (0666 less the umask).
 void carryPermissions(FileWriter& writer, const struct stat& old)
 {
-    if (fchown(writer.fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) return fail(writer, errno);
-    if (fchmod(writer.fd, old.st_mode & 07777) != 0) fail(writer, errno);
+    int error = 0;
+    std::string problem;
+    if (!fileMayBeReplaced(writer.target, old, error, problem) ||
+        !keepFileProperties(writer.fd, writer.target, old, error, problem))
+        fail(writer, error, problem);
 }
 
 // Makes the rename itself durable. A file system that cannot sync a folder says EINVAL; there is nothing more to do.
@@ -148,8 +193,7 @@ bool openFileWriter(FileWriter& writer, const std::string& path, std::uint64_t n
 {
     writer = FileWriter{};
     writer.path = path;
-    int error = 0;
-    if (!followLinks(path, writer.target, error)) return fail(writer, error), false;
+    if (!followLinks(writer, path)) return false;
     struct stat old;
     bool existed = stat(writer.target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     std::uint64_t seed = nameSeed ? nameSeed : randomSeed();

@@ -13,8 +13,8 @@ constexpr std::size_t TemporarySuffixLength = 6;
 
 // What became of a write. error is the errno of the first step that failed, 0 while none did. replaced turns true
 // once the new file took the target's place: a failure with replaced set is the folder's sync, after the rename.
-// problem is empty, or, for a file that was deliberately not written, a phrase that completes a sentence whose
-// subject is the file ("is read-only"); error is then set too.
+// problem is empty, or says why the writer refused a file of its own accord, as a phrase that completes a
+// sentence whose subject is the file ("is read-only"); error is then set too, to a fitting errno.
 struct WriteOutcome {
     int error = 0;
     bool replaced = false;
@@ -22,7 +22,7 @@ struct WriteOutcome {
 };
 
 // An open temporary file for path. target is the file really replaced: path with the symbolic links at its end
-// followed, so that a link stays a link. fd is the temporary file, -1 before opening and after closing. Once
+// followed where they are safe to follow, so that a link stays a link. fd is the temporary file, -1 before opening and after closing. Once
 // outcome.error is set, writes do nothing and closing gives up and removes the temporary file.
 struct FileWriter {
     std::string path;
@@ -34,8 +34,10 @@ struct FileWriter {
 };
 
 // Creates a temporary file beside the target of path: exclusively, never through a link, with the old file's
-// permission bits (and owner and group where the process may set them), or 0666 less the umask for a new file.
-// False, with outcome.error set, when it cannot be created. A nonzero nameSeed makes the names tried predictable.
+// owner, group, permission bits, ACL and extended attributes, or 0666 less the umask for a new file. False, with
+// outcome.error set, when it cannot be created, and with outcome.problem too when the file itself is refused (see
+// io/FileKeeping.h: a link not safe to follow, a read-only or hard-linked file, an owner it cannot keep). A
+// nonzero nameSeed makes the names tried predictable.
 bool openFileWriter(FileWriter& writer, const std::string& path, std::uint64_t nameSeed = 0);
 
 // Appends size bytes.

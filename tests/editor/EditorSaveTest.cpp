@@ -27,6 +27,12 @@ MapFileSave failedFile(const char* path, int error, bool existed = true)
     return {path, existed, false, {error, false, ""}};
 }
 
+// A file the writer would not replace, for the reason problem gives.
+MapFileSave refusedFile(const char* path, int error, const char* problem, bool existed = true)
+{
+    return {path, existed, false, {error, false, problem}};
+}
+
 struct MessageCase {
     const char* name;
     MapSaveReport report;
@@ -54,6 +60,21 @@ TEST(SaveFailureMessage, SaysWhatBecameOfEachFileAndWhereTheMapIs)
          {{{TilePath, true, false, {EIO, true, ""}}, savedFile(CollisionPath)}, Recovery, 0, ""},
          "Saved Data/Maps/Map1/TileMap.mpt, but couldn't make sure it reached the disk (Input/output error). Saved "
          "Data/Maps/Map1/ColMap.mpc. The unsaved map is in /home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
+        {"a read-only tile map and a planted link",
+         {{refusedFile(TilePath, EACCES, "is read-only"),
+           refusedFile(CollisionPath, EACCES, "is a link planted by another user (uid 1002) in a folder of uid 1000")},
+          Recovery, 0},
+         "Data/Maps/Map1/TileMap.mpt is read-only; it was kept as it was. Data/Maps/Map1/ColMap.mpc is a link planted "
+         "by another user (uid 1002) in a folder of uid 1000; it was kept as it was. The unsaved map is in "
+         "/home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
+        {"a planted link to no file yet",
+         {{savedFile(TilePath),
+           refusedFile(CollisionPath, EACCES, "is a link planted by another user (uid 1002) in a folder of uid 1000",
+                       false)},
+          Recovery, 0},
+         "Saved Data/Maps/Map1/TileMap.mpt. Data/Maps/Map1/ColMap.mpc is a link planted by another user (uid 1002) "
+         "in a folder of uid 1000; no file was made there. The unsaved map is in "
+         "/home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
         {"no recovery place either",
          {{failedFile(TilePath, EACCES), failedFile(CollisionPath, EACCES)}, "", EROFS, ""},
          "Couldn't save Data/Maps/Map1/TileMap.mpt (Permission denied); it was kept as it was. Couldn't save "

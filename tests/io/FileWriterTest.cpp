@@ -163,7 +163,8 @@ TEST_F(WriterFolder, ADanglingLinkGetsItsFileMade)
 
 TEST_F(WriterFolder, TheOldFilesModeIsKept)
 {
-    const mode_t modes[] = {0640, 0600, 0444, 0755};
+    // 0444 is not among them: a read-only file is refused, not replaced (see FileKeepingTest)
+    const mode_t modes[] = {0640, 0600, 0664, 0755};
     for (mode_t mode : modes) {
         std::string path = folder + "TileMap.mpt";
         ASSERT_TRUE(writeWholeFile(path, textBytes("old")));

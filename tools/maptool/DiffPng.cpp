@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "io/FileKeeping.h"
 #include "io/FileWriter.h"
 #include "tiles/TileSet.h"
 #include "tools/maptool/MapDiff.h"
@@ -209,13 +210,13 @@ bool writeDiffPng(const TileMap& oldTiles, const TileMap& newTiles, const Collis
     FileWriter writer;
     std::FILE* file = openFileWriterStream(writer, path);
     if (!file) {
-        reason = path + ": cannot be created (" + std::strerror(writer.outcome.error ? writer.outcome.error : EIO) + ")";
+        reason = writeFailureText(path, "cannot be created", writer.outcome);
         return false;
     }
     bool ok = streamDiffPng(render, oldTiles, shapeMarks(oldCollision, newCollision), file);
     if (!ok || std::ferror(file)) failFileWriter(writer, writer.outcome.error ? writer.outcome.error : EIO);
     if (std::fclose(file) != 0) failFileWriter(writer, errno);
     if (closeFileWriter(writer)) return true;
-    reason = path + ": could not be written whole (" + std::strerror(writer.outcome.error ? writer.outcome.error : EIO) + ")";
+    reason = writeFailureText(path, "could not be written whole", writer.outcome);
     return false;
 }

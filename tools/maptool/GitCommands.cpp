@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "collision/CollisionFile.h"
+#include "io/FileKeeping.h"
 #include "io/WholeFile.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/CommandSupport.h"
@@ -110,8 +111,8 @@ bool hasLine(const std::string& text, const std::string& wanted)
     return false;
 }
 
-// Appends the attribute lines that .gitattributes lacks; false when it could not be written.
-bool addAttributes(const std::string& top, bool& changed)
+// Appends the attribute lines that .gitattributes lacks; false, with reason, when it could not be written.
+bool addAttributes(const std::string& top, bool& changed, std::string& reason)
 {
     std::string path = top + "/.gitattributes";
     std::vector<unsigned char> bytes;
@@ -131,7 +132,10 @@ bool addAttributes(const std::string& top, bool& changed)
     if (!text.empty() && text.back() != '\n') text += "\n";
     text += added;
     changed = true;
-    return writeWholeFile(path, std::vector<unsigned char>(text.begin(), text.end()));
+    WriteOutcome outcome;
+    if (writeWholeFile(path, std::vector<unsigned char>(text.begin(), text.end()), &outcome)) return true;
+    reason = writeFailureText(path, "could not be written", outcome);
+    return false;
 }
 
 } // namespace
@@ -151,7 +155,8 @@ int runGitSetup(const CommandLine& line)
                         changed) &&
               setConfig(root, "merge.maptool.driver", program + " git-merge %O %A %B %P", changed);
     if (!ok) return failCommand("git-setup", root + ": git config could not be written");
-    if (!addAttributes(root, changed)) return failCommand("git-setup", root + "/.gitattributes: could not be written");
+    std::string reason;
+    if (!addAttributes(root, changed, reason)) return failCommand("git-setup", reason);
     std::printf(changed ? "git-setup: %s is set up\n" : "git-setup: %s was set up already; nothing changed\n",
                 root.c_str());
     return ExitDone;

@@ -9,6 +9,7 @@
 
 #include "io/ByteOrder.h"
 #include "collision/CollisionFile.h"
+#include "io/FileKeeping.h"
 #include "io/FileWriter.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/CommandSupport.h"
@@ -64,14 +65,17 @@ bool sameFileBytes(const std::string& a, const std::string& b)
     return same;
 }
 
-// Puts the bytes of from at to (through a temporary file); nothing to do when they are one path.
-bool copyFile(const std::string& from, const std::string& to)
+// Puts the bytes of from at to (through a temporary file); nothing to do when they are one path. outcome gets the
+// writer's.
+bool copyFile(const std::string& from, const std::string& to, WriteOutcome& outcome)
 {
     if (from == to) return true;
     std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) return outcome.error = errno, false;
     FileWriter writer;
-    if (!in || !openFileWriter(writer, to)) {
-        if (in) std::fclose(in);
+    if (!openFileWriter(writer, to)) {
+        std::fclose(in);
+        outcome = writer.outcome;
         return false;
     }
     unsigned char buffer[65536];
@@ -79,14 +83,17 @@ bool copyFile(const std::string& from, const std::string& to)
     bool read = !std::ferror(in);
     std::fclose(in);
     if (!read) failFileWriter(writer, EIO);
-    return closeFileWriter(writer);
+    bool written = closeFileWriter(writer);
+    outcome = writer.outcome;
+    return written;
 }
 
-// Streams the records of map into path in chunks, rather than building the whole file in memory first.
-bool writeCollisionResult(const CollisionMap& map, const std::string& path)
+// Streams the records of map into path in chunks, rather than building the whole file in memory first. outcome gets
+// the writer's.
+bool writeCollisionResult(const CollisionMap& map, const std::string& path, WriteOutcome& outcome)
 {
     FileWriter writer;
-    if (!openFileWriter(writer, path)) return false;
+    if (!openFileWriter(writer, path)) return outcome = writer.outcome, false;
     static unsigned char chunk[65536];
     unsigned char* end = chunk + sizeof chunk - CollisionShapeBytes;
     unsigned char* p = chunk;
@@ -106,7 +113,15 @@ bool writeCollisionResult(const CollisionMap& map, const std::string& path)
         if (p >= end) flush();
     }
     flush();
-    return closeFileWriter(writer);
+    bool written = closeFileWriter(writer);
+    outcome = writer.outcome;
+    return written;
+}
+
+// The merge's failure to write its result.
+int failedMergeWrite(const FileMerge& merge, const WriteOutcome& outcome)
+{
+    return failCommand("merge", writeFailureText(merge.out, "could not be written whole", outcome));
 }
 
 // Sizes that differ can merge only when a side did not change at all.
@@ -114,12 +129,12 @@ int mergeResizedTiles(const FileMerge& merge, const MapConfig& base, const MapCo
 {
     bool keepOurs = sameFileBytes(merge.ours, merge.theirs) || sameFileBytes(merge.base, merge.theirs);
     bool takeTheirs = !keepOurs && sameFileBytes(merge.base, merge.ours);
+    WriteOutcome outcome;
     if (keepOurs || takeTheirs) {
-        if (!copyFile(takeTheirs ? merge.theirs : merge.ours, merge.out))
-            return failCommand("merge", merge.out + ": could not be written whole");
+        if (!copyFile(takeTheirs ? merge.theirs : merge.ours, merge.out, outcome)) return failedMergeWrite(merge, outcome);
         return ExitDone;
     }
-    if (!copyFile(merge.ours, merge.out)) return failCommand("merge", merge.out + ": could not be written whole");
+    if (!copyFile(merge.ours, merge.out, outcome)) return failedMergeWrite(merge, outcome);
     auto size = [](const MapConfig& c) { return std::to_string(c.width) + " x " + std::to_string(c.height); };
     std::fprintf(stderr, "%s: conflict: the whole file: sizes differ (base %s, ours %s, theirs %s); kept ours\n",
                  merge.label.c_str(), size(base).c_str(), size(ours).c_str(), size(theirs).c_str());
@@ -160,7 +175,7 @@ int mergeTileFiles(const FileMerge& merge)
         },
         report);
     for (TileRowReader* reader : {&baseRows, &oursRows, &theirsRows}) closeTileRowReader(*reader);
-    if (!opened || !closeFileWriter(writer)) return failCommand("merge", merge.out + ": could not be written whole");
+    if (!opened || !closeFileWriter(writer)) return failedMergeWrite(merge, writer.outcome);
     for (const TileConflict& c : report.conflicts) {
         std::fprintf(stderr, "%s: conflict: %s cell (%d, %d): base %s, ours %s, theirs %s; kept ours\n",
                      merge.label.c_str(), TileLayerNames[c.layer], c.x, c.y, codeText(c.base).c_str(),
@@ -201,8 +216,10 @@ int mergeCollisionFiles(const FileMerge& merge)
     mergeCollisionRecords(base, result, theirs, report);
     closeCollisionRecords(base);
     closeCollisionRecords(theirs);
-    bool written = report.wholeFile ? copyFile(merge.ours, merge.out) : writeCollisionResult(result, merge.out);
-    if (!written) return failCommand("merge", merge.out + ": could not be written whole");
+    WriteOutcome outcome;
+    bool written = report.wholeFile ? copyFile(merge.ours, merge.out, outcome)
+                                    : writeCollisionResult(result, merge.out, outcome);
+    if (!written) return failedMergeWrite(merge, outcome);
     printCollisionReport(merge, report);
     return report.wholeFile || report.conflictCount ? ExitProblems : ExitDone;
 }

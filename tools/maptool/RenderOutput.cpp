@@ -14,6 +14,7 @@
 #include <mutex>
 #include <thread>
 
+#include "io/FileKeeping.h"
 #include "io/FileWriter.h"
 #include "io/WholeFile.h"
 #include "tools/maptool/PngStream.h"
@@ -260,10 +261,10 @@ bool finishFile(std::FILE* file, FileWriter& writer, bool ok)
     return closeFileWriter(writer);
 }
 
-// path's reason, with the system's reason for the first failed step.
+// path's reason, with the system's reason for the first failed step or why the writer refused the file.
 std::string failedWrite(const std::string& path, const char* what, const FileWriter& writer)
 {
-    return path + ": " + what + " (" + std::strerror(writer.outcome.error ? writer.outcome.error : EIO) + ")";
+    return writeFailureText(path, what, writer.outcome);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "collision/CollisionFile.h"
+#include "io/FileKeeping.h"
 #include "io/FileWriter.h"
 #include "io/FolderLock.h"
 #include "io/ReadableFile.h"
@@ -52,13 +53,15 @@ bool configMatches(const std::string& directory, const TileMap& map, std::string
            config.width == map.width && config.height == map.height;
 }
 
-// "FILE: could not be written (reason)", and which of the map's files were already replaced before it.
+// "FILE: could not be written (reason)", or why the writer refused it, and which of the map's files were already
+// replaced before it.
 std::string writeFailure(const std::string& directory, const char* file, const WriteOutcome& outcome,
                          const std::string& replaced)
 {
     std::string why = std::strerror(outcome.error ? outcome.error : EIO);
-    std::string reason = directory + file + (outcome.replaced ? ": replaced, but its folder could not be synced to the disk ("
-                                                              : ": could not be written (") + why + ")";
+    std::string reason = outcome.replaced
+                             ? directory + file + ": replaced, but its folder could not be synced to the disk (" + why + ")"
+                             : writeFailureText(directory + file, "could not be written", outcome);
     return replaced.empty() ? reason : reason + "; " + replaced + " already replaced";
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "io/ByteOrder.h"
+#include "io/FileKeeping.h"
 #include "io/FileWriter.h"
 #include "tiles/TileCode.h"
 #include "tiles/TileSet.h"
@@ -237,7 +238,7 @@ bool exportTmx(const std::string& path, const TileMap& map, const CollisionMap& 
     FileWriter writer;
     std::FILE* file = openFileWriterStream(writer, path);
     if (!file) {
-        reason = path + ": cannot be created (" + std::strerror(writer.outcome.error) + ")";
+        reason = writeFailureText(path, "cannot be created", writer.outcome);
         return false;
     }
     {
@@ -246,6 +247,6 @@ bool exportTmx(const std::string& path, const TileMap& map, const CollisionMap& 
     }
     if (std::fclose(file) != 0) failFileWriter(writer, errno);
     if (closeFileWriter(writer)) return true;
-    reason = path + ": could not be written whole (" + std::strerror(writer.outcome.error) + ")";
+    reason = writeFailureText(path, "could not be written whole", writer.outcome);
     return false;
 }
