@@ -63,7 +63,7 @@ TEST(SaveFailureMessage, SaysWhatBecameOfEachFileAndWhereTheMapIs)
         {"a read-only tile map and a planted link",
          {{refusedFile(TilePath, EACCES, "is read-only"),
            refusedFile(CollisionPath, EACCES, "is a link planted by another user (uid 1002) in a folder of uid 1000")},
-          Recovery, 0},
+          Recovery, 0, ""},
          "Data/Maps/Map1/TileMap.mpt is read-only; it was kept as it was. Data/Maps/Map1/ColMap.mpc is a link planted "
          "by another user (uid 1002) in a folder of uid 1000; it was kept as it was. The unsaved map is in "
          "/home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
@@ -71,7 +71,7 @@ TEST(SaveFailureMessage, SaysWhatBecameOfEachFileAndWhereTheMapIs)
          {{savedFile(TilePath),
            refusedFile(CollisionPath, EACCES, "is a link planted by another user (uid 1002) in a folder of uid 1000",
                        false)},
-          Recovery, 0},
+          Recovery, 0, ""},
          "Saved Data/Maps/Map1/TileMap.mpt. Data/Maps/Map1/ColMap.mpc is a link planted by another user (uid 1002) "
          "in a folder of uid 1000; no file was made there. The unsaved map is in "
          "/home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
