@@ -140,6 +140,26 @@ bool resolveSides(const std::string& oldArgument, const std::string& newArgument
     return readTileFileSize(oldArgument, oldSide.config, reason) && readTileFileSize(newArgument, newSide.config, reason);
 }
 
+// True when --png names a new .png file that is none of the inputs: the two sides' files, the maps they belong
+// to and their sheets; otherwise false with the reason, before anything is read.
+bool checkPictureOutput(const CommandLine& line, const DiffSide& oldSide, const DiffSide& newSide, std::string& reason)
+{
+    std::string out = optionValue(line, "--png", "");
+    // the bytes follow the name's format, as render's do
+    if (!hasExtension(out, ".png")) return reason = "--png: " + out + ": the picture is a PNG; name it .png", false;
+    std::string sheetPath = chosenSheetPath(line, parentDirectory(newSide.tilePath));
+    std::vector<CommandInput> inputs;
+    for (const DiffSide* side : {&oldSide, &newSide}) {
+        std::vector<CommandInput> map = mapDirectoryInputs(parentDirectory(side->tilePath), sheetPath);
+        inputs.insert(inputs.end(), map.begin(), map.end());
+        inputs.push_back({side->tilePath, "the map file"});
+        inputs.push_back({side->collisionPath, "the map file"});
+    }
+    if (checkOutputIsNoInput(out, inputs, reason)) return true;
+    reason = "--png: " + reason;
+    return false;
+}
+
 bool writePicture(const CommandLine& line, const DiffSide& oldSide, const DiffSide& newSide, bool withCollision,
                   std::string& reason)
 {
@@ -186,6 +206,7 @@ int runMapDiff(const CommandLine& line)
     if (!resolveSides(diff.oldPath, diff.newPath, oldSide, newSide, kind, reason)) return failCommand("diff", reason);
     if (line.values.count("--png") && kind == MapFileKind::Collision)
         return failCommand("diff", "--png: a collision file alone has no map to draw it on; compare the directories");
+    if (line.values.count("--png") && !checkPictureOutput(line, oldSide, newSide, reason)) return failCommand("diff", reason);
     bool directories = kind == MapFileKind::Unknown;
     if (directories) {
         diff.hasConfig = true;
