@@ -93,17 +93,6 @@ bool diffCollisionFiles(MapDiff& diff, const DiffSide& oldSide, const DiffSide& 
     return true;
 }
 
-// True when path is missing (an empty map) or a file the editor would read; otherwise false with the reason.
-bool readableOrMissing(const std::string& path, std::string& reason)
-{
-    ReadableFile opened;
-    std::string problem;
-    FileOpening opening = openReadableFile(path, AnyFileSize, opened, problem);
-    closeReadableFile(opened);
-    if (opening == FileOpening::Refused) reason = path + " " + problem;
-    return opening != FileOpening::Refused;
-}
-
 // Fills the sides from the two arguments: directories, or two files of one kind.
 bool resolveSides(const std::string& oldArgument, const std::string& newArgument, DiffSide& oldSide, DiffSide& newSide,
                   MapFileKind& kind, std::string& reason)
@@ -126,8 +115,8 @@ bool resolveSides(const std::string& oldArgument, const std::string& newArgument
         mapDirectoryArgument(newArgument, newDir, reason);
         oldSide = {oldDir + TileMapFileName, oldDir + CollisionFileName, {}};
         newSide = {newDir + TileMapFileName, newDir + CollisionFileName, {}};
-        return readDirectoryConfig(oldDir, oldSide.config, reason) && readDirectoryConfig(newDir, newSide.config, reason) &&
-               readableOrMissing(oldSide.tilePath, reason) && readableOrMissing(newSide.tilePath, reason);
+        // a map the editor refuses to open has no cells to compare: read with the wrong size they come out scrambled
+        return readDirectorySize(oldDir, oldSide.config, reason) && readDirectorySize(newDir, newSide.config, reason);
     }
     kind = kindOfFile(oldArgument);
     if (kind == MapFileKind::Unknown || kindOfFile(newArgument) != kind) {
