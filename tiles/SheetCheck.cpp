@@ -23,6 +23,7 @@ struct SheetHeader {
     std::uint64_t pixelBytes = 0;
     std::uint64_t gain = 1;         // 1 for stored pixels
     std::uint64_t headerBytes = 0;  // what comes before the pixels and holds none of them
+    std::uint64_t usedBytes = 0;    // the bytes of the file a decoder reads: the rest is never looked at
 };
 
 std::uint32_t big16(const std::vector<unsigned char>& b, std::size_t at) { return b[at] << 8 | b[at + 1]; }
@@ -52,6 +53,7 @@ bool readBmp(const std::vector<unsigned char>& b, std::uint64_t fileSize, SheetH
     header.height = layout.height;
     header.pixelBytes = bmpPixelBytes(layout);
     header.headerBytes = layout.pixelOffset;
+    header.usedBytes = layout.pixelOffset + header.pixelBytes;
     return true;
 }
 
@@ -76,9 +78,10 @@ std::string sizeText(long long width, long long height)
     return std::to_string(width) + " x " + std::to_string(height);
 }
 
-// The header among the file's first bytes judged against the size bound and the file's size.
+// The header among the file's first bytes judged against the size bound and the file's size; usedBytes is how
+// much of the file a decoder reads.
 bool checkSheetHeader(const std::string& path, const std::vector<unsigned char>& bytes, std::uint64_t fileSize,
-                      std::string& problem)
+                      std::uint64_t& usedBytes, std::string& problem)
 {
     SheetFormat format = sheetFormatOf(path);
     std::string extension = lowerExtension(path);
@@ -86,7 +89,8 @@ bool checkSheetHeader(const std::string& path, const std::vector<unsigned char>&
     bool read = false;
     if (format == SheetFormat::Bmp) read = readBmp(bytes, fileSize, header, problem);
     else if (format == SheetFormat::Png) read = readPng(bytes, header, problem);
-    // the library's loaders of these wrote past their buffers on tiny crafted files, run under valgrind
+    // under valgrind, the library's loaders of these wrote past their buffers (TGA, LBM) or read memory never
+    // written (PCX) on tiny crafted files
     else if (extension == "pcx" || extension == "tga" || extension == "lbm")
         problem = "is named ." + extension + "; " + upperText(extension) + " sheets are not read: give a BMP or PNG sheet";
     else problem = "is not named as a BMP or PNG file";
@@ -98,19 +102,23 @@ bool checkSheetHeader(const std::string& path, const std::vector<unsigned char>&
     std::uint64_t pixelFileBytes = fileSize > header.headerBytes ? fileSize - header.headerBytes : 0;
     if (header.pixelBytes > header.gain * pixelFileBytes)
         return problem = claimed + ", more than its " + std::to_string(fileSize) + " bytes can hold", false;
+    usedBytes = header.usedBytes ? header.usedBytes : fileSize;
+    if (usedBytes > MaxSheetFileBytes)
+        return problem = "is " + std::to_string(usedBytes) + " bytes, more than any sheet of " +
+                         sizeText(MaxSheetSide, MaxSheetSide) + " pixels needs", false;
     return true;
 }
 
 // Opens path and checks its header; the file stays open for the caller on success.
 bool openCheckedSheet(const std::string& path, ReadableFile& file, std::vector<unsigned char>& header,
-                      std::string& problem)
+                      std::uint64_t& usedBytes, std::string& problem)
 {
     FileOpening opening = openReadableFile(path, AnyFileSize, file, problem);
     if (opening == FileOpening::Missing) problem = "does not exist";
     if (opening != FileOpening::Opened) return false;
     header.resize(static_cast<std::size_t>(std::min<std::uint64_t>(file.size, HeaderBytes)));
     header.resize(header.empty() ? 0 : std::fread(header.data(), 1, header.size(), file.file));
-    if (checkSheetHeader(path, header, file.size, problem)) return true;
+    if (checkSheetHeader(path, header, file.size, usedBytes, problem)) return true;
     closeReadableFile(file);
     return false;
 }
@@ -129,7 +137,8 @@ bool checkSheetFile(const std::string& path, std::string& problem)
 {
     ReadableFile file;
     std::vector<unsigned char> header;
-    if (!openCheckedSheet(path, file, header, problem)) return false;
+    std::uint64_t usedBytes = 0;
+    if (!openCheckedSheet(path, file, header, usedBytes, problem)) return false;
     closeReadableFile(file);
     return true;
 }
@@ -138,10 +147,15 @@ bool readSheetFile(const std::string& path, std::vector<unsigned char>& bytes, s
 {
     ReadableFile file;
     bytes.clear();
-    if (!openCheckedSheet(path, file, bytes, problem)) return false;
-    std::size_t held = bytes.size();
-    bytes.resize(static_cast<std::size_t>(file.size));
-    std::size_t got = held + (file.size > held ? std::fread(bytes.data() + held, 1, bytes.size() - held, file.file) : 0);
+    std::uint64_t usedBytes = 0;
+    if (!openCheckedSheet(path, file, bytes, usedBytes, problem)) {
+        bytes.clear();
+        return false;
+    }
+    // the header read holds at most 64 KiB, perhaps more than the decoder uses
+    std::size_t held = std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(usedBytes));
+    bytes.resize(static_cast<std::size_t>(usedBytes));
+    std::size_t got = held + (usedBytes > held ? std::fread(bytes.data() + held, 1, bytes.size() - held, file.file) : 0);
     closeReadableFile(file);
     if (got == bytes.size()) return true;
     bytes.clear();

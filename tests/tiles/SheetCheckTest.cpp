@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/TempDir.h"
 #include "tiles/SheetCheck.h"
@@ -173,6 +174,23 @@ TEST(SheetFilesThatAreNoFiles, AreRefusedWithoutWaiting)
     std::filesystem::create_directory(root.folder() + "folder.bmp");
     EXPECT_FALSE(checkSheetFile(root.folder() + "folder.bmp", problem));
     EXPECT_EQ(problem, "is a folder, not a file");
+}
+
+// A PNG is read whole: one of 2 GiB (sparse here) is refused before a byte of its body is read.
+TEST(SheetFilesLargerThanAnySheet, AreRefusedBeforeTheyAreRead)
+{
+    TempDir root("sheetcheck-");
+    ASSERT_FALSE(root.path().empty());
+    std::string path = root.folder() + "huge.png";
+    Bytes bytes = png(256, 256, 200);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(truncate(path.c_str(), 1ll << 31), 0);
+    std::string problem;
+    EXPECT_FALSE(checkSheetFile(path, problem));
+    EXPECT_EQ(problem, "is 2147483648 bytes, more than any sheet of 16384 x 16384 pixels needs");
+    std::vector<unsigned char> read;
+    EXPECT_FALSE(readSheetFile(path, read, problem));
+    EXPECT_TRUE(read.empty());
 }
 
 // A BMP the library itself writes, the check lets through; its PCX and TGA files are refused by their name,
