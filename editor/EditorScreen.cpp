@@ -8,8 +8,8 @@
 #include "editor/EditorSave.h"
 #include "gui/Button.h"
 #include "io/FolderLock.h"
+#include "tiles/BmpSheet.h"
 #include "tiles/TileMap.h"
-#include "tiles/SheetCheck.h"
 #include "tiles/TileMapFile.h"
 #include "tiles/TileSet.h"
 
@@ -75,11 +75,10 @@ EditorScreen::~EditorScreen()
 
 void EditorScreen::loadTileSheet()
 {
-    // A missing or unreadable sheet leaves the table empty: no palette, no painting, no tiles drawn. The loader
-    // trusts the size in the header and blocks on a FIFO, so it sees only files that passed the check.
+    // A missing or unreadable sheet leaves the table empty: no palette, no painting, no tiles drawn. The sheet is
+    // decoded by our own code from checked bytes: the library's loader trusted its header and its runs.
     std::string problem;
-    if (!checkSheetFile(tileSheetPath, problem)) return;
-    BITMAP* sheet = load_bitmap(tileSheetPath.c_str(), nullptr);
+    BITMAP* sheet = loadBmpSheet(tileSheetPath, problem);
     if (sheet) tileSets[0] = createTileSet(sheet);
 }
 

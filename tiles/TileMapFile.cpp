@@ -27,11 +27,11 @@ void readLayer(std::int16_t* cells, std::size_t count, const unsigned char* byte
     std::fill(cells + filled, cells + count, std::int16_t(0));
 }
 
-// The format number 1, then the map's width and height.
+// The format number, then the map's width and height.
 std::vector<unsigned char> headerBytes(const TileMap& map)
 {
     std::vector<unsigned char> bytes;
-    putInt32(bytes, 1);
+    putInt32(bytes, TileMapFormatNumber);
     putInt32(bytes, map.width);
     putInt32(bytes, map.height);
     return bytes;

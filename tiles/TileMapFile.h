@@ -17,6 +17,8 @@ constexpr const char* EditorMapDirectory = "Data/Maps/Map1/";
 
 // Size of the header of "TileMap.mpt": format number 1, width and height, 32-bit little-endian each.
 constexpr std::size_t TileMapHeaderSize = 12;
+// The format number that starts the header: the one format there is.
+constexpr std::int32_t TileMapFormatNumber = 1;
 
 // Why a map directory's tiles were not loaded. file is the path at fault (directory + "Map.cfg" or
 // + "TileMap.mpt"); record the place in it: a key or line of Map.cfg as MapConfigProblem names them,

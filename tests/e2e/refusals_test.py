@@ -1,7 +1,8 @@
 """End-to-end checks of the maps the editor refuses to open rather than damage: a tile file of another size than
 Map.cfg gives, map files that are FIFOs, folders, devices, unreadable or absurdly large, and a folder another
 editor has open. Each refusal is one message naming the file and the reason, status 1, and every file left as it
-was. An odd tile sheet only loses the palette: the editor works on as without a sheet."""
+was. An odd tile sheet (a FIFO, one claiming too much, one the library's loader could not read safely) only loses
+the palette: the editor works on as without a sheet."""
 import os
 import shutil
 import subprocess
@@ -21,6 +22,8 @@ DEFAULT_SIZE = "128 x 128"
 REFUSED_STATUS = 1
 # A refused start must show its message this soon: a loader stuck on a FIFO or a device would not.
 MESSAGE_SECONDS = 10
+# The crafted sheets of the sheet tests, each named after its condition.
+SHEET_FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tiles", "fixtures")
 
 
 def map_path(context, name):
@@ -203,6 +206,13 @@ def sheet_claiming_65536_square(path):
     fx.write_file(path, bytes(data))
 
 
+def sheet_fixture(name):
+    """Puts the crafted sheet name in place of the fixture's sheet."""
+    def prepare(path):
+        shutil.copyfile(os.path.join(SHEET_FIXTURES, name), path)
+    return prepare
+
+
 def case_second_editor(context):
     """While one editor has the folder open a second one says so and ends without writing; the first one still
     saves its edits."""
@@ -234,6 +244,9 @@ CASES.update({
     "bom_with_matching_size": case_bom_with_matching_size,
     "sheet_fifo": sheet_case(sheet_fifo),
     "sheet_claiming_65536_square": sheet_case(sheet_claiming_65536_square),
+    # the library's run-length decoder wrote past its rows on this one and the editor hung in its exit
+    "sheet_rle8_runs_past_rows": sheet_case(sheet_fixture("sheet_rle8_runs_past_rows.bmp")),
+    "sheet_pixels_start_past_end": sheet_case(sheet_fixture("sheet_pixels_start_past_end.bmp")),
     "second_editor": case_second_editor,
 })
 

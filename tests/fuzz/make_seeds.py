@@ -174,10 +174,44 @@ CHECK_SEEDS = {
     "not_utf8_config.bin": folder(b"Name = \xff\nWidth = 2\n", b"", b""),
 }
 
+def bmp(width, height, bits, compression=0, colours=0, pixels=None, masks=b"", offset=None):
+    """A Windows BMP; pixels default to a pattern of the rows' size."""
+    stride = (width * bits + 31) // 32 * 4
+    pixels = bytes((i * 73 + 11) & 255 for i in range(stride * height)) if pixels is None else pixels
+    palette = b"".join(bytes((i * 7 & 255, i * 13 & 255, i * 29 & 255, 0)) for i in range(colours))
+    start = 54 + len(masks) + len(palette)
+    header = struct.pack("<2sIHHI", b"BM", start + len(pixels), 0, 0, start if offset is None else offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, compression, len(pixels), 0, 0, colours, 0)
+    return header + info + masks + palette + pixels
+
+
+def os2_bmp(width, height, bits, colours):
+    stride = (width * bits + 31) // 32 * 4
+    palette = b"".join(bytes((i, 255 - i, i * 3 & 255)) for i in range(colours))
+    pixels = bytes(i % max(colours, 1) for i in range(stride * height))
+    header = struct.pack("<2sIHHI", b"BM", 26 + len(palette) + len(pixels), 0, 0, 26 + len(palette))
+    return header + struct.pack("<IHHHH", 12, width, height, 1, bits) + palette + pixels
+
+
+BMP_SEEDS = {
+    "bits1_17x3.bmp": bmp(17, 3, 1, colours=2),
+    "bits4_7x5.bmp": bmp(7, 5, 4, colours=16),
+    "bits8_16x16.bmp": bmp(16, 16, 8, colours=256),
+    "bits16_5x3.bmp": bmp(5, 3, 16),
+    "bits16_masked_565.bmp": bmp(6, 3, 16, 3, masks=struct.pack("<3I", 0xF800, 0x07E0, 0x001F)),
+    "bits24_17x3.bmp": bmp(17, 3, 24),
+    "bits32_masked.bmp": bmp(3, 2, 32, 3, masks=struct.pack("<3I", 0xFF0000, 0xFF00, 0xFF)),
+    "os2_bits8.bmp": os2_bmp(5, 3, 8, 20),
+    "rle8.bmp": bmp(16, 16, 8, 1, colours=256, pixels=b"\xff\x07" * 20 + b"\x00\x01"),
+    "pixels_past_end.bmp": bmp(4, 4, 24, offset=0x7FFFFFF0),
+    "short_rows.bmp": bmp(16, 16, 24)[:300],
+}
+
 TARGETS = {
     "fuzz_collision_file": COLLISION_SEEDS,
     "fuzz_tile_map_file": TILE_SEEDS,
     "fuzz_map_config": CONFIG_SEEDS,
+    "fuzz_bmp_sheet": BMP_SEEDS,
     "fuzz_import_tmx": TMX_SEEDS,
     "fuzz_check_map": CHECK_SEEDS,
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/TempDir.h"
 #include "tiles/SheetCheck.h"
@@ -32,6 +33,13 @@ Bytes bmp(long long width, long long height, std::size_t pixelBytes, std::uint32
     }
     b.resize(b.size() + pixelBytes, 0x40);
     return b;
+}
+
+// bytes with the 32-bit field at offset set to value.
+Bytes withField(Bytes bytes, std::size_t offset, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<unsigned char>(value >> (8 * i));
+    return bytes;
 }
 
 Bytes pcx(int width, int height, std::size_t dataBytes)
@@ -99,23 +107,35 @@ const SheetCase SheetCases[] = {
     {"BMP version 5 header", "s.bmp", bmp(16, 16, 16 * 48, 124), "has a BMP header of 124 bytes, which is not read"},
     {"BMP of 7 bits", "s.bmp", bmp(16, 16, 16 * 48, 40, 7), "has 7 bits per pixel, which BMP does not know"},
     {"BMP named file that is not one", "s.bmp", Bytes{'G', 'I', 'F', '8', '9', 'a'}, "is not a BMP file"},
-    {"PCX 256 square", "s.pcx", pcx(256, 256, 6000), ""},
-    {"PCX claiming 20000 wide", "s.pcx", pcx(20000, 16, 100), "claims 20000 x 16 pixels, more than 16384 x 16384"},
-    {"PCX claiming more than it holds", "s.pcx", pcx(4096, 4096, 100), "claims 4096 x 4096 pixels, more than its 228 bytes can hold"},
-    {"TGA stored", "s.tga", tga(16, 16, 2, 768), ""},
-    {"TGA run-length coded", "s.tga", tga(256, 256, 10, 1600), ""},
-    {"TGA claiming 65535 square", "s.tga", tga(65535, 65535, 10, 100), "claims 65535 x 65535 pixels, more than 16384 x 16384"},
-    {"TGA stored but short", "s.tga", tga(16, 16, 2, 767), "claims 16 x 16 pixels, more than its 785 bytes can hold"},
-    {"TGA of an unknown type", "s.tga", tga(16, 16, 32, 768), "is not a TGA image of a type that is read"},
-    {"LBM packed", "s.lbm", lbm(256, 256, true, 1200), ""},
-    {"LBM claiming 40000 wide", "s.lbm", lbm(40000, 16, true, 100), "claims 40000 x 16 pixels, more than 16384 x 16384"},
+    {"BMP run-length coded at 8 bits", "s.bmp", withField(bmp(16, 16, 1024, 40, 8), 30, 1), "is a run-length coded BMP, which is not read"},
+    {"BMP run-length coded at 4 bits", "s.bmp", withField(bmp(16, 16, 1024, 40, 4), 30, 2), "is a run-length coded BMP, which is not read"},
+    {"BMP of JPEG rows", "s.bmp", withField(bmp(16, 16, 16 * 48), 30, 4), "has 24-bit rows of compression 4, which is not read"},
+    {"BMP masked at 24 bits", "s.bmp", withField(bmp(16, 16, 16 * 48 + 12), 30, 3), "has 24-bit rows of compression 3, which is not read"},
+    {"BMP of unknown masks", "s.bmp", withField(withField(bmp(16, 16, 16 * 32 + 12, 40, 16), 30, 3), 54, 0xF00),
+     "has 16-bit colour masks F00, 40404040, 40404040, which are not read"},
+    {"BMP pixels past its end", "s.bmp", withField(bmp(16, 16, 16 * 48), 10, 0x7FFFFFF0),
+     "puts its pixels at byte 2147483632, past its end at byte 822"},
+    {"BMP pixels inside its header", "s.bmp", withField(bmp(16, 16, 16 * 48), 10, 40), "puts its pixels at byte 40, inside its headers"},
+    {"BMP pixels past their end", "s.bmp", withField(bmp(16, 16, 16 * 48 + 40), 10, 100),
+     "claims 16 x 16 pixels, more than its 862 bytes can hold"},
+    {"BMP of 8 bits without colours", "s.bmp", bmp(16, 16, 256, 40, 8), "has 8 bits per pixel but no colour table"},
+    {"PCX 256 square", "s.pcx", pcx(256, 256, 6000), "is named .pcx; PCX sheets are not read: give a BMP or PNG sheet"},
+    {"PCX claiming 20000 wide", "s.pcx", pcx(20000, 16, 100), "is named .pcx; PCX sheets are not read: give a BMP or PNG sheet"},
+    {"PCX claiming more than it holds", "s.pcx", pcx(4096, 4096, 100), "is named .pcx; PCX sheets are not read: give a BMP or PNG sheet"},
+    {"TGA stored", "s.tga", tga(16, 16, 2, 768), "is named .tga; TGA sheets are not read: give a BMP or PNG sheet"},
+    {"TGA run-length coded", "s.tga", tga(256, 256, 10, 1600), "is named .tga; TGA sheets are not read: give a BMP or PNG sheet"},
+    {"TGA claiming 65535 square", "s.tga", tga(65535, 65535, 10, 100), "is named .tga; TGA sheets are not read: give a BMP or PNG sheet"},
+    {"TGA stored but short", "s.tga", tga(16, 16, 2, 767), "is named .tga; TGA sheets are not read: give a BMP or PNG sheet"},
+    {"TGA of an unknown type", "s.tga", tga(16, 16, 32, 768), "is named .tga; TGA sheets are not read: give a BMP or PNG sheet"},
+    {"LBM packed", "s.lbm", lbm(256, 256, true, 1200), "is named .lbm; LBM sheets are not read: give a BMP or PNG sheet"},
+    {"LBM claiming 40000 wide", "s.lbm", lbm(40000, 16, true, 100), "is named .lbm; LBM sheets are not read: give a BMP or PNG sheet"},
     {"LBM without a bitmap header", "s.lbm", Bytes{'F', 'O', 'R', 'M', 0, 0, 0, 4, 'I', 'L', 'B', 'M'},
-     "has no LBM bitmap header where it can be checked"},
+     "is named .lbm; LBM sheets are not read: give a BMP or PNG sheet"},
     {"PNG 256 square", "s.png", png(256, 256, 200), ""},
     {"PNG claiming 100000 square", "s.png", png(100000, 100000, 200), "claims 100000 x 100000 pixels, more than 16384 x 16384"},
     {"PNG claiming more than deflate can give", "s.png", png(16384, 16384, 0),
      "claims 16384 x 16384 pixels, more than its 33 bytes can hold"},
-    {"unknown format", "s.gif", Bytes{'G', 'I', 'F'}, "is not named as a BMP, PCX, TGA, LBM or PNG file"},
+    {"unknown format", "s.gif", Bytes{'G', 'I', 'F'}, "is not named as a BMP or PNG file"},
 };
 
 class SheetFiles : public testing::TestWithParam<SheetCase> {};
@@ -156,8 +176,26 @@ TEST(SheetFilesThatAreNoFiles, AreRefusedWithoutWaiting)
     EXPECT_EQ(problem, "is a folder, not a file");
 }
 
-// Whatever the library itself writes, the check lets through.
-TEST(SheetFilesOfTheLibrary, PassTheCheck)
+// A PNG is read whole: one of 2 GiB (sparse here) is refused before a byte of its body is read.
+TEST(SheetFilesLargerThanAnySheet, AreRefusedBeforeTheyAreRead)
+{
+    TempDir root("sheetcheck-");
+    ASSERT_FALSE(root.path().empty());
+    std::string path = root.folder() + "huge.png";
+    Bytes bytes = png(256, 256, 200);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(truncate(path.c_str(), 1ll << 31), 0);
+    std::string problem;
+    EXPECT_FALSE(checkSheetFile(path, problem));
+    EXPECT_EQ(problem, "is 2147483648 bytes, more than any sheet of 16384 x 16384 pixels needs");
+    std::vector<unsigned char> read;
+    EXPECT_FALSE(readSheetFile(path, read, problem));
+    EXPECT_TRUE(read.empty());
+}
+
+// A BMP the library itself writes, the check lets through; its PCX and TGA files are refused by their name,
+// since the library's loaders of those formats are not used.
+TEST(SheetFilesOfTheLibrary, PassTheCheckAsBmpOnly)
 {
     TempDir root("sheetcheck-");
     ASSERT_FALSE(root.path().empty());
@@ -167,7 +205,7 @@ TEST(SheetFilesOfTheLibrary, PassTheCheck)
         std::string path = root.folder() + name;
         ASSERT_EQ(save_bitmap(path.c_str(), sheet, nullptr), 0) << name;
         std::string problem;
-        EXPECT_TRUE(checkSheetFile(path, problem)) << name << ": " << problem;
+        EXPECT_EQ(checkSheetFile(path, problem), std::string(name) == "sheet.bmp") << name << ": " << problem;
     }
     destroy_bitmap(sheet);
 }

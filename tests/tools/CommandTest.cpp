@@ -9,6 +9,12 @@ namespace {
 
 const std::string Fixtures = MAPTOOL_FIXTURES;
 const std::string Sheet = " --sheet " + Fixtures + "sheet_8_tiles.bmp";
+// The crafted sheets that the library's loader read past its buffers or stalled on.
+const std::string Rle8Sheet = " --sheet " SHEET_FIXTURES "sheet_rle8_runs_past_rows.bmp";
+const std::string Rle4Sheet = " --sheet " SHEET_FIXTURES "sheet_rle4_runs_past_rows.bmp";
+const std::string FarPixelsSheet = " --sheet " SHEET_FIXTURES "sheet_pixels_start_past_end.bmp";
+const char RunLengthRefusal[] = "cannot read the tile sheet: it is a run-length coded BMP, which is not read";
+const char FarPixelsRefusal[] = "cannot read the tile sheet: it puts its pixels at byte 2147483632, past its end at byte 822";
 
 const CommandCase CommandCases[] = {
     {"NoCommand", "", 2, "", "usage: maptool COMMAND"},
@@ -72,6 +78,20 @@ const CommandCase CommandCases[] = {
     {"ExportDataAfterEquals", "export-tmx " + Fixtures + "clean out.tmx --data=base64" + Sheet, 0, "", ""},
     {"ExportDataMissing", "export-tmx " + Fixtures + "clean out.tmx" + Sheet + " --data", 2, "", "option --data needs a value"},
     {"ImportTakesNoSheet", "import-tmx --sheet x a.tmx out", 2, "", "maptool import-tmx: unknown option --sheet"},
+    {"CheckTileFormatNumber", "check " + Fixtures + "tiles_format_number_2" + Sheet, 1,
+     "tiles_format_number_2/TileMap.mpt: header: format number 2, where the only format is 1", ""},
+    {"CheckCollisionFormatNumber", "check --json " + Fixtures + "collision_format_number_2" + Sheet, 1,
+     "{\"errors\": 1,", ""},
+    {"CheckRle8Sheet", "check " + Fixtures + "clean" + Rle8Sheet, 2, "", RunLengthRefusal},
+    {"RenderRle8Sheet", "render " + Fixtures + "clean out.png" + Rle8Sheet, 2, "", RunLengthRefusal},
+    {"ExportRle8Sheet", "export-tmx " + Fixtures + "clean out.tmx" + Rle8Sheet, 2, "", RunLengthRefusal},
+    {"DiffPngRle8Sheet", "diff " + Fixtures + "clean " + Fixtures + "clean --png out.png" + Rle8Sheet, 2, "",
+     RunLengthRefusal},
+    {"CheckRle4Sheet", "check " + Fixtures + "clean" + Rle4Sheet, 2, "", RunLengthRefusal},
+    {"CheckFarPixelsSheet", "check " + Fixtures + "clean" + FarPixelsSheet, 2, "", FarPixelsRefusal},
+    {"RenderFarPixelsSheet", "render " + Fixtures + "clean out.bmp" + FarPixelsSheet, 2, "", FarPixelsRefusal},
+    {"CheckPcxSheet", "check " + Fixtures + "clean --sheet " SHEET_FIXTURES "sheet_pcx_format.pcx", 2, "",
+     "sheet_pcx_format.pcx: cannot read the tile sheet: it is named .pcx; PCX sheets are not read: give a BMP or PNG sheet"},
 };
 
 class Commands : public testing::TestWithParam<CommandCase> {};

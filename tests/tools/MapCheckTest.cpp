@@ -64,6 +64,7 @@ const FixtureCase FixtureCases[] = {
     {"tiles_long", {"TileMap.mpt: file: 1046 bytes where Map.cfg's 16 x 8 needs 1036; the last 10 are ignored"}},
     {"tiles_foreign_header",
      {"TileMap.mpt: header: is a 128 x 128 map, but Map.cfg gives 16 x 8"}},
+    {"tiles_format_number_2", {"TileMap.mpt: header: format number 2, where the only format is 1"}},
     {"tiles_cells_naming_no_tile",
      {"TileMap.mpt: B2 cell (3, 0): code 0x0008 names no tile: tile 8 is past the sheet's 8 tiles",
       "TileMap.mpt: F1 cell (2, 1): code 0x0105 names no tile: tile set 1 is never loaded",
@@ -81,6 +82,7 @@ const FixtureCase FixtureCases[] = {
      {"ColMap.mpc: header: shape count 2147483647 needs 42949672940 bytes but 120 follow; only the 6 whole shapes "
       "are read"}},
     {"collision_negative_count", {"ColMap.mpc: header: point count -5 is negative; read as no points"}},
+    {"collision_format_number_2", {"ColMap.mpc: header: format number 2, where the only format is 1"}},
     {"collision_trailing_bytes", {"ColMap.mpc: file: 3 bytes after the last shape are ignored"}},
     {"collision_bad_index",
      {"ColMap.mpc: shape 6: point B index 9 is outside the list of the 5 points",

@@ -29,6 +29,8 @@ class RenderFixture : public testing::Test {
 protected:
     void SetUp() override
     {
+        // the images written are read back through the add-on, which the tool's own sheet loading no longer registers
+        register_png_file_type();
         _png_screen_gamma = 0.0;
         std::string reason;
         ASSERT_TRUE(loadToolSheet(sheet, fixturePath("sheet_8_tiles.bmp"), reason)) << reason;

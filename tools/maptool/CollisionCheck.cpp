@@ -50,6 +50,10 @@ void checkLayout(ProblemClass& problems, const unsigned char* bytes, std::size_t
                                        "an empty map");
         return;
     }
+    std::int32_t format = getInt32(bytes);
+    if (format != CollisionFormatNumber)
+        addProblem(problems, "header", "format number " + std::to_string(format) + ", where the only format is " +
+                                           std::to_string(CollisionFormatNumber));
     std::int32_t pointCount = getInt32(bytes + 4);
     std::int32_t shapeCount = getInt32(bytes + 8);
     std::size_t afterHeader = size - CollisionHeaderBytes;

@@ -1,6 +1,7 @@
 // What the subcommands share: exit statuses, one-line errors, the map directory argument, the choice of sheet.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "io/FolderLock.h"
 #include "tools/maptool/CommandLine.h"
@@ -22,8 +23,26 @@ bool mapDirectoryArgument(const std::string& argument, std::string& directory, s
 // under an open editor nor has its result saved over.
 bool lockFolderOfFile(const std::string& file, FolderLock& lock, std::string& reason);
 
+// True when path ends with extension, which is in lower case, in any case: "OUT.PNG" has ".png".
+bool hasExtension(const std::string& path, const std::string& extension);
+
 // True when path names an existing directory.
 bool isDirectory(const std::string& path);
 
 // The sheet --sheet names, or else the editor's sheet beside the map when that exists; empty when neither.
 std::string chosenSheetPath(const CommandLine& line, const std::string& mapDirectory);
+
+// A file a command reads, or one that belongs to the map in use, with what it is for the message that refuses
+// to write over it: "the tile sheet", "the map file".
+struct CommandInput {
+    std::string path;
+    const char* role;
+};
+
+// The map directory's Map.cfg, TileMap.mpt and ColMap.mpc, the editor's sheet beside it, and sheetPath when given.
+std::vector<CommandInput> mapDirectoryInputs(const std::string& directory, const std::string& sheetPath);
+
+// False with a reason ("OUT: would write over the tile sheet FILE; name another output") when out is one of
+// inputs: the same file by device and inode, or the same path once links, "." and ".." are resolved, which also
+// finds an input that is not there yet.
+bool checkOutputIsNoInput(const std::string& out, const std::vector<CommandInput>& inputs, std::string& reason);

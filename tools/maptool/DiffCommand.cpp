@@ -93,17 +93,6 @@ bool diffCollisionFiles(MapDiff& diff, const DiffSide& oldSide, const DiffSide& 
     return true;
 }
 
-// True when path is missing (an empty map) or a file the editor would read; otherwise false with the reason.
-bool readableOrMissing(const std::string& path, std::string& reason)
-{
-    ReadableFile opened;
-    std::string problem;
-    FileOpening opening = openReadableFile(path, AnyFileSize, opened, problem);
-    closeReadableFile(opened);
-    if (opening == FileOpening::Refused) reason = path + " " + problem;
-    return opening != FileOpening::Refused;
-}
-
 // Fills the sides from the two arguments: directories, or two files of one kind.
 bool resolveSides(const std::string& oldArgument, const std::string& newArgument, DiffSide& oldSide, DiffSide& newSide,
                   MapFileKind& kind, std::string& reason)
@@ -126,8 +115,8 @@ bool resolveSides(const std::string& oldArgument, const std::string& newArgument
         mapDirectoryArgument(newArgument, newDir, reason);
         oldSide = {oldDir + TileMapFileName, oldDir + CollisionFileName, {}};
         newSide = {newDir + TileMapFileName, newDir + CollisionFileName, {}};
-        return readDirectoryConfig(oldDir, oldSide.config, reason) && readDirectoryConfig(newDir, newSide.config, reason) &&
-               readableOrMissing(oldSide.tilePath, reason) && readableOrMissing(newSide.tilePath, reason);
+        // a map the editor refuses to open has no cells to compare: read with the wrong size they come out scrambled
+        return readDirectorySize(oldDir, oldSide.config, reason) && readDirectorySize(newDir, newSide.config, reason);
     }
     kind = kindOfFile(oldArgument);
     if (kind == MapFileKind::Unknown || kindOfFile(newArgument) != kind) {
@@ -138,6 +127,26 @@ bool resolveSides(const std::string& oldArgument, const std::string& newArgument
     newSide = {newArgument, newArgument, {}};
     if (kind == MapFileKind::Collision) return true;
     return readTileFileSize(oldArgument, oldSide.config, reason) && readTileFileSize(newArgument, newSide.config, reason);
+}
+
+// True when --png names a new .png file that is none of the inputs: the two sides' files, the maps they belong
+// to and their sheets; otherwise false with the reason, before anything is read.
+bool checkPictureOutput(const CommandLine& line, const DiffSide& oldSide, const DiffSide& newSide, std::string& reason)
+{
+    std::string out = optionValue(line, "--png", "");
+    // the bytes follow the name's format, as render's do
+    if (!hasExtension(out, ".png")) return reason = "--png: " + out + ": the picture is a PNG; name it .png", false;
+    std::string sheetPath = chosenSheetPath(line, parentDirectory(newSide.tilePath));
+    std::vector<CommandInput> inputs;
+    for (const DiffSide* side : {&oldSide, &newSide}) {
+        std::vector<CommandInput> map = mapDirectoryInputs(parentDirectory(side->tilePath), sheetPath);
+        inputs.insert(inputs.end(), map.begin(), map.end());
+        inputs.push_back({side->tilePath, "the map file"});
+        inputs.push_back({side->collisionPath, "the map file"});
+    }
+    if (checkOutputIsNoInput(out, inputs, reason)) return true;
+    reason = "--png: " + reason;
+    return false;
 }
 
 bool writePicture(const CommandLine& line, const DiffSide& oldSide, const DiffSide& newSide, bool withCollision,
@@ -186,6 +195,7 @@ int runMapDiff(const CommandLine& line)
     if (!resolveSides(diff.oldPath, diff.newPath, oldSide, newSide, kind, reason)) return failCommand("diff", reason);
     if (line.values.count("--png") && kind == MapFileKind::Collision)
         return failCommand("diff", "--png: a collision file alone has no map to draw it on; compare the directories");
+    if (line.values.count("--png") && !checkPictureOutput(line, oldSide, newSide, reason)) return failCommand("diff", reason);
     bool directories = kind == MapFileKind::Unknown;
     if (directories) {
         diff.hasConfig = true;

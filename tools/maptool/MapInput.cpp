@@ -80,6 +80,23 @@ bool readDirectoryConfig(const std::string& directory, MapConfig& config, std::s
     return false;
 }
 
+bool readDirectorySize(const std::string& directory, MapConfig& config, std::string& reason)
+{
+    if (!readDirectoryConfig(directory, config, reason)) return false;
+    std::string path = directory + TileMapFileName;
+    ReadableFile file;
+    std::string why;
+    FileOpening opening = openReadableFile(path, AnyFileSize, file, why);
+    if (opening == FileOpening::Refused) return reason = tileMapProblemReason({path, TileFileRecord, why}), false;
+    unsigned char header[TileMapHeaderSize];
+    // a missing file, or one too short for its header, is an empty map to the editor
+    bool wholeHeader = file.file && std::fread(header, 1, sizeof header, file.file) == sizeof header;
+    closeReadableFile(file);
+    if (!wholeHeader || tileHeaderMatches(header, config, why)) return true;
+    reason = tileMapProblemReason({path, TileHeaderRecord, why});
+    return false;
+}
+
 bool readTileFileSize(const std::string& path, MapConfig& config, std::string& reason)
 {
     unsigned char header[TileMapHeaderSize];

@@ -23,6 +23,12 @@ MapFileKind mapFileKindByHeader(const std::string& path);
 // a reason (that names the file) when Map.cfg is refused.
 bool readDirectoryConfig(const std::string& directory, MapConfig& config, std::string& reason);
 
+// The size of a map directory as the editor opens it: Map.cfg read as readDirectoryConfig does, and a TileMap.mpt
+// that is there checked as the editor's loader checks it. False with the editor's reason (tileMapProblemReason)
+// when the editor would refuse to open the map: Map.cfg refused, a TileMap.mpt that is no file to read, or one
+// whose header gives another size than Map.cfg ("... is a 128 x 128 map, but Map.cfg gives 64 x 64").
+bool readDirectorySize(const std::string& directory, MapConfig& config, std::string& reason);
+
 // The size of a tile file as its header gives it; false with a reason when the header is missing or gives a size
 // that a map cannot have.
 bool readTileFileSize(const std::string& path, MapConfig& config, std::string& reason);

@@ -163,7 +163,7 @@ int mergeTileFiles(const FileMerge& merge)
     FileWriter writer;
     bool opened = openFileWriter(writer, merge.out);
     unsigned char header[TileMapHeaderSize];
-    storeInt32(storeInt32(storeInt32(header, 1), ours.width), ours.height);
+    storeInt32(storeInt32(storeInt32(header, TileMapFormatNumber), ours.width), ours.height);
     if (opened) writeFileBytes(writer, header, sizeof header);
     TileMergeReport report;
     report.limit = merge.limit;

@@ -1,6 +1,5 @@
 // maptool render: the whole map drawn headless into a PNG or BMP image.
 #include <cstdio>
-#include <cctype>
 #include <cstdlib>
 #include <memory>
 
@@ -12,15 +11,6 @@
 #include "tools/maptool/SubcommandTable.h"
 
 namespace {
-
-// True when text ends with suffix, which is in lower case, in any case: ".PNG" ends with ".png".
-bool endsWith(const std::string& text, const std::string& suffix)
-{
-    if (text.size() < suffix.size()) return false;
-    std::string tail = text.substr(text.size() - suffix.size());
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == suffix;
-}
 
 // Sets the layer flags from "B1,F2"; false with a reason for a name that is not a tile layer.
 bool parseLayers(const std::string& list, RenderOptions& options, std::string& reason)
@@ -77,7 +67,7 @@ bool parseRenderOptions(const CommandLine& line, bool bmp, RenderOptions& option
 
 int renderLoaded(const CommandLine& line, const std::string& directory, const std::string& out, ToolSheet& sheet)
 {
-    bool bmp = endsWith(out, ".bmp");
+    bool bmp = hasExtension(out, ".bmp");
     RenderOptions options;
     std::string reason;
     if (!parseRenderOptions(line, bmp, options, reason)) return failCommand("render", reason);
@@ -104,10 +94,12 @@ int runRender(const CommandLine& line)
     if (!mapDirectoryArgument(line.positional[0], directory, reason)) return failCommand("render", reason);
     const std::string& out = line.positional[1];
     // the bytes follow the name's format, so another name would hold an image its readers misjudge
-    if (!endsWith(out, ".png") && !endsWith(out, ".bmp"))
+    if (!hasExtension(out, ".png") && !hasExtension(out, ".bmp"))
         return failCommand("render", out + ": render writes only PNG and BMP; name the image .png or .bmp");
     std::string sheetPath = chosenSheetPath(line, directory);
     if (sheetPath.empty()) return failCommand("render", "no tile sheet: give --sheet FILE");
+    // an image written over the sheet or a map file would destroy what it was drawn from
+    if (!checkOutputIsNoInput(out, mapDirectoryInputs(directory, sheetPath), reason)) return failCommand("render", reason);
     ToolSheet sheet;
     if (!loadToolSheet(sheet, sheetPath, reason)) return failCommand("render", reason);
     int status = renderLoaded(line, directory, out, sheet);

@@ -45,6 +45,10 @@ void checkLayout(ProblemClass& problems, const TileMap& map, const unsigned char
                                            expected + "; every cell is read as empty");
         return;
     }
+    std::int32_t format = getInt32(bytes);
+    if (format != TileMapFormatNumber)
+        addProblem(problems, TileHeaderRecord, "format number " + std::to_string(format) + ", where the only format is " +
+                                                   std::to_string(TileMapFormatNumber));
     std::string mismatch;
     if (!tileHeaderMatches(bytes, {map.name, map.width, map.height}, mismatch)) {
         // the editor refuses such a file, so its cells are not judged against a size they were not written for

@@ -97,6 +97,9 @@ int runExportTmx(const CommandLine& line)
     if (!mapDirectoryArgument(line.positional[0], directory, reason)) return failCommand("export-tmx", reason);
     std::string sheetPath = chosenSheetPath(line, directory);
     if (sheetPath.empty()) return failCommand("export-tmx", "no tile sheet: give --sheet FILE");
+    // the XML written over the sheet or a map file would destroy what it was made from
+    if (!checkOutputIsNoInput(line.positional[1], mapDirectoryInputs(directory, sheetPath), reason))
+        return failCommand("export-tmx", reason);
     ToolSheet sheet;
     if (!loadToolSheet(sheet, sheetPath, reason)) return failCommand("export-tmx", reason);
     int status = exportLoaded(line, directory, sheet);

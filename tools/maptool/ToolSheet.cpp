@@ -1,12 +1,14 @@
-// Loading a tile sheet for the tool, with PNG through the library's add-on.
+// Loading a tile sheet for the tool: BMP and PNG, each decoded by our own code.
 #include "tools/maptool/ToolSheet.h"
 
 #include <allegro.h>
-#include <loadpng.h>
 #include <cstdint>
+#include <vector>
 
+#include "tiles/BmpSheet.h"
 #include "tiles/SheetCheck.h"
 #include "tiles/TileSet.h"
+#include "tools/maptool/PngSheet.h"
 
 namespace {
 
@@ -32,19 +34,19 @@ void foldAlphaIntoMask(BITMAP* bitmap)
     }
 }
 
-// The file's bitmap converted to a 32-bit memory bitmap; null when it cannot be read.
-BITMAP* loadSheetBitmap(const std::string& path)
+// The sheet decoded by our own code from the checked bytes of its file, as a 32-bit memory bitmap; null with
+// problem when it cannot be read.
+BITMAP* loadSheetBitmap(const std::string& path, std::string& problem)
 {
-    static bool pngRegistered = false;
-    if (!pngRegistered) register_png_file_type();
-    // a sheet's pixels are taken as stored: no gamma correction toward a guessed screen
-    _png_screen_gamma = 0.0;
-    pngRegistered = true;
-    BITMAP* loaded = load_bitmap(path.c_str(), nullptr);
+    std::vector<unsigned char> bytes;
+    if (!readSheetFile(path, bytes, problem)) return nullptr;
+    BITMAP* loaded = sheetFormatOf(path) == SheetFormat::Png ? decodePngSheet(bytes.data(), bytes.size(), problem)
+                                                             : decodeBmpSheet(bytes.data(), bytes.size(), problem);
     if (!loaded || bitmap_color_depth(loaded) == 32) return loaded;
-    // load_bitmap converts to the current depth; a caller that set another depth still gets 32 bits here
+    // decoded at the current depth; a caller that set another depth still gets 32 bits here
     BITMAP* converted = create_bitmap_ex(32, loaded->w, loaded->h);
     if (converted) blit(loaded, converted, 0, 0, 0, 0, loaded->w, loaded->h);
+    else problem = "needs more memory than is free";
     destroy_bitmap(loaded);
     return converted;
 }
@@ -54,15 +56,10 @@ BITMAP* loadSheetBitmap(const std::string& path)
 bool loadToolSheet(ToolSheet& sheet, const std::string& path, std::string& reason)
 {
     releaseToolSheet(sheet);
-    // the library's loaders trust the header's size and block on a FIFO: they see only files that passed
     std::string problem;
-    if (!checkSheetFile(path, problem)) {
-        reason = path + ": cannot read the tile sheet: it " + problem;
-        return false;
-    }
-    BITMAP* bitmap = loadSheetBitmap(path);
+    BITMAP* bitmap = loadSheetBitmap(path, problem);
     if (!bitmap) {
-        reason = path + ": cannot read the tile sheet (BMP, PCX, TGA, LBM or PNG)";
+        reason = path + ": cannot read the tile sheet: it " + problem;
         return false;
     }
     if (bitmap->w < TileSize || bitmap->h < TileSize) {

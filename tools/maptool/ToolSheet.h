@@ -15,7 +15,7 @@ struct ToolSheet {
     TileSet* sets[TileSetTableSize] = {};
 };
 
-// Loads the sheet at path (BMP, PCX, TGA, LBM or PNG) into set 0. False, with a one-line reason, when it cannot.
+// Loads the sheet at path (BMP or PNG) into set 0. False, with a one-line reason, when it cannot.
 // A PNG's alpha is folded into the mask: fully transparent pixels become the mask colour, the rest opaque.
 bool loadToolSheet(ToolSheet& sheet, const std::string& path, std::string& reason);
 
