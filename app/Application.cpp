@@ -4,6 +4,7 @@
 #include <allegro.h>
 
 #include "app/EndSignals.h"
+#include "app/FailureMessage.h"
 
 std::atomic<std::int32_t> tickCount{0};
 std::int32_t ticksProcessed = 0;
@@ -42,7 +43,7 @@ bool Application::run(Screen* first)
     stack.push(first);
     BITMAP* backBuffer = create_bitmap(SCREEN_W, SCREEN_H);
     if (!backBuffer) {
-        allegro_message("Couldn't create the 800x600 back buffer");
+        showFailure("Couldn't create the 800x600 back buffer");
         return false;
     }
     startTicking(first->tickInterval());

@@ -7,6 +7,7 @@
 
 #include "app/Application.h"
 #include "app/EndSignals.h"
+#include "app/FailureMessage.h"
 #include "editor/EditorScreen.h"
 
 namespace {
@@ -62,9 +63,7 @@ int main(int, char**)
     }
     request_refresh_rate(60);
     if (!setGraphicsMode()) {
-        std::string message = noModeMessage();
-        std::fprintf(stderr, "%s\n", message.c_str());
-        allegro_message("%s", message.c_str());
+        showFailure(noModeMessage());
         return 1;
     }
     skipComposeTable();
@@ -77,12 +76,12 @@ int main(int, char**)
     Application* application = new Application();
     EditorScreen* editor = new EditorScreen();
     if (!editor->loadFailure.empty()) {
-        allegro_message("%s", editor->loadFailure.c_str());
+        showFailure(editor->loadFailure);
         return 1;
     }
     if (!application->run(editor)) return 1;
     if (!EditorScreen::saveFailure.empty()) {
-        allegro_message("%s", EditorScreen::saveFailure.c_str());
+        showFailure(EditorScreen::saveFailure);
         return 1;
     }
     return 0;

@@ -1,6 +1,7 @@
 """End-to-end checks of how the editor ends other than by Esc: the ending signals save both files as Esc does, a
 signal ignored at start stays ignored, the window's close button does nothing, and a start without a display is a
-failure that says why. Also the quick drag, whose press must count where it happened."""
+failure that says why; every failure shown in a message box is also one line on stderr. Also the quick drag, whose
+press must count where it happened."""
 import ctypes
 import os
 import random
@@ -230,7 +231,49 @@ def check_start_without_display(display, reason):
     return case
 
 
+def stderr_into(path):
+    """A wrapper that sends the program's stderr alone into the file path; exec keeps the program's process."""
+    return ["sh", "-c", 'file=$1; shift; exec "$@" 2>"$file"', "stderr-into", path]
+
+
+def stderr_lines(context):
+    """The program's lines on stderr. xmessage shares it, and warns there of fonts under the C locale
+    ("Warning: Missing charsets in String to FontSet conversion"): its lines are left out."""
+    lines = fx.read_file(os.path.join(context.logdir, "stderr")).decode(errors="replace").splitlines()
+    return [line for line in lines if not line.startswith("Warning: ")]
+
+
+def check_failure_on_stderr(fixture, press_escape):
+    """A failure the editor shows in its message box is also on stderr, as one line of the same text."""
+    def case(context):
+        fixture(context.cwd)
+        wrapper = stderr_into(os.path.join(context.logdir, "stderr"))
+        with context.session() as session:
+            if press_escape:
+                program = et.start_editor(context, session, wrapper=wrapper)
+                session.key("Escape")
+            else:
+                program = session.start(context.exe, context.cwd, wrapper=wrapper, expect_window=False)
+            window = session.wait_for_message()
+            texts = xh.wait_until(lambda: xh.message_bodies(program), 5, "the message's xmessage process")
+            session.dismiss_message(window)
+            status = program.wait(10)
+        check_equal(status, 1, "exit status")
+        check_equal(stderr_lines(context), texts, "stderr")
+    return case
+
+
+def refused_config(cwd):
+    fx.write_fixture(cwd, config_text="Name = Odd\nWidth = 100\nHeight = 40\n")
+
+
+def no_map_directory(cwd):
+    fx.write_fixture(cwd, map_config=False, tile_map=False, collision=False)
+
+
 CASES = {
+    "refusal_on_stderr": check_failure_on_stderr(refused_config, press_escape=False),
+    "save_failure_on_stderr": check_failure_on_stderr(no_map_directory, press_escape=True),
     "sigterm_saves": check_ends_and_saves(signal.SIGTERM, to_group=False),
     "sighup_saves": check_ends_and_saves(signal.SIGHUP, to_group=True),
     "sigint_saves": check_ends_and_saves(signal.SIGINT, to_group=True),
