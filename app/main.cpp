@@ -70,7 +70,8 @@ int main(int, char**)
     install_keyboard();
     install_timer();
     install_mouse();
-    // Only allegro_init installs handlers of the library's own (on SIGTERM, SIGINT and others); ours replace them.
+    // Only allegro_init installs handlers of the library's own (on SIGTERM, SIGINT, SIGQUIT and the faults); ours
+    // replace them, and the kept signals get back what they did at start.
     installEndHandlers(startingSignals);
 
     Application* application = new Application();
