@@ -3,6 +3,8 @@
 
 #include <allegro.h>
 
+#include <cstring>
+
 #include "collision/CollisionFile.h"
 #include "collision/CollisionMap.h"
 #include "editor/EditorSave.h"
@@ -120,6 +122,20 @@ void EditorScreen::saveMaps()
     // A refused map was never opened, so there is nothing of the user's to write back.
     if (!tileMap || !collisionMap) return;
     saveFailure = saveFailureMessage(saveEditorMaps(mapDirectory, *tileMap, *collisionMap));
+}
+
+void EditorScreen::keepMapsAside()
+{
+    if (!tileMap || !collisionMap) return;
+    MapSaveReport report = keepEditorMapsAside(mapDirectory, *tileMap, *collisionMap);
+    std::string message = "Didn't save " + report.files[0].path + " or " + report.files[1].path +
+                          ", since the map may be half-way through a change.";
+    if (!report.recoveryFolder.empty()) {
+        saveFailure = message + " The unsaved map is in " + report.recoveryFolder;
+    } else {
+        saveFailure = message + " The unsaved map could not be kept anywhere either (" +
+                      std::strerror(report.recoveryError) + ").";
+    }
 }
 
 // Nothing uses the editor's objects after the saves; releasing them keeps leak checks meaningful.
