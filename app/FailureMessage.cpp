@@ -17,9 +17,14 @@ std::string oneLine(const std::string& message)
     return line;
 }
 
-void showFailure(const std::string& message)
+void sayFailure(const std::string& message)
 {
     std::fprintf(stderr, "%s\n", oneLine(message).c_str());
     std::fflush(stderr);
+}
+
+void showFailure(const std::string& message)
+{
+    sayFailure(message);
     allegro_message("%s", message.c_str());
 }

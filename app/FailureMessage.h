@@ -6,7 +6,9 @@
 // or "\r", so that a log reader sees one line per failure.
 std::string oneLine(const std::string& message);
 
-// Writes the message to stderr as one line, then shows it with allegro_message, which waits until the box is
-// dismissed (without a display the library prints it to stdout instead). stderr comes first: the box may never
-// be answered.
+// Writes the message to stderr as one line.
+void sayFailure(const std::string& message);
+
+// sayFailure, then the message shown with allegro_message, which waits until the box is dismissed (without a
+// display the library prints it to stdout instead). stderr comes first: the box may never be answered.
 void showFailure(const std::string& message);

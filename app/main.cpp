@@ -6,9 +6,11 @@
 #include <string>
 
 #include "app/Application.h"
+#include "app/DisplayLoss.h"
 #include "app/EndSignals.h"
 #include "app/FailureMessage.h"
 #include "editor/EditorScreen.h"
+#include "io/FolderLock.h"
 
 namespace {
 
@@ -50,6 +52,40 @@ void skipComposeTable()
 #endif
 }
 
+// What the lost display's ending works on, set once the editor runs. Read and written with the screens' work held.
+Application* runningApplication = nullptr;
+EditorScreen* runningEditor = nullptr;
+// Set once the main thread has said how the editor ended: a lost display's ending has nothing left to say then.
+bool endSaid = false;
+
+// The lost display's ending, with the screens' work held: an editor still open saves as on close, or keeps its
+// map aside when it may be half changed; then stderr says what became of the map, unless main said it already.
+void rescueOnLostDisplay(bool betweenPasses)
+{
+    if (endSaid || !runningEditor) return;
+    // after the close the editor is gone, and its destructor has saved
+    if (runningApplication->current) {
+        if (betweenPasses) runningEditor->saveMaps();
+        else runningEditor->keepMapsAside();
+    }
+    if (EditorScreen::saveFailure.empty()) {
+        std::fprintf(stderr, "Saved the map in %s.\n", folderName(MapDirectory).c_str());
+        return;
+    }
+    sayFailure(EditorScreen::saveFailure);
+}
+
+// Once the loop is over: says on stderr how the save went when it failed. False when the display was lost, whose
+// ending says it instead and ends the process.
+bool sayHowTheSaveWent()
+{
+    ScreenWork work;
+    if (displayLost()) return false;
+    endSaid = true;
+    if (!EditorScreen::saveFailure.empty()) sayFailure(EditorScreen::saveFailure);
+    return true;
+}
+
 }  // namespace
 
 int main(int, char**)
@@ -73,6 +109,7 @@ int main(int, char**)
     // Only allegro_init installs handlers of the library's own (on SIGTERM, SIGINT, SIGQUIT and the faults); ours
     // replace them, and the kept signals get back what they did at start.
     installEndHandlers(startingSignals);
+    installLostDisplayEnding(rescueOnLostDisplay);
 
     Application* application = new Application();
     EditorScreen* editor = new EditorScreen();
@@ -80,9 +117,17 @@ int main(int, char**)
         showFailure(editor->loadFailure);
         return 1;
     }
-    if (!application->run(editor)) return 1;
+    {
+        ScreenWork work;
+        runningApplication = application;
+        runningEditor = editor;
+    }
+    bool ran = application->run(editor);
+    if (!sayHowTheSaveWent()) awaitLostDisplayEnding();
+    if (!ran) return 1;
     if (!EditorScreen::saveFailure.empty()) {
-        showFailure(EditorScreen::saveFailure);
+        // said on stderr already
+        allegro_message("%s", EditorScreen::saveFailure.c_str());
         return 1;
     }
     return 0;

@@ -14,7 +14,7 @@ import time
 import editor_fixture as fx
 import editor_test as et
 import xharness as xh
-from xharness import check, check_equal
+from xharness import check, check_equal, check_same_bytes
 
 END_SECONDS = 1.0
 NO_MODE_MESSAGE = "Couldn't set 800x600 graphics mode"
@@ -370,7 +370,92 @@ def no_map_directory(cwd):
     fx.write_fixture(cwd, map_config=False, tile_map=False, collision=False)
 
 
+def lose_display(session):
+    """Kills the session's X server, as a logout, a dropped ssh -X or a crash of the server ends it."""
+    os.killpg(session.server.pid, signal.SIGKILL)
+    session.server.wait()
+
+
+def lost_line(display):
+    return "Lost the display %s (its X connection broke)." % display
+
+
+SAVED_LINE = "Saved the map in %s." % fx.MAP_DIRECTORY
+# The ending saves at once; at most this long, since it waits for a save under way.
+LOST_END_SECONDS = 5
+
+
+def case_display_lost_saves(context):
+    """The display lost after edits: the editor saves both files as on Esc, says so on stderr, and ends with
+    status 1 (the session it belonged to is gone, and it did not end as asked)."""
+    fx.write_fixture(context.cwd)
+    with context.session() as session:
+        program = et.start_editor(context, session, wrapper=stderr_into(os.path.join(context.logdir, "stderr")))
+        edit_and_wait_until_shown(session, program)
+        lose_display(session)
+        status = program.wait(LOST_END_SECONDS)
+    check_equal(status, 1, "exit status")
+    check_equal(stderr_lines(context), [lost_line(session.display), SAVED_LINE], "stderr")
+    et.check_files(context, *expected_after_edits())
+
+
+def case_display_lost_save_fails(context):
+    """The display lost after edits, as another user who cannot write the map directory: stderr says which file
+    could not be saved and names the recovery folder that holds the edited map."""
+    fx.write_fixture(context.cwd)
+    for folder, _, _ in os.walk(context.root):
+        os.chmod(folder, 0o755)
+    wrapper = stderr_into(os.path.join(context.logdir, "stderr")) + et.unprivileged_wrapper()
+    with context.session() as session:
+        program = et.start_editor(context, session, wrapper=wrapper)
+        edit_and_wait_until_shown(session, program)
+        lose_display(session)
+        status = program.wait(LOST_END_SECONDS)
+    check_equal(status, 1, "exit status")
+    lines = stderr_lines(context)
+    check_equal(len(lines), 2, "lines on stderr: %r" % lines)
+    check_equal(lines[0], lost_line(session.display), "first line")
+    for name in SAVED_FILES:
+        sentence = "Couldn't save %s (Permission denied); it was kept as it was." % os.path.join(fx.MAP_DIRECTORY, name)
+        check(sentence in lines[1], "stderr %r should say %r" % (lines[1], sentence))
+    et.check_files(context, fx.starting_layers(), fx.starting_collision())
+    recovered = fx.take_recovered(lines[1])
+    check(recovered is not None, "stderr names a recovery folder: %r" % lines[1])
+    layers, collision = expected_after_edits()
+    check_same_bytes(recovered["TileMap.mpt"], layers.to_bytes(), "recovered TileMap.mpt")
+    check_same_bytes(recovered["ColMap.mpc"], collision.to_bytes(), "recovered ColMap.mpc")
+
+
+def case_display_lost_during_esc_save(context):
+    """Esc, then the display lost while the save Esc started is held at its fsync: the ending waits for that save
+    instead of saving the map being closed (so that file is synced once, not twice), and ends the process once it
+    is done; both files are saved."""
+    fx.write_fixture(context.cwd)
+    reached, gate = os.path.join(context.root, "reached"), os.path.join(context.root, "gate")
+    with context.session() as session:
+        env = session.env()
+        env.update(LD_PRELOAD=os.environ["HOLD_SHIM"], HOLD_MATCH="TileMap.mpt.saving-", HOLD_REACHED=reached,
+                   HOLD_GATE=gate)
+        program = et.start_editor(context, session, env=env,
+                                  wrapper=stderr_into(os.path.join(context.logdir, "stderr")))
+        edit_and_wait_until_shown(session, program)
+        session.key("Escape")
+        xh.wait_until(lambda: os.path.exists(reached), 10, "the save to reach its fsync")
+        lose_display(session)
+        xh.wait_until(lambda: lost_line(session.display) in stderr_lines(context), LOST_END_SECONDS,
+                      "the ending to begin")
+        fx.write_file(gate, b"")
+        status = program.wait(LOST_END_SECONDS)
+    check_equal(status, 1, "exit status")
+    check_equal(stderr_lines(context), [lost_line(session.display), SAVED_LINE], "stderr")
+    check_equal(fx.read_file(reached), b"held\n", "fsyncs of the new TileMap.mpt")
+    et.check_files(context, *expected_after_edits())
+
+
 CASES = {
+    "display_lost_saves": case_display_lost_saves,
+    "display_lost_save_fails": case_display_lost_save_fails,
+    "display_lost_during_esc_save": case_display_lost_during_esc_save,
     "refusal_on_stderr": check_failure_on_stderr(refused_config, press_escape=False),
     "save_failure_on_stderr": check_failure_on_stderr(no_map_directory, press_escape=True),
     "sigterm_saves": check_ends_and_saves(signal.SIGTERM, to_group=False),
