@@ -63,6 +63,8 @@ bool endSaid = false;
 void rescueOnLostDisplay(bool betweenPasses)
 {
     if (endSaid || !runningEditor) return;
+    // a loop that could not start has the editor on its stack, unopened: nothing was edited or saved
+    if (!runningApplication->current && !runningApplication->stack.empty()) return;
     // after the close the editor is gone, and its destructor has saved
     if (runningApplication->current) {
         if (betweenPasses) runningEditor->saveMaps();
