@@ -11,8 +11,8 @@
 // Set by the handler of an ending signal; the main loop reads it once per pass. Never cleared by the program.
 extern std::atomic<bool> endRequested;
 
-// The signals that keep their default action, with a core dump: a request for one (SIGQUIT, Ctrl+\) and the
-// faults (SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL), after which the program's state cannot be trusted to save.
+// The signals that keep their default action, a core dump where the limits allow: a request for one (SIGQUIT,
+// Ctrl+\) and the faults (SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL), after which the state cannot be trusted.
 constexpr int KeptSignals[] = {SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 constexpr int KeptSignalCount = sizeof KeptSignals / sizeof KeptSignals[0];
 
