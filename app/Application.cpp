@@ -3,7 +3,9 @@
 
 #include <allegro.h>
 
+#include "app/DisplayLoss.h"
 #include "app/EndSignals.h"
+#include "app/FailureMessage.h"
 
 std::atomic<std::int32_t> tickCount{0};
 std::int32_t ticksProcessed = 0;
@@ -38,20 +40,30 @@ void Application::startTicking(int interval)
 bool Application::run(Screen* first)
 {
     if (!first) return true;
-    stack.clear();
-    stack.push(first);
+    {
+        ScreenWork work;
+        stack.clear();
+        stack.push(first);
+    }
     BITMAP* backBuffer = create_bitmap(SCREEN_W, SCREEN_H);
     if (!backBuffer) {
-        allegro_message("Couldn't create the 800x600 back buffer");
+        showFailure("Couldn't create the 800x600 back buffer");
         return false;
     }
     startTicking(first->tickInterval());
-    current = first;
+    {
+        ScreenWork work;
+        current = first;
+    }
     while (current) {
-        runPendingTicks();
-        dispatchEvents();
-        // After the input stage, so that presses and releases made before the signal still count.
-        if (current && endRequested.load(std::memory_order_relaxed)) closeAllScreens();
+        {
+            // Drawing stays outside: it reaches the display, whose loss stops it there.
+            ScreenWork work;
+            runPendingTicks();
+            dispatchEvents();
+            // After the input stage, so that presses and releases made before the signal still count.
+            if (current && endRequested.load(std::memory_order_relaxed)) closeAllScreens();
+        }
         if (current) drawFrame(backBuffer);
     }
     return true;

@@ -38,7 +38,8 @@ public:
 
     // Runs the main loop until the stack is empty, or until endRequested is seen: then every screen is closed as
     // if it had returned null. Returns at once when first is null. False when the loop could not start because
-    // the back buffer could not be made (a message has then been shown).
+    // the back buffer could not be made (a message has then been shown). Everything but the drawing happens
+    // inside a ScreenWork, and so does every change of the stack and of current.
     bool run(Screen* first);
 
     // Applies one next-screen result: push another screen, keep the same, or pop (deleting when asked).

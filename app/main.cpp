@@ -6,8 +6,11 @@
 #include <string>
 
 #include "app/Application.h"
+#include "app/DisplayLoss.h"
 #include "app/EndSignals.h"
+#include "app/FailureMessage.h"
 #include "editor/EditorScreen.h"
+#include "io/FolderLock.h"
 
 namespace {
 
@@ -49,6 +52,44 @@ void skipComposeTable()
 #endif
 }
 
+// What the lost display's ending works on, set once the editor runs. Read and written with the screens' work held.
+Application* runningApplication = nullptr;
+EditorScreen* runningEditor = nullptr;
+// Set once the main thread has said how the editor ended: a lost display's ending has nothing left to say then.
+bool endSaid = false;
+
+// The lost display's ending, with the screens' work held: an editor still open saves as on close, or keeps its
+// map aside when it may be half changed; then stderr says what became of the map, unless main said it already.
+void rescueOnLostDisplay(bool betweenPasses)
+{
+    if (endSaid || !runningEditor) return;
+    // a loop that could not start has the editor on its stack, unopened: nothing was edited or saved
+    if (!runningApplication->current && !runningApplication->stack.empty()) return;
+    // after the close the editor is gone, and its destructor has saved
+    if (runningApplication->current) {
+        if (betweenPasses) runningEditor->saveMaps();
+        else runningEditor->keepMapsAside();
+    }
+    if (!EditorScreen::saveNotice.empty()) std::fprintf(stderr, "%s\n", EditorScreen::saveNotice.c_str());
+    if (EditorScreen::saveFailure.empty()) {
+        std::fprintf(stderr, "Saved the map in %s.\n", folderName(MapDirectory).c_str());
+        return;
+    }
+    sayFailure(EditorScreen::saveFailure);
+}
+
+// Once the loop is over: says on stderr how the save went when it failed. False when the display was lost, whose
+// ending says it instead and ends the process.
+bool sayHowTheSaveWent()
+{
+    ScreenWork work;
+    if (displayLost()) return false;
+    endSaid = true;
+    if (!EditorScreen::saveNotice.empty()) std::fprintf(stderr, "%s\n", EditorScreen::saveNotice.c_str());
+    if (!EditorScreen::saveFailure.empty()) sayFailure(EditorScreen::saveFailure);
+    return true;
+}
+
 }  // namespace
 
 int main(int, char**)
@@ -62,31 +103,38 @@ int main(int, char**)
     }
     request_refresh_rate(60);
     if (!setGraphicsMode()) {
-        std::string message = noModeMessage();
-        std::fprintf(stderr, "%s\n", message.c_str());
-        allegro_message("%s", message.c_str());
+        showFailure(noModeMessage());
         return 1;
     }
     skipComposeTable();
     install_keyboard();
     install_timer();
     install_mouse();
-    // Only allegro_init installs handlers of the library's own (on SIGTERM, SIGINT and others); ours replace them.
+    // Only allegro_init installs handlers of the library's own (on SIGTERM, SIGINT, SIGQUIT and the faults); ours
+    // replace them, and the kept signals get back what they did at start.
     installEndHandlers(startingSignals);
+    installLostDisplayEnding(rescueOnLostDisplay);
 
     Application* application = new Application();
     EditorScreen* editor = new EditorScreen();
     if (!editor->loadFailure.empty()) {
-        allegro_message("%s", editor->loadFailure.c_str());
+        showFailure(editor->loadFailure);
         return 1;
     }
     if (!editor->openNotice.empty()) {
         std::fprintf(stderr, "%s\n", editor->openNotice.c_str());
         set_window_title(("mapeditor: " + editor->openNotice.substr(0, editor->openNotice.find('\n'))).c_str());
     }
-    if (!application->run(editor)) return 1;
-    if (!EditorScreen::saveNotice.empty()) std::fprintf(stderr, "%s\n", EditorScreen::saveNotice.c_str());
+    {
+        ScreenWork work;
+        runningApplication = application;
+        runningEditor = editor;
+    }
+    bool ran = application->run(editor);
+    if (!sayHowTheSaveWent()) awaitLostDisplayEnding();
+    if (!ran) return 1;
     if (!EditorScreen::saveFailure.empty()) {
+        // said on stderr already
         allegro_message("%s", EditorScreen::saveFailure.c_str());
         return 1;
     }

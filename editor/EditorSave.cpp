@@ -85,6 +85,18 @@ MapSaveReport saveEditorMaps(const std::string& directory, const TileMap& tiles,
     return report;
 }
 
+MapSaveReport keepEditorMapsAside(const std::string& directory, const TileMap& tiles, const CollisionMap& collision)
+{
+    MapSaveReport report;
+    for (int i = 0; i < SavedMapFiles; ++i) {
+        report.files[i].path = directory + MapFileNames[i];
+        struct stat info;
+        report.files[i].existed = stat(report.files[i].path.c_str(), &info) == 0;
+    }
+    keepUnsaved(report, directory, tiles, collision);
+    return report;
+}
+
 std::string saveFailureMessage(const MapSaveReport& report)
 {
     bool allSaved = true;

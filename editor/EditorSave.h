@@ -34,6 +34,10 @@ struct MapSaveReport {
 MapSaveReport saveEditorMaps(const std::string& directory, const TileMap& tiles, const CollisionMap& collision,
                              const OpenedMap* opened = nullptr);
 
+// Writes both files to a new recovery folder named after directory, and nothing into directory itself: for an
+// ending that cannot tell whether the map is whole. Every file of the report is unsaved, with no error.
+MapSaveReport keepEditorMapsAside(const std::string& directory, const TileMap& tiles, const CollisionMap& collision);
+
 // What the user is told: each file saved or not, with the system's reason, whether the old one was kept, and
 // where the unsaved map is. Empty when both files were saved.
 std::string saveFailureMessage(const MapSaveReport& report);

@@ -3,6 +3,8 @@
 
 #include <allegro.h>
 
+#include <cstring>
+
 #include "collision/CollisionFile.h"
 #include "collision/CollisionMap.h"
 #include "editor/EditorSave.h"
@@ -143,6 +145,20 @@ void EditorScreen::saveMaps()
     MapSaveReport report = saveEditorMaps(mapDirectory, *tileMap, *collisionMap, &opened);
     saveFailure = saveFailureMessage(report);
     saveNotice = report.notice;
+}
+
+void EditorScreen::keepMapsAside()
+{
+    if (!tileMap || !collisionMap) return;
+    MapSaveReport report = keepEditorMapsAside(mapDirectory, *tileMap, *collisionMap);
+    std::string message = "Didn't save " + report.files[0].path + " or " + report.files[1].path +
+                          ", since the map may be half-way through a change.";
+    if (!report.recoveryFolder.empty()) {
+        saveFailure = message + " The unsaved map is in " + report.recoveryFolder;
+    } else {
+        saveFailure = message + " The unsaved map could not be kept anywhere either (" +
+                      std::strerror(report.recoveryError) + ").";
+    }
 }
 
 // Nothing uses the editor's objects after the saves; releasing them keeps leak checks meaningful.

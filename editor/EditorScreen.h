@@ -50,6 +50,13 @@ public:
     // Moves a map-view point onto the grid by the two snap modes.
     virtual void snapPoint(int& x, int& y);
 
+    // Saves both maps as the destructor does (saveFailure says how it went), for an ending that cannot wait for
+    // the close; the destructor saves again.
+    void saveMaps();
+    // Writes both maps to a new recovery folder and nothing over the map's own files, for an ending that cannot
+    // tell whether the map is whole; saveFailure then says where they are. Nothing happens to a refused map.
+    void keepMapsAside();
+
     // What the buttons and the keys change, with the buttons kept in step.
     void selectLayer(int layer);
     void toggleVisibility(int flag);
@@ -85,8 +92,8 @@ public:
 
     // Why the map could not be opened ("Data/Maps/Map1/Map.cfg: Width 100 is not a power of two"), empty when it was.
     std::string loadFailure;
-    // After an editor was destroyed: what became of each map file and where the unsaved map was kept, as one
-    // message (saveFailureMessage); empty when both were saved.
+    // After an editor was destroyed (or saveMaps or keepMapsAside): what became of each map file and where the
+    // unsaved map was kept, as one message (saveFailureMessage); empty when both were saved.
     static std::string saveFailure;
     // What the user is told at start although the map opened: files read with something left out or changed,
     // and where their originals are kept. Empty when every file read back whole.
@@ -100,7 +107,6 @@ private:
     bool readMaps();
     void createButtons();
     void installKeyHandlers();
-    void saveMaps();
     void release();
     TileSet* shownTileSet() const;
     void pickTile(int x, int y);

@@ -29,8 +29,9 @@ ensure_packages() {
 
 # What making the Debian package needs on top of the build: dpkg-shlibdeps finds its dependencies.
 PACKAGE_PACKAGES=(dpkg-dev file)
-# What building and running the editor needs (x11-utils brings xmessage, which shows Allegro's message boxes).
-BUILD_PACKAGES=(g++ make cmake pkg-config liballegro4-dev x11-utils)
+# What building and running the editor needs (x11-utils brings xmessage, which shows Allegro's message boxes;
+# libx11-dev for the handler of a lost display, which the library has no call for).
+BUILD_PACKAGES=(g++ make cmake pkg-config liballegro4-dev libx11-dev x11-utils)
 # What the tests need on top: GoogleTest, an X server and input driver for end-to-end tests, screenshots; the
 # manual pages' and bash completion's checkers; the package test's tools: dpkg-shlibdeps, and debootstrap
 # for the minimal Debian it installs the package into; git for maptool's version-control tests, strace to see

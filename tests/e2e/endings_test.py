@@ -1,6 +1,8 @@
-"""End-to-end checks of how the editor ends other than by Esc: the ending signals save both files as Esc does, a
-signal ignored at start stays ignored, the window's close button does nothing, and a start without a display is a
-failure that says why. Also the quick drag, whose press must count where it happened."""
+"""End-to-end checks of how the editor ends other than by Esc: every signal whose default action ends a process
+saves both files as Esc does, but for SIGQUIT and the fault signals, which keep their meaning; a signal ignored at
+start stays ignored, the window's close button does nothing, and a start without a display is a
+failure that says why; every failure shown in a message box is also one line on stderr. Also the quick drag, whose
+press must count where it happened."""
 import ctypes
 import os
 import random
@@ -12,19 +14,30 @@ import time
 import editor_fixture as fx
 import editor_test as et
 import xharness as xh
-from xharness import check, check_equal
+from xharness import check, check_equal, check_same_bytes
 
 END_SECONDS = 1.0
 NO_MODE_MESSAGE = "Couldn't set 800x600 graphics mode"
 MAP_FILES = ["ColMap.mpc", "Map.cfg", "TileMap.mpt"]
 
-# Runs the rest of the command line with core dumps allowed up to the hard limit, so that an abort would leave
-# a core file in the working directory (where the kernel's pattern puts one there).
-CORE_DUMPS_ALLOWED = [sys.executable, "-c",
-                      "import os, resource, sys\n"
-                      "hard = resource.getrlimit(resource.RLIMIT_CORE)[1]\n"
-                      "resource.setrlimit(resource.RLIMIT_CORE, (hard, hard))\n"
-                      "os.execv(sys.argv[1], sys.argv[1:])\n"]
+def started_with(core_dumps, ignored=()):
+    """A wrapper that starts the program as a shell would, with core dumps allowed up to the hard limit (so that an
+    abort would leave a core file in the working directory, where the kernel's pattern puts one here) or not at
+    all, and with the given signals ignored. Python's own start-up ignores SIGPIPE and SIGXFSZ, and exec would pass
+    that on: both are put back to their defaults first."""
+    return [sys.executable, "-c",
+            "import os, resource, signal, sys\n"
+            "signal.signal(signal.SIGPIPE, signal.SIG_DFL)\n"
+            "signal.signal(signal.SIGXFSZ, signal.SIG_DFL)\n"
+            "for number in filter(None, sys.argv[2].split(',')):\n"
+            "    signal.signal(int(number), signal.SIG_IGN)\n"
+            "hard = resource.getrlimit(resource.RLIMIT_CORE)[1]\n"
+            "resource.setrlimit(resource.RLIMIT_CORE, (hard if sys.argv[1] == 'yes' else 0, hard))\n"
+            "os.execv(sys.argv[3], sys.argv[3:])\n",
+            "yes" if core_dumps else "no", ",".join(str(int(number)) for number in ignored)]
+
+
+CORE_DUMPS_ALLOWED = started_with(core_dumps=True)
 
 # The edits made before a signal: one tile on B1, and a Pl segment that the screen shows once it is handled.
 PAINT_TILE = (5, 2)        # palette cell: tile 37
@@ -103,6 +116,93 @@ def check_ends_and_saves(signum, to_group):
         check_equal(core_files(context), [], "core files")
         et.check_files(context, *expected_after_edits())
     return case
+
+
+# Every other signal whose default action ends the process (man 7 signal), the real-time range by its ends.
+OTHER_ENDING_SIGNALS = [signal.SIGVTALRM, signal.SIGPROF, signal.SIGXCPU, signal.SIGXFSZ, signal.SIGSTKFLT,
+                        signal.SIGPWR, signal.SIGIO, signal.SIGTRAP, signal.SIGSYS, signal.SIGRTMIN,
+                        signal.SIGRTMIN + 1, signal.SIGRTMAX]
+# A fault, or a request for a core dump: these end the editor as they end any program, with nothing written.
+KEPT_SIGNALS = [signal.SIGQUIT, signal.SIGABRT, signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL]
+SAVED_FILES = ["TileMap.mpt", "ColMap.mpc"]
+
+
+def signal_name(signum):
+    if signal.SIGRTMIN <= signum <= signal.SIGRTMAX:
+        return "SIGRTMIN+%d" % (signum - signal.SIGRTMIN)
+    return signal.Signals(signum).name
+
+
+def file_numbers(context):
+    """The inode of each map file the editor saves: a save renames a new file over the old one, so it changes."""
+    return {name: os.stat(fx.map_file(context.cwd, name)).st_ino for name in SAVED_FILES}
+
+
+def end_with_signal(context, session, signum, wrapper):
+    """Starts the editor, sends it signum once it takes input; its exit status (None when it did not end within
+    END_SECONDS; it is then killed), its output, and whether both map files were saved."""
+    before = file_numbers(context)
+    program = et.start_editor(context, session, wrapper=wrapper)
+    os.kill(program.process.pid, signum)
+    try:
+        status = program.wait(END_SECONDS)
+    except xh.HarnessError:
+        status = None
+        program.kill()
+    after = file_numbers(context)
+    return status, program.output(), all(after[name] != before[name] for name in SAVED_FILES)
+
+
+def case_other_ending_signals_save(context):
+    """Each of the other ending signals, to a fresh editor in turn: it saves both files and ends with status 0."""
+    fx.write_fixture(context.cwd)
+    before = map_bytes(context)
+    wrong = []
+    with context.session() as session:
+        for signum in OTHER_ENDING_SIGNALS:
+            status, output, saved = end_with_signal(context, session, signum, CORE_DUMPS_ALLOWED)
+            if status != 0 or not saved:
+                wrong.append("%s: status %s, %s, output %r" % (
+                    signal_name(signum), status, "saved" if saved else "not saved", output))
+    check_equal(wrong, [], "signals that did not end the editor as Esc does")
+    check_equal(core_files(context), [], "core files")
+    check_equal(map_bytes(context), before, "map files")
+
+
+def case_kept_signals_keep_their_meaning(context):
+    """SIGQUIT and the fault signals end the editor at once by that very signal, as their default action does:
+    nothing is saved and nothing is said (the library's own handlers, which end it otherwise or not at all, are
+    not left in place)."""
+    fx.write_fixture(context.cwd)
+    before = map_bytes(context)
+    wrong = []
+    with context.session() as session:
+        for signum in KEPT_SIGNALS:
+            status, output, saved = end_with_signal(context, session, signum, started_with(core_dumps=False))
+            if status != -signum or saved or output:
+                wrong.append("%s: status %s, %s, output %r" % (
+                    signal_name(signum), status, "saved" if saved else "not saved", output))
+    check_equal(wrong, [], "signals that did not keep their meaning")
+    check_equal(map_bytes(context), before, "map files")
+
+
+# Signals a parent may ignore for its children: of each kind, ending with a save and keeping their meaning.
+IGNORED_AT_START = [signal.SIGUSR1, signal.SIGPIPE, signal.SIGXFSZ, signal.SIGALRM, signal.SIGRTMIN,
+                    signal.SIGQUIT, signal.SIGSEGV]
+
+
+def case_ignored_signals_stay_ignored(context):
+    """Signals the editor was started ignoring stay ignored, the kept ones too: it goes on, and Esc saves."""
+    fx.write_fixture(context.cwd)
+    with context.session() as session:
+        program = et.start_editor(context, session, wrapper=started_with(False, IGNORED_AT_START))
+        edit_and_wait_until_shown(session, program)
+        for signum in IGNORED_AT_START:
+            os.kill(program.process.pid, signum)
+        time.sleep(0.5)
+        check(program.running(), "the editor ended on a signal it was started ignoring: %r" % program.output())
+        check_equal(et.close_editor(session, program), 0, "exit status after Esc")
+    et.check_files(context, *expected_after_edits())
 
 
 def case_sighup_under_nohup(context):
@@ -230,10 +330,144 @@ def check_start_without_display(display, reason):
     return case
 
 
+def stderr_into(path):
+    """A wrapper that sends the program's stderr alone into the file path; exec keeps the program's process."""
+    return ["sh", "-c", 'file=$1; shift; exec "$@" 2>"$file"', "stderr-into", path]
+
+
+def stderr_lines(context):
+    """The program's lines on stderr. xmessage shares it, and warns there of fonts under the C locale
+    ("Warning: Missing charsets in String to FontSet conversion"): its lines are left out."""
+    lines = fx.read_file(os.path.join(context.logdir, "stderr")).decode(errors="replace").splitlines()
+    return [line for line in lines if not line.startswith("Warning: ")]
+
+
+def check_failure_on_stderr(fixture, press_escape):
+    """A failure the editor shows in its message box is also on stderr, as one line of the same text."""
+    def case(context):
+        fixture(context.cwd)
+        wrapper = stderr_into(os.path.join(context.logdir, "stderr"))
+        with context.session() as session:
+            if press_escape:
+                program = et.start_editor(context, session, wrapper=wrapper)
+                session.key("Escape")
+            else:
+                program = session.start(context.exe, context.cwd, wrapper=wrapper, expect_window=False)
+            window = session.wait_for_message()
+            texts = xh.wait_until(lambda: xh.message_bodies(program), 5, "the message's xmessage process")
+            session.dismiss_message(window)
+            status = program.wait(10)
+        check_equal(status, 1, "exit status")
+        check_equal(stderr_lines(context), texts, "stderr")
+    return case
+
+
+def refused_config(cwd):
+    fx.write_fixture(cwd, config_text="Name = Odd\nWidth = 100\nHeight = 40\n")
+
+
+def no_map_directory(cwd):
+    fx.write_fixture(cwd, map_config=False, tile_map=False, collision=False)
+
+
+def lose_display(session):
+    """Kills the session's X server, as a logout, a dropped ssh -X or a crash of the server ends it."""
+    os.killpg(session.server.pid, signal.SIGKILL)
+    session.server.wait()
+
+
+def lost_line(display):
+    return "Lost the display %s (its X connection broke)." % display
+
+
+SAVED_LINE = "Saved the map in %s." % fx.MAP_DIRECTORY
+# The ending saves at once; at most this long, since it waits for a save under way.
+LOST_END_SECONDS = 5
+
+
+def case_display_lost_saves(context):
+    """The display lost after edits: the editor saves both files as on Esc, says so on stderr, and ends with
+    status 1 (the session it belonged to is gone, and it did not end as asked)."""
+    fx.write_fixture(context.cwd)
+    with context.session() as session:
+        program = et.start_editor(context, session, wrapper=stderr_into(os.path.join(context.logdir, "stderr")))
+        edit_and_wait_until_shown(session, program)
+        lose_display(session)
+        status = program.wait(LOST_END_SECONDS)
+    check_equal(status, 1, "exit status")
+    check_equal(stderr_lines(context), [lost_line(session.display), SAVED_LINE], "stderr")
+    et.check_files(context, *expected_after_edits())
+
+
+def case_display_lost_save_fails(context):
+    """The display lost after edits, as another user who cannot write the map directory: stderr says which file
+    could not be saved and names the recovery folder that holds the edited map."""
+    fx.write_fixture(context.cwd)
+    for folder, _, _ in os.walk(context.root):
+        os.chmod(folder, 0o755)
+    wrapper = stderr_into(os.path.join(context.logdir, "stderr")) + et.unprivileged_wrapper()
+    with context.session() as session:
+        program = et.start_editor(context, session, wrapper=wrapper)
+        edit_and_wait_until_shown(session, program)
+        lose_display(session)
+        status = program.wait(LOST_END_SECONDS)
+    check_equal(status, 1, "exit status")
+    lines = stderr_lines(context)
+    check_equal(len(lines), 2, "lines on stderr: %r" % lines)
+    check_equal(lines[0], lost_line(session.display), "first line")
+    for name in SAVED_FILES:
+        sentence = "Couldn't save %s (Permission denied); it was kept as it was." % os.path.join(fx.MAP_DIRECTORY, name)
+        check(sentence in lines[1], "stderr %r should say %r" % (lines[1], sentence))
+    et.check_files(context, fx.starting_layers(), fx.starting_collision())
+    recovered = fx.take_recovered(lines[1])
+    check(recovered is not None, "stderr names a recovery folder: %r" % lines[1])
+    layers, collision = expected_after_edits()
+    check_same_bytes(recovered["TileMap.mpt"], layers.to_bytes(), "recovered TileMap.mpt")
+    check_same_bytes(recovered["ColMap.mpc"], collision.to_bytes(), "recovered ColMap.mpc")
+
+
+def case_display_lost_during_esc_save(context):
+    """Esc, then the display lost while the save Esc started is held at its fsync: the ending waits for that save
+    instead of saving the map being closed (so that file is synced once, not twice), and ends the process once it
+    is done; both files are saved."""
+    fx.write_fixture(context.cwd)
+    reached, gate = os.path.join(context.root, "reached"), os.path.join(context.root, "gate")
+    with context.session() as session:
+        env = session.env()
+        env.update(LD_PRELOAD=os.environ["HOLD_SHIM"], HOLD_MATCH="TileMap.mpt.saving-", HOLD_REACHED=reached,
+                   HOLD_GATE=gate)
+        program = et.start_editor(context, session, env=env,
+                                  wrapper=stderr_into(os.path.join(context.logdir, "stderr")))
+        edit_and_wait_until_shown(session, program)
+        session.key("Escape")
+        xh.wait_until(lambda: os.path.exists(reached), 10, "the save to reach its fsync")
+        lose_display(session)
+        xh.wait_until(lambda: lost_line(session.display) in stderr_lines(context), LOST_END_SECONDS,
+                      "the ending to begin")
+        fx.write_file(gate, b"")
+        status = program.wait(LOST_END_SECONDS)
+    check_equal(status, 1, "exit status")
+    check_equal(stderr_lines(context), [lost_line(session.display), SAVED_LINE], "stderr")
+    check_equal(fx.read_file(reached), b"held\n", "fsyncs of the new TileMap.mpt")
+    et.check_files(context, *expected_after_edits())
+
+
 CASES = {
+    "display_lost_saves": case_display_lost_saves,
+    "display_lost_save_fails": case_display_lost_save_fails,
+    "display_lost_during_esc_save": case_display_lost_during_esc_save,
+    "refusal_on_stderr": check_failure_on_stderr(refused_config, press_escape=False),
+    "save_failure_on_stderr": check_failure_on_stderr(no_map_directory, press_escape=True),
     "sigterm_saves": check_ends_and_saves(signal.SIGTERM, to_group=False),
     "sighup_saves": check_ends_and_saves(signal.SIGHUP, to_group=True),
     "sigint_saves": check_ends_and_saves(signal.SIGINT, to_group=True),
+    "sigusr1_saves": check_ends_and_saves(signal.SIGUSR1, to_group=False),
+    "sigusr2_saves": check_ends_and_saves(signal.SIGUSR2, to_group=False),
+    "sigpipe_saves": check_ends_and_saves(signal.SIGPIPE, to_group=False),
+    "sigalrm_saves": check_ends_and_saves(signal.SIGALRM, to_group=False),
+    "other_ending_signals_save": case_other_ending_signals_save,
+    "kept_signals_keep_their_meaning": case_kept_signals_keep_their_meaning,
+    "ignored_signals_stay_ignored": case_ignored_signals_stay_ignored,
     "sighup_under_nohup": case_sighup_under_nohup,
     "close_button": case_close_button,
     "quick_drag": check_quick_drag(stalled=False),

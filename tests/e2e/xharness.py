@@ -383,7 +383,18 @@ class XSession:
 def message_texts(program):
     """The texts of the message boxes that program has open, read from the command lines of its xmessage
     children."""
-    texts = []
+    return [b" ".join(argv[1:]).decode(errors="replace") for argv in _message_commands(program)]
+
+
+def message_bodies(program):
+    """What the message boxes that program has open say: the last argument of each xmessage child, without the
+    line break the library ends it with."""
+    return [argv[-1].decode(errors="replace").rstrip("\n") for argv in _message_commands(program) if len(argv) > 1]
+
+
+def _message_commands(program):
+    """The command lines of program's xmessage children."""
+    commands = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
@@ -395,8 +406,8 @@ def message_texts(program):
         except (OSError, ValueError, IndexError):
             continue
         if parent == program.process.pid and argv and os.path.basename(argv[0]) == b"xmessage":
-            texts.append(b" ".join(argv[1:]).decode(errors="replace"))
-    return texts
+            commands.append(argv)
+    return commands
 
 
 def fresh_dir(path):

@@ -188,3 +188,40 @@ TEST_F(EditorKeys, AFailedSaveNamesTheFilesAndKeepsTheMapElsewhere)
     EXPECT_TRUE(readWholeFile(folder + "TileMap.mpt", kept) && kept == tiles);
     EXPECT_TRUE(readWholeFile(folder + "ColMap.mpc", kept) && kept == collision);
 }
+
+// For an ending that cannot tell whether the map is whole: the map goes to a recovery folder, never over its files.
+TEST_F(EditorKeys, KeepingTheMapAsideWritesARecoveryFolderAndNothingOverTheMap)
+{
+    delete standardEditor();
+    const std::vector<unsigned char> tilesBefore = fileBytes("TileMap.mpt"), collisionBefore = fileBytes("ColMap.mpc");
+    EditorScreen* editor = newEditor();
+    editor->tileMap->layers[0][0] = 9;
+    addSegment(*editor->collisionMap, Pl, 0, 0, 32, 16);
+    std::vector<unsigned char> tiles = tileMapBytes(*editor->tileMap);
+    std::vector<unsigned char> collision = collisionMapBytes(*editor->collisionMap);
+    editor->keepMapsAside();
+    const std::string message = EditorScreen::saveFailure;
+    EditorScreen::saveFailure.clear();
+    EXPECT_EQ(fileBytes("TileMap.mpt"), tilesBefore);
+    EXPECT_EQ(fileBytes("ColMap.mpc"), collisionBefore);
+    const std::string expected = "Didn't save " + mapFile("TileMap.mpt") + " or " + mapFile("ColMap.mpc") +
+                                 ", since the map may be half-way through a change. The unsaved map is in " +
+                                 root.path() + "/home/.local/state/mapeditor/recovery/Map1-";
+    ASSERT_EQ(message.substr(0, expected.size()), expected);
+    std::string folder = message.substr(message.rfind(' ') + 1);
+    std::vector<unsigned char> kept;
+    EXPECT_TRUE(readWholeFile(folder + "TileMap.mpt", kept) && kept == tiles);
+    EXPECT_TRUE(readWholeFile(folder + "ColMap.mpc", kept) && kept == collision);
+    delete editor;
+}
+
+TEST_F(EditorKeys, ARefusedMapIsNotKeptAsideEither)
+{
+    writeConfig("Width = 100\n");
+    EditorScreen* editor = newEditor();
+    ASSERT_NE(editor->loadFailure, "");
+    editor->keepMapsAside();
+    EXPECT_EQ(EditorScreen::saveFailure, "");
+    EXPECT_FALSE(std::filesystem::exists(root.path() + "/home")) << "a recovery folder was made";
+    delete editor;
+}
