@@ -89,7 +89,7 @@ MapSaveReport keepEditorMapsAside(const std::string& directory, const TileMap& t
 {
     MapSaveReport report;
     for (int i = 0; i < SavedMapFiles; ++i) {
-        report.files[i].path = directory + MapFileNames[i];
+        report.files[i].path = directory + savedMapFileName(i);
         struct stat info;
         report.files[i].existed = stat(report.files[i].path.c_str(), &info) == 0;
     }
