@@ -6,12 +6,22 @@
 #include <vector>
 
 #include "collision/CollisionFile.h"
+#include "io/PendingSave.h"
 #include "io/RecoveryFolder.h"
+#include "io/SaveBatch.h"
+#include "tiles/MapConfig.h"
 #include "tiles/TileMapFile.h"
 
 namespace {
 
 const char* const MapFileNames[SavedMapFiles] = {TileMapFileName, CollisionFileName};
+
+// Writes the bytes of map file i of the editor into an open writer.
+void writeMapFile(int i, FileWriter& writer, const TileMap& tiles, const CollisionMap& collision)
+{
+    if (i == 0) writeTileMapFile(writer, tiles);
+    else writeCollisionFile(writer, collision);
+}
 
 // Writes map file i of the editor into folder.
 bool saveMapFile(int i, const std::string& folder, const TileMap& tiles, const CollisionMap& collision,
@@ -54,12 +64,27 @@ void keepUnsaved(MapSaveReport& report, const std::string& directory, const Tile
     }
 }
 
+// The map file whose own step stopped the save before anything was replaced; empty when none did, as when the
+// manifest or a folder failed, which is every file's failure.
+std::string failedMapFile(const SaveBatch& batch)
+{
+    if (batch.committed) return "";
+    for (const FileWriter& writer : batch.files) {
+        if (writer.path == batch.failedPath) return writer.path;
+    }
+    return "";
+}
+
 // One sentence on one file.
 std::string fileSentence(const MapFileSave& file)
 {
     std::string reason = std::string(" (") + std::strerror(file.outcome.error) + ")";
     if (file.saved) return "Saved " + file.path + ".";
     if (file.outcome.replaced) return "Saved " + file.path + ", but couldn't make sure it reached the disk" + reason + ".";
+    if (!file.keptToMatch.empty())
+        return (file.existed ? "Kept " + file.path + " as it was" : "Made no " + file.path) + ", to match " +
+               file.keptToMatch + ".";
+    if (file.pending) return "Couldn't save " + file.path + " yet" + reason + "; the next open of the map puts the new file in place.";
     return "Couldn't save " + file.path + reason + (file.existed ? "; it was kept as it was." : "; no file was made there.");
 }
 
@@ -68,17 +93,37 @@ std::string fileSentence(const MapFileSave& file)
 MapSaveReport saveEditorMaps(const std::string& directory, const TileMap& tiles, const CollisionMap& collision)
 {
     MapSaveReport report;
-    bool allSaved = true;
+    SaveBatch batch;
+    openSaveBatch(batch, directory);
     for (int i = 0; i < SavedMapFiles; ++i) {
         MapFileSave& file = report.files[i];
         file.path = directory + MapFileNames[i];
         struct stat info;
         file.existed = stat(file.path.c_str(), &info) == 0;
-        file.saved = saveMapFile(i, directory, tiles, collision, file.outcome);
-        allSaved = allSaved && file.saved;
+        writeMapFile(i, addSaveBatchFile(batch, MapFileNames[i]), tiles, collision);
+    }
+    bool allSaved = closeSaveBatch(batch);
+    std::string failed = failedMapFile(batch);
+    for (int i = 0; i < SavedMapFiles; ++i) {
+        MapFileSave& file = report.files[i];
+        file.outcome = batch.files[i].outcome;
+        file.saved = file.outcome.replaced && file.outcome.error == 0;
+        file.pending = batch.committed && !file.outcome.replaced;
+        // held back by another step's failure: by a map file's, to match it; by the manifest's, with its reason
+        bool heldBack = !batch.committed && file.outcome.error == 0;
+        if (heldBack && !failed.empty()) file.keptToMatch = failed;
+        if (heldBack && failed.empty()) file.outcome.error = batch.error;
     }
     if (!allSaved) keepUnsaved(report, directory, tiles, collision);
     return report;
+}
+
+bool finishEditorMapSave(const std::string& directory, std::string& problem)
+{
+    PendingSave pending;
+    if (finishPendingSave(directory, {MapConfigFileName, MapFileNames[0], MapFileNames[1]}, pending)) return true;
+    problem = pending.manifest + " " + pending.problem;
+    return false;
 }
 
 std::string saveFailureMessage(const MapSaveReport& report)
