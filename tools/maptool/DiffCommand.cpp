@@ -124,6 +124,7 @@ bool resolveSides(const std::string& oldArgument, const std::string& newArgument
         std::string oldDir, newDir;
         mapDirectoryArgument(oldArgument, oldDir, reason);
         mapDirectoryArgument(newArgument, newDir, reason);
+        if (!settleBeforeReading("diff", oldDir, reason) || !settleBeforeReading("diff", newDir, reason)) return false;
         oldSide = {oldDir + TileMapFileName, oldDir + CollisionFileName, {}};
         newSide = {newDir + TileMapFileName, newDir + CollisionFileName, {}};
         return readDirectoryConfig(oldDir, oldSide.config, reason) && readDirectoryConfig(newDir, newSide.config, reason) &&
