@@ -84,7 +84,8 @@ std::string fileSentence(const MapFileSave& file)
     if (!file.keptToMatch.empty())
         return (file.existed ? "Kept " + file.path + " as it was" : "Made no " + file.path) + ", to match " +
                file.keptToMatch + ".";
-    if (file.pending) return "Couldn't save " + file.path + " yet" + reason + "; the next open of the map puts the new file in place.";
+    if (file.pending)
+        return "Couldn't save " + file.path + " yet" + reason + "; the next open of the map puts the new file in place.";
     return "Couldn't save " + file.path + reason + (file.existed ? "; it was kept as it was." : "; no file was made there.");
 }
 

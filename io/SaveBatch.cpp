@@ -58,9 +58,11 @@ void syncTemporaryFolders(SaveBatch& batch)
 SaveManifest manifestOf(const SaveBatch& batch)
 {
     SaveManifest manifest;
-    for (const FileWriter& writer : batch.files)
-        manifest.entries.push_back({manifestPath(writer.target, batch.folder), manifestPath(writer.temporary, batch.folder),
-                                    writer.hash.total, contentHashValue(writer.hash)});
+    for (const FileWriter& writer : batch.files) {
+        manifest.entries.push_back({manifestPath(writer.target, batch.folder),
+                                    manifestPath(writer.temporary, batch.folder), writer.hash.total,
+                                    contentHashValue(writer.hash)});
+    }
     return manifest;
 }
 

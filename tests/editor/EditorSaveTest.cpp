@@ -59,12 +59,16 @@ TEST(SaveFailureMessage, SaysWhatBecameOfEachFileAndWhereTheMapIs)
          "Saved Data/Maps/Map1/TileMap.mpt, but couldn't make sure it reached the disk (Input/output error). Saved "
          "Data/Maps/Map1/ColMap.mpc. The unsaved map is in /home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
         {"tile map kept to match a collision map that failed",
-         {{{TilePath, true, false, {ENOSPC, false}, false, CollisionPath}, failedFile(CollisionPath, ENOSPC)}, Recovery, 0},
+         {{{TilePath, true, false, {ENOSPC, false}, false, CollisionPath}, failedFile(CollisionPath, ENOSPC)},
+          Recovery,
+          0},
          "Kept Data/Maps/Map1/TileMap.mpt as it was, to match Data/Maps/Map1/ColMap.mpc. Couldn't save "
          "Data/Maps/Map1/ColMap.mpc (No space left on device); it was kept as it was. The unsaved map is in "
          "/home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
         {"no collision map made to match a new tile map that failed",
-         {{failedFile(TilePath, EFBIG, false), {CollisionPath, false, false, {EFBIG, false}, false, TilePath}}, Recovery, 0},
+         {{failedFile(TilePath, EFBIG, false), {CollisionPath, false, false, {EFBIG, false}, false, TilePath}},
+          Recovery,
+          0},
          "Couldn't save Data/Maps/Map1/TileMap.mpt (File too large); no file was made there. Made no "
          "Data/Maps/Map1/ColMap.mpc, to match Data/Maps/Map1/TileMap.mpt. The unsaved map is in "
          "/home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},

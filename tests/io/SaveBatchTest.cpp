@@ -113,8 +113,8 @@ TEST_F(SaveBatchFolder, AFailureBeforeTheManifestReplacesNone)
         std::size_t failed;
     };
     const FailureCase cases[] = {
-        {"a producer's own failure", [](const std::string&, SaveBatch& batch) { failFileWriter(batch.files[1], ENOMEM); },
-         ENOMEM, 1},
+        {"a producer's own failure",
+         [](const std::string&, SaveBatch& batch) { failFileWriter(batch.files[1], ENOMEM); }, ENOMEM, 1},
         {"a folder where the last file goes",
          [](const std::string& folder, SaveBatch&) {
              std::filesystem::remove(folder + "ColMap.mpc");

@@ -54,7 +54,8 @@ std::vector<std::string> mapDirectoryFileNames()
 
 void addPendingSaveFindings(CheckReport& report, const PendingSave& pending)
 {
-    for (const std::string& path : pending.placed) report.problems.push_back({path, "file", PlacedMessage, CheckSeverity::Note});
+    for (const std::string& path : pending.placed)
+        report.problems.push_back({path, "file", PlacedMessage, CheckSeverity::Note});
     for (const std::string& path : pending.removed)
         report.problems.push_back({path, "file", RemovedMessage, CheckSeverity::Note});
     report.notes += static_cast<int>(pending.placed.size() + pending.removed.size());
