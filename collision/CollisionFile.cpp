@@ -286,13 +286,18 @@ CollisionMap* loadCollisionMap(const std::string& directory, std::string* reason
     return map;
 }
 
+void writeCollisionFile(FileWriter& writer, const CollisionMap& map)
+{
+    std::unique_ptr<BlockWriter> blocks(new BlockWriter(&writer, nullptr));
+    encodeCollisionMap(map, *blocks);
+}
+
 bool saveCollisionMap(const std::string& directory, const CollisionMap& map, WriteOutcome* outcome)
 {
     FileWriter writer;
     bool saved = openFileWriter(writer, directory + CollisionFileName);
     if (saved) {
-        std::unique_ptr<BlockWriter> blocks(new BlockWriter(&writer, nullptr));
-        encodeCollisionMap(map, *blocks);
+        writeCollisionFile(writer, map);
         saved = closeFileWriter(writer);
     }
     if (outcome) *outcome = writer.outcome;

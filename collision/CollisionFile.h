@@ -69,3 +69,6 @@ CollisionMap* loadCollisionMap(const std::string& directory, std::string* reason
 // whole: the old file is then untouched (unless *outcome says it was replaced but the folder's sync failed).
 // *outcome, when given, gets the errno of the first failure.
 bool saveCollisionMap(const std::string& directory, const CollisionMap& map, WriteOutcome* outcome = nullptr);
+
+// Writes the bytes of map's collision file into an open writer, which the caller closes (alone or in a SaveBatch).
+void writeCollisionFile(FileWriter& writer, const CollisionMap& map);

@@ -7,10 +7,20 @@
 #include <vector>
 
 #include "collision/CollisionFile.h"
+#include "io/PendingSave.h"
 #include "io/RecoveryFolder.h"
+#include "io/SaveBatch.h"
+#include "tiles/MapConfig.h"
 #include "tiles/TileMapFile.h"
 
 namespace {
+
+// Writes the bytes of map file i of the editor into an open writer.
+void writeMapFile(int i, FileWriter& writer, const TileMap& tiles, const CollisionMap& collision)
+{
+    if (i == 0) writeTileMapFile(writer, tiles);
+    else writeCollisionFile(writer, collision);
+}
 
 // Writes map file i of the editor into folder.
 bool saveMapFile(int i, const std::string& folder, const TileMap& tiles, const CollisionMap& collision,
@@ -44,16 +54,96 @@ void keepUnsaved(MapSaveReport& report, const std::string& directory, const Tile
     }
 }
 
+// The map file whose own step stopped the save before anything was replaced; empty when none did, as when the
+// manifest or a folder failed, which is every file's failure.
+std::string failedMapFile(const SaveBatch& batch)
+{
+    if (batch.committed) return "";
+    for (const FileWriter& writer : batch.files) {
+        if (writer.path == batch.failedPath) return writer.path;
+    }
+    return "";
+}
+
 // One sentence on one file.
 std::string fileSentence(const MapFileSave& file)
 {
     std::string reason = std::string(" (") + std::strerror(file.outcome.error) + ")";
     if (file.saved) return "Saved " + file.path + ".";
     if (file.outcome.replaced) return "Saved " + file.path + ", but couldn't make sure it reached the disk" + reason + ".";
+    if (!file.keptToMatch.empty())
+        return (file.existed ? "Kept " + file.path + " as it was" : "Made no " + file.path) + ", to match " +
+               file.keptToMatch + ".";
+    if (file.pending)
+        return "Couldn't save " + file.path + " yet" + reason + "; the next open of the map puts the new file in place.";
     std::string kept = file.existed ? "; it was kept as it was." : "; no file was made there.";
-    // a file the writer refused of its own accord: the sentence says what about the file made it refuse
+    // a file not written of the save's own accord: the sentence says what about the file made it refuse
     if (!file.outcome.problem.empty()) return file.path + " " + file.outcome.problem + kept;
     return "Couldn't save " + file.path + reason + kept;
+}
+
+// Names each map file of the report and whether it was there before the save.
+void nameFiles(MapSaveReport& report, const std::string& directory)
+{
+    for (int i = 0; i < SavedMapFiles; ++i) {
+        MapFileSave& file = report.files[i];
+        file.path = directory + savedMapFileName(i);
+        struct stat info;
+        file.existed = stat(file.path.c_str(), &info) == 0;
+    }
+}
+
+// Marks the files opened says must not be written; the others are kept as they were, to match. False when none is.
+bool refuseChangedFiles(MapSaveReport& report, const std::string& directory, const OpenedMap& opened)
+{
+    std::string refused;
+    for (int i = 0; i < SavedMapFiles; ++i) {
+        std::string refusal = saveRefusal(opened, directory, i);
+        if (refusal.empty()) continue;
+        report.files[i].outcome.error = ECANCELED;
+        report.files[i].outcome.problem = refusal;
+        if (refused.empty()) refused = report.files[i].path;
+    }
+    if (refused.empty()) return false;
+    for (MapFileSave& file : report.files) {
+        if (file.outcome.problem.empty()) file.keptToMatch = refused;
+    }
+    return true;
+}
+
+// The save of both files together, as one batch, into report.
+bool saveTogether(MapSaveReport& report, const std::string& directory, const TileMap& tiles,
+                  const CollisionMap& collision)
+{
+    SaveBatch batch;
+    openSaveBatch(batch, directory);
+    for (int i = 0; i < SavedMapFiles; ++i)
+        writeMapFile(i, addSaveBatchFile(batch, savedMapFileName(i)), tiles, collision);
+    bool allSaved = closeSaveBatch(batch);
+    std::string failed = failedMapFile(batch);
+    for (int i = 0; i < SavedMapFiles; ++i) {
+        MapFileSave& file = report.files[i];
+        file.outcome = batch.files[i].outcome;
+        file.saved = file.outcome.replaced && file.outcome.error == 0;
+        file.pending = batch.committed && !file.outcome.replaced;
+        // held back by another step's failure: by a map file's, to match it; by the manifest's, with its reason
+        bool heldBack = !batch.committed && file.outcome.error == 0;
+        if (heldBack && !failed.empty()) file.keptToMatch = failed;
+        if (heldBack && failed.empty()) file.outcome.error = batch.error;
+    }
+    return allSaved;
+}
+
+// One line for each saved file that replaced a damaged original, naming where the original is kept.
+std::string damagedOriginalsNotice(const MapSaveReport& report, const OpenedMap& opened)
+{
+    std::string notice;
+    for (int i = 0; i < SavedMapFiles; ++i) {
+        if (!report.files[i].saved || !opened.kept[i]) continue;
+        notice += (notice.empty() ? "" : "\n") + std::string("Saved ") + report.files[i].path +
+                  " over a file that could not be read whole; its original bytes are in " + opened.keptFolder;
+    }
+    return notice;
 }
 
 } // namespace
@@ -62,25 +152,10 @@ MapSaveReport saveEditorMaps(const std::string& directory, const TileMap& tiles,
                              const OpenedMap* opened)
 {
     MapSaveReport report;
-    bool allSaved = true;
-    for (int i = 0; i < SavedMapFiles; ++i) {
-        MapFileSave& file = report.files[i];
-        file.path = directory + savedMapFileName(i);
-        struct stat info;
-        file.existed = stat(file.path.c_str(), &info) == 0;
-        std::string refusal = opened ? saveRefusal(*opened, directory, i) : std::string();
-        if (refusal.empty()) {
-            file.saved = saveMapFile(i, directory, tiles, collision, file.outcome);
-        } else {
-            file.outcome.error = ECANCELED;
-            file.outcome.problem = refusal;
-        }
-        if (file.saved && opened && opened->kept[i])
-            report.notice += (report.notice.empty() ? "" : "\n") + std::string("Saved ") + file.path +
-                             " over a file that could not be read whole; its original bytes are in " +
-                             opened->keptFolder;
-        allSaved = allSaved && file.saved;
-    }
+    nameFiles(report, directory);
+    bool refused = opened && refuseChangedFiles(report, directory, *opened);
+    bool allSaved = !refused && saveTogether(report, directory, tiles, collision);
+    if (opened) report.notice = damagedOriginalsNotice(report, *opened);
     if (!allSaved) keepUnsaved(report, directory, tiles, collision);
     return report;
 }
@@ -88,13 +163,18 @@ MapSaveReport saveEditorMaps(const std::string& directory, const TileMap& tiles,
 MapSaveReport keepEditorMapsAside(const std::string& directory, const TileMap& tiles, const CollisionMap& collision)
 {
     MapSaveReport report;
-    for (int i = 0; i < SavedMapFiles; ++i) {
-        report.files[i].path = directory + savedMapFileName(i);
-        struct stat info;
-        report.files[i].existed = stat(report.files[i].path.c_str(), &info) == 0;
-    }
+    nameFiles(report, directory);
     keepUnsaved(report, directory, tiles, collision);
     return report;
+}
+
+bool finishEditorMapSave(const std::string& directory, std::string& problem)
+{
+    PendingSave pending;
+    if (finishPendingSave(directory, {MapConfigFileName, savedMapFileName(0), savedMapFileName(1)}, pending))
+        return true;
+    problem = pending.manifest + " " + pending.problem;
+    return false;
 }
 
 std::string saveFailureMessage(const MapSaveReport& report)

@@ -10,11 +10,15 @@ struct CollisionMap;
 
 // What became of one map file: path as the message names it; existed when a file was there before the save;
 // saved when the new bytes are in place and on the disk. outcome.replaced without saved: in place, not synced.
+// pending: not in place, but the save was decided, and the next open of the map puts the new bytes there.
+// keptToMatch: the path of the other file whose failure kept this one as it was, so that the two still match.
 struct MapFileSave {
     std::string path;
     bool existed = false;
     bool saved = false;
     WriteOutcome outcome;
+    bool pending = false;
+    std::string keptToMatch{};
 };
 
 // The save of both files. recoveryFolder (ending in "/") holds every file not saved for certain, under its own
@@ -27,16 +31,22 @@ struct MapSaveReport {
     std::string notice;
 };
 
-// Saves "TileMap.mpt" and then "ColMap.mpc" into directory (which ends with "/"); whatever could not be saved
-// there is written to a new recovery folder named after the directory, at the first place that takes it whole.
-// With opened (what the editor read at open), a file that changed on disk since then, or a damaged one whose
-// original could not be kept, is not written there either: it goes to the recovery folder with the reason.
+// Saves "TileMap.mpt" and "ColMap.mpc" into directory (which ends with "/") together (a SaveBatch): both are
+// replaced, or neither is. Whatever could not be saved there is written to a new recovery folder named after the
+// directory, at the first place that takes it whole. With opened (what the editor read at open), a file that
+// changed on disk since then, or a damaged one whose original could not be kept, is not written, nor is the other
+// file, to match: both go to the recovery folder, with the reason.
 MapSaveReport saveEditorMaps(const std::string& directory, const TileMap& tiles, const CollisionMap& collision,
                              const OpenedMap* opened = nullptr);
 
 // Writes both files to a new recovery folder named after directory, and nothing into directory itself: for an
 // ending that cannot tell whether the map is whole. Every file of the report is unsaved, with no error.
 MapSaveReport keepEditorMapsAside(const std::string& directory, const TileMap& tiles, const CollisionMap& collision);
+
+// The open's first step, under the folder's lock: finishes a save of directory's files that was cut short, and
+// removes what such saves left (finishPendingSave). False, with problem saying why, when a save is there that
+// cannot be finished: the map is then not to be opened.
+bool finishEditorMapSave(const std::string& directory, std::string& problem);
 
 // What the user is told: each file saved or not, with the system's reason, whether the old one was kept, and
 // where the unsaved map is. Empty when both files were saved.

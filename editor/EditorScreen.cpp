@@ -65,6 +65,8 @@ EditorScreen::EditorScreen(const std::string& mapDirectory, const std::string& t
         loadFailure = folderName(mapDirectory) + " " + problem;
         return;
     }
+    // before anything is read: a save that was cut short is finished, so that the files read go together
+    if (!finishEditorMapSave(mapDirectory, loadFailure)) return;
     loadTileSheet();
     loadMaps();
 }

@@ -34,8 +34,8 @@ extern const std::string TileSheetPath;
 // currentLayer is 0..9; brushWidth and brushHeight are at least 1 and every tile of the brush exists in the
 // shown set; selectedTile is a TileCode whose set byte only a set number of the table ever reaches.
 // tileMap and collisionMap are both null when the map was refused (loadFailure says why: another editor has the
-// folder, or a file could not be read as one), both set otherwise; a refused map is never saved. While the map
-// is open the editor holds folderLock on mapDirectory.
+// folder, a cut-short save there cannot be finished, or a file could not be read as one), both set otherwise; a
+// refused map is never saved. While the map is open the editor holds folderLock on mapDirectory.
 // mapDirectory ends with a separator; it and tileSheetPath are fixed for the editor's life.
 class EditorScreen : public Screen {
 public:

@@ -70,7 +70,8 @@ bool namesAt(const std::string& path, std::vector<std::string>& names, int& erro
     Bytes list;
     int why = 0;
     bool read = readSized([&](char* to, std::size_t size) { return llistxattr(path.c_str(), to, size); }, list, why);
-    if (!read && why != ENOTSUP) return fail(error, why);
+    // an old file another save renamed away or removed since its stat leaves nothing to keep
+    if (!read && why != ENOTSUP && why != ENOENT) return fail(error, why);
     names = read ? splitNames(list) : std::vector<std::string>();
     return true;
 }
@@ -93,7 +94,7 @@ bool copyAttribute(int fd, const std::string& path, const std::string& name, int
     int why = 0;
     if (!readSized([&](char* to, std::size_t size) { return lgetxattr(path.c_str(), name.c_str(), to, size); }, value,
                    why))
-        return why == ENODATA ? true : fail(error, why); // gone since it was listed: nothing to keep
+        return why == ENODATA || why == ENOENT ? true : fail(error, why); // gone since it was listed: nothing to keep
     Bytes present;
     if (readSized([&](char* to, std::size_t size) { return fgetxattr(fd, name.c_str(), to, size); }, present, why) &&
         present == value)

@@ -223,6 +223,7 @@ void writeFileBytes(FileWriter& writer, const void* bytes, std::size_t size)
 {
     if (writer.outcome.error != 0 || writer.fd < 0 || size == 0) return;
     const unsigned char* p = static_cast<const unsigned char*>(bytes);
+    addContentBytes(writer.hash, p, size);
     if (writer.buffer.size() + size <= BufferSize) {
         writer.buffer.insert(writer.buffer.end(), p, p + size);
         return;
@@ -255,6 +256,17 @@ void failFileWriter(FileWriter& writer, int error)
 
 bool closeFileWriter(FileWriter& writer)
 {
+    if (!finishTemporary(writer)) return false;
+    if (!renameTemporary(writer)) {
+        removeTemporary(writer);
+        return false;
+    }
+    if (int error = syncFolder(folderOf(writer.target))) fail(writer, error);
+    return writer.outcome.error == 0;
+}
+
+bool finishTemporary(FileWriter& writer)
+{
     if (writer.fd < 0) return fail(writer, EBADF), false;
     flushBuffer(writer);
     // the bytes reach the disk before the name does, so a crash never leaves the name on a torn file
@@ -262,14 +274,30 @@ bool closeFileWriter(FileWriter& writer)
     if (close(writer.fd) != 0) fail(writer, errno);
     writer.fd = -1;
     writer.buffer = std::vector<unsigned char>();
-    if (writer.outcome.error == 0 && rename(writer.temporary.c_str(), writer.target.c_str()) != 0) fail(writer, errno);
-    if (writer.outcome.error != 0) {
-        removeTemporary(writer);
-        return false;
-    }
+    if (writer.outcome.error == 0) return true;
+    removeTemporary(writer);
+    return false;
+}
+
+bool renameTemporary(FileWriter& writer)
+{
+    if (writer.outcome.error != 0) return false;
+    if (rename(writer.temporary.c_str(), writer.target.c_str()) != 0) return fail(writer, errno), false;
     writer.outcome.replaced = true;
-    if (int error = syncFolder(folderOf(writer.target))) fail(writer, error);
-    return writer.outcome.error == 0;
+    return true;
+}
+
+void abandonFileWriter(FileWriter& writer)
+{
+    if (writer.fd >= 0) close(writer.fd);
+    writer.fd = -1;
+    writer.buffer = std::vector<unsigned char>();
+    if (!writer.outcome.replaced) removeTemporary(writer);
+}
+
+int syncFolderOf(const std::string& path)
+{
+    return syncFolder(folderOf(path));
 }
 
 namespace {

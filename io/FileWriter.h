@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "io/ContentHash.h"
+
 // Temporary files are named after their target: "TileMap.mpt.saving-" and TemporarySuffixLength letters or digits.
 constexpr const char* TemporaryInfix = ".saving-";
 constexpr std::size_t TemporarySuffixLength = 6;
@@ -22,8 +24,9 @@ struct WriteOutcome {
 };
 
 // An open temporary file for path. target is the file really replaced: path with the symbolic links at its end
-// followed where they are safe to follow, so that a link stays a link. fd is the temporary file, -1 before opening and after closing. Once
-// outcome.error is set, writes do nothing and closing gives up and removes the temporary file.
+// followed where they are safe to follow, so that a link stays a link. fd is the temporary file, -1 before opening
+// and after closing. Once outcome.error is set, writes do nothing and closing gives up and removes the temporary
+// file. hash has been fed every byte written, its total their count.
 struct FileWriter {
     std::string path;
     std::string target;
@@ -31,6 +34,7 @@ struct FileWriter {
     int fd = -1;
     WriteOutcome outcome;
     std::vector<unsigned char> buffer;
+    ContentHash hash;
 };
 
 // Creates a temporary file beside the target of path: exclusively, never through a link, with the old file's
@@ -53,6 +57,20 @@ void failFileWriter(FileWriter& writer, int error);
 // folder. On any failure before the rename the temporary file is removed and the old file is untouched. True when
 // the target holds exactly the bytes written and they are on the disk.
 bool closeFileWriter(FileWriter& writer);
+
+// closeFileWriter's first half: syncs and closes the temporary file, which then holds every byte written, on the
+// disk, under its own name. On a failure it is removed. For saves that rename several files together.
+bool finishTemporary(FileWriter& writer);
+
+// closeFileWriter's second half without the folder's sync: renames the finished temporary file over the target.
+// On a failure the temporary file stays, for the caller to remove or to keep.
+bool renameTemporary(FileWriter& writer);
+
+// Gives the write up: closes and removes the temporary file; the target is left as it was.
+void abandonFileWriter(FileWriter& writer);
+
+// Syncs the folder that holds path, so that the names made or renamed in it last; the errno, or 0.
+int syncFolderOf(const std::string& path);
 
 // A stream whose bytes go to the writer, for producers that write to a FILE*; fclose it before closeFileWriter.
 // Null (and the writer failed) when the stream cannot be made.

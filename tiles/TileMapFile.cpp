@@ -180,15 +180,20 @@ bool readMapDirectoryConfig(const std::string& directory, MapConfig& config, Til
     return readDirectoryConfig(directory, parseMapConfig, config, problem);
 }
 
-bool saveTileMap(const std::string& directory, const TileMap& map, WriteOutcome* outcome)
+void writeTileMapFile(FileWriter& writer, const TileMap& map)
 {
     // Streamed layer by layer rather than through tileMapBytes: a big map would otherwise be held twice.
+    std::vector<unsigned char> header = headerBytes(map);
+    writeFileBytes(writer, header.data(), header.size());
+    for (const std::int16_t* cells : map.layers) writeFileInt16s(writer, cells, layerCells(map));
+}
+
+bool saveTileMap(const std::string& directory, const TileMap& map, WriteOutcome* outcome)
+{
     FileWriter writer;
     bool saved = openFileWriter(writer, directory + TileMapFileName);
     if (saved) {
-        std::vector<unsigned char> header = headerBytes(map);
-        writeFileBytes(writer, header.data(), header.size());
-        for (const std::int16_t* cells : map.layers) writeFileInt16s(writer, cells, layerCells(map));
+        writeTileMapFile(writer, map);
         saved = closeFileWriter(writer);
     }
     if (outcome) *outcome = writer.outcome;

@@ -68,6 +68,9 @@ std::string tileFileDamage(const unsigned char* leading, std::size_t leadingCoun
 // sync failed). *outcome, when given, gets the errno of the first failure.
 bool saveTileMap(const std::string& directory, const TileMap& map, WriteOutcome* outcome = nullptr);
 
+// Writes the bytes of map's TileMap.mpt into an open writer, which the caller closes (alone or in a SaveBatch).
+void writeTileMapFile(FileWriter& writer, const TileMap& map);
+
 // Fills every cell of map's layers from the bytes of a TileMap.mpt, sized by map and not by the header (which
 // the loaders check first):
 // layer after layer from offset 12. Cells past the end of the bytes become 0; a cell cut after its first byte

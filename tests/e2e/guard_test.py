@@ -14,6 +14,7 @@ from xharness import check, check_equal, check_same_bytes
 
 SKIPPED = 77
 TILE_FILE = os.path.join(fx.MAP_DIRECTORY, "TileMap.mpt")
+COLLISION_FILE = os.path.join(fx.MAP_DIRECTORY, "ColMap.mpc")
 KEPT_AT = re.compile(r"its original bytes are kept in (/\S+/)")
 SAVED_OVER_AT = re.compile(r"its original bytes are in (/\S+/)")
 
@@ -89,8 +90,8 @@ def case_missing_folder_held(context):
 
 
 def case_changed_while_open(context):
-    """With the map open, maptool merge into it is refused, and a file copied over it is kept as copied while the
-    untouched file gets the edits."""
+    """With the map open, maptool merge into it is refused, and a file copied over it is kept as copied, the other
+    file as it was to match it, while the edits go to the recovery folder."""
     if not os.environ.get("MAPTOOL"):
         print("skipped: maptool was not built")
         raise SystemExit(SKIPPED)
@@ -113,12 +114,15 @@ def case_changed_while_open(context):
         text, status = save_with_message(session, program)
     check_equal(status, 1, "exit status")
     check(TILE_FILE + " changed on disk since it was opened; it was kept as it was." in text, "message: %r" % text)
+    check("Kept %s as it was, to match %s." % (COLLISION_FILE, TILE_FILE) in text, "message: %r" % text)
     check_same_bytes(fx.read_file(tile_path), theirs.to_bytes(), "TileMap.mpt as the other program wrote it")
+    check_same_bytes(fx.read_file(fx.map_file(context.cwd, "ColMap.mpc")), fx.starting_collision().to_bytes(),
+                     "ColMap.mpc kept to match")
     collision = fx.starting_collision()
     collision.segment("Pl", (100, 50), (180, 50))
-    check_same_bytes(fx.read_file(fx.map_file(context.cwd, "ColMap.mpc")), collision.to_bytes(), "ColMap.mpc saved")
     recovered = fx.take_recovered(text)
     check_same_bytes(recovered["TileMap.mpt"], fx.starting_layers().to_bytes(), "the editor's TileMap.mpt kept")
+    check_same_bytes(recovered["ColMap.mpc"], collision.to_bytes(), "the editor's ColMap.mpc kept")
 
 
 def with_bytes(name, change):

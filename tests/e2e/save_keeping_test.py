@@ -90,7 +90,8 @@ def check_says(text, sentence):
 
 def case_planted_link_in_team_folder(context):
     """Another member replaces ColMap.mpc with a link to the saver's ~/.profile; the saver's editor reads it and
-    Esc must not write there. TileMap.mpt is saved, ColMap.mpc refused with the reason and kept in recovery."""
+    Esc must not write there. ColMap.mpc is refused with the reason, TileMap.mpt kept as it was to match, and both
+    go to the recovery folder."""
     skip_unless_root()
     folder = team_folder(context)
     home = saver_home(context)
@@ -102,14 +103,18 @@ def case_planted_link_in_team_folder(context):
     check_equal(planted.returncode, 0, "the other member's ln: %s" % planted.stderr.decode(errors="replace"))
     status, text, layers = painted_close(context, as_user(SAVER), {"HOME": home}, fails=True)
     check_equal(status, 1, "exit status")
-    check_says(text, "Saved %s." % os.path.join(fx.MAP_DIRECTORY, "TileMap.mpt"))
+    check_says(text, "Kept %s as it was, to match %s." % (os.path.join(fx.MAP_DIRECTORY, "TileMap.mpt"),
+                                                         os.path.join(fx.MAP_DIRECTORY, "ColMap.mpc")))
     check_says(text, "%s is a link planted by another user (uid %d) in a folder of uid %d; it was kept as it was." % (
         os.path.join(fx.MAP_DIRECTORY, "ColMap.mpc"), OTHER_MEMBER, FOLDER_OWNER))
     check_same_bytes(fx.read_file(profile), PROFILE, "~/.profile")
     check_equal(os.readlink(os.path.join(folder, "ColMap.mpc")), profile, "the planted link")
-    check_same_bytes(fx.read_file(fx.map_file(context.cwd, "TileMap.mpt")), layers.to_bytes(), "TileMap.mpt")
+    check_same_bytes(fx.read_file(fx.map_file(context.cwd, "TileMap.mpt")), fx.starting_layers().to_bytes(),
+                     "TileMap.mpt")
     check(fx.recovery_folder(text).startswith(home + "/"), "recovery folder in the saver's home: %r" % text)
-    check_equal(sorted(fx.take_recovered(text)), ["ColMap.mpc"], "files in the recovery folder")
+    recovered = fx.take_recovered(text)
+    check_equal(sorted(recovered), ["ColMap.mpc", "TileMap.mpt"], "files in the recovery folder")
+    check_same_bytes(recovered["TileMap.mpt"], layers.to_bytes(), "recovered TileMap.mpt")
     check_equal(sorted(name for name in os.listdir(home) if name != ".local"), [".profile"], "the saver's home")
 
 
@@ -177,7 +182,8 @@ def case_read_only_and_hard_linked(context):
 
 def case_another_members_file(context):
     """In the team folder ColMap.mpc belongs to another member (and the team may write it): the saver's editor
-    cannot give the new file to that member, so the file stays theirs and as it was."""
+    cannot give the new file to that member, so the file stays theirs and as it was, and TileMap.mpt as it was to
+    match it."""
     skip_unless_root()
     team_folder(context)
     collision = fx.map_file(context.cwd, "ColMap.mpc")
@@ -185,15 +191,19 @@ def case_another_members_file(context):
     home = saver_home(context)
     status, text, layers = painted_close(context, as_user(SAVER), {"HOME": home}, fails=True)
     check_equal(status, 1, "exit status")
-    check_says(text, "Saved %s." % os.path.join(fx.MAP_DIRECTORY, "TileMap.mpt"))
+    check_says(text, "Kept %s as it was, to match %s." % (os.path.join(fx.MAP_DIRECTORY, "TileMap.mpt"),
+                                                         os.path.join(fx.MAP_DIRECTORY, "ColMap.mpc")))
     check_says(text, "%s is owned by another user (uid %d), which a save would change; it was kept as it was." % (
         os.path.join(fx.MAP_DIRECTORY, "ColMap.mpc"), OTHER_MEMBER))
     info = os.stat(collision)
     check_equal((info.st_uid, info.st_gid, oct(info.st_mode & 0o7777)), (OTHER_MEMBER, TEAM, oct(0o664)),
                 "ColMap.mpc's owner, group and mode")
     check_same_bytes(fx.read_file(collision), fx.starting_collision().to_bytes(), "ColMap.mpc")
-    check_same_bytes(fx.read_file(fx.map_file(context.cwd, "TileMap.mpt")), layers.to_bytes(), "TileMap.mpt")
-    check_equal(sorted(fx.take_recovered(text)), ["ColMap.mpc"], "files in the recovery folder")
+    check_same_bytes(fx.read_file(fx.map_file(context.cwd, "TileMap.mpt")), fx.starting_layers().to_bytes(),
+                     "TileMap.mpt")
+    recovered = fx.take_recovered(text)
+    check_equal(sorted(recovered), ["ColMap.mpc", "TileMap.mpt"], "files in the recovery folder")
+    check_same_bytes(recovered["TileMap.mpt"], layers.to_bytes(), "recovered TileMap.mpt")
 
 
 CASES = {

@@ -1,11 +1,15 @@
 // The save on close: what the message says for each outcome, and where the unsaved map goes when a file fails.
 #include "editor/EditorSave.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <sys/stat.h>
 
 #include "collision/CollisionFile.h"
+#include "io/SaveBatch.h"
 #include "io/WholeFile.h"
 #include "tests/editor/EditorFixture.h"
 #include "tiles/MapConfig.h"
@@ -68,12 +72,30 @@ TEST(SaveFailureMessage, SaysWhatBecameOfEachFileAndWhereTheMapIs)
          "by another user (uid 1002) in a folder of uid 1000; it was kept as it was. The unsaved map is in "
          "/home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
         {"a planted link to no file yet",
-         {{savedFile(TilePath),
+         {{{TilePath, true, false, {0, false, ""}, false, CollisionPath},
            refusedFile(CollisionPath, EACCES, "is a link planted by another user (uid 1002) in a folder of uid 1000",
                        false)},
           Recovery, 0, ""},
-         "Saved Data/Maps/Map1/TileMap.mpt. Data/Maps/Map1/ColMap.mpc is a link planted by another user (uid 1002) "
+         "Kept Data/Maps/Map1/TileMap.mpt as it was, to match Data/Maps/Map1/ColMap.mpc. Data/Maps/Map1/ColMap.mpc "
+         "is a link planted by another user (uid 1002) "
          "in a folder of uid 1000; no file was made there. The unsaved map is in "
+         "/home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
+        {"tile map kept to match a collision map that failed",
+         {{{TilePath, true, false, {ENOSPC, false, ""}, false, CollisionPath}, failedFile(CollisionPath, ENOSPC)},
+          Recovery, 0, ""},
+         "Kept Data/Maps/Map1/TileMap.mpt as it was, to match Data/Maps/Map1/ColMap.mpc. Couldn't save "
+         "Data/Maps/Map1/ColMap.mpc (No space left on device); it was kept as it was. The unsaved map is in "
+         "/home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
+        {"no collision map made to match a new tile map that failed",
+         {{failedFile(TilePath, EFBIG, false), {CollisionPath, false, false, {EFBIG, false, ""}, false, TilePath}},
+          Recovery, 0, ""},
+         "Couldn't save Data/Maps/Map1/TileMap.mpt (File too large); no file was made there. Made no "
+         "Data/Maps/Map1/ColMap.mpc, to match Data/Maps/Map1/TileMap.mpt. The unsaved map is in "
+         "/home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
+        {"collision map waiting for the next open",
+         {{savedFile(TilePath), {CollisionPath, true, false, {EPERM, false, ""}, true, ""}}, Recovery, 0, ""},
+         "Saved Data/Maps/Map1/TileMap.mpt. Couldn't save Data/Maps/Map1/ColMap.mpc yet (Operation not permitted); "
+         "the next open of the map puts the new file in place. The unsaved map is in "
          "/home/u/.local/state/mapeditor/recovery/Map1-a1B2c3/"},
         {"no recovery place either",
          {{failedFile(TilePath, EACCES), failedFile(CollisionPath, EACCES)}, "", EROFS, ""},
@@ -131,24 +153,69 @@ TEST_F(EditorSave, BothSavedLeavesNoRecoveryFolder)
     EXPECT_NE(stat((root.path() + "/home").c_str(), &info), 0) << "nothing to keep, so no recovery folder either";
 }
 
-// A folder where ColMap.mpc should be: the rename fails, so that one file and only it goes to the recovery folder.
-TEST_F(EditorSave, TheFileThatFailedIsKeptAloneInTheRecoveryFolder)
+// A folder where ColMap.mpc should be: the save fails before anything is replaced, so the tile map stays as it
+// was too, to match, and both go to the recovery folder.
+TEST_F(EditorSave, AFileThatCannotBeReplacedKeepsBothAsTheyWere)
 {
     std::filesystem::remove(collisionPath());
     ASSERT_TRUE(std::filesystem::create_directories(collisionPath() + "/inside"));
     MapSaveReport report = save();
-    EXPECT_TRUE(report.files[0].saved);
+    EXPECT_FALSE(report.files[0].saved);
     EXPECT_FALSE(report.files[1].saved);
     EXPECT_EQ(report.files[1].outcome.error, EISDIR);
-    EXPECT_EQ(bytesOf(tilePath()), tileMapBytes(*tiles));
+    EXPECT_EQ(bytesOf(tilePath()), Bytes(44, 1));
     std::string parent = root.path() + "/home/.local/state/mapeditor/recovery/Map1-";
     ASSERT_EQ(report.recoveryFolder.substr(0, parent.size()), parent);
+    EXPECT_EQ(bytesOf(report.recoveryFolder + "TileMap.mpt"), tileMapBytes(*tiles));
     EXPECT_EQ(bytesOf(report.recoveryFolder + "ColMap.mpc"), collisionMapBytes(collision));
-    struct stat info;
-    EXPECT_NE(stat((report.recoveryFolder + "TileMap.mpt").c_str(), &info), 0) << "it was saved in place";
-    EXPECT_EQ(saveFailureMessage(report), "Saved " + tilePath() + ". Couldn't save " + collisionPath() +
+    EXPECT_EQ(saveFailureMessage(report), "Kept " + tilePath() + " as it was, to match " + collisionPath() +
+                                              ". Couldn't save " + collisionPath() +
                                               " (Is a directory); it was kept as it was. The unsaved map is in " +
                                               report.recoveryFolder);
+}
+
+// The editor's open finishes a save that was cut short after its manifest, before it reads the files: it
+// shows the new map, and the folder holds the map files alone.
+TEST_F(EditorSave, TheOpenFinishesASaveCutShort)
+{
+    writeSheet(16, 16);
+    writeConfig("Name = Map\nWidth = 4\nHeight = 2\n");
+    SaveBatch batch;
+    openSaveBatch(batch, mapDirectory);
+    writeTileMapFile(addSaveBatchFile(batch, TileMapFileName), *tiles);
+    writeCollisionFile(addSaveBatchFile(batch, CollisionFileName), collision);
+    ASSERT_TRUE(commitSaveBatch(batch)) << strerror(batch.error);
+    ASSERT_TRUE(renameTemporary(batch.files[0])) << "killed between the two renames";
+    std::unique_ptr<EditorScreen> editor(newEditor());
+    EXPECT_EQ(editor->loadFailure, "");
+    ASSERT_NE(editor->tileMap, nullptr);
+    EXPECT_EQ(cell(editor.get(), 2, 1, 1), 77);
+    ASSERT_NE(editor->collisionMap, nullptr);
+    EXPECT_EQ(collisionMapBytes(*editor->collisionMap), collisionMapBytes(collision));
+    EXPECT_EQ(bytesOf(collisionPath()), collisionMapBytes(collision));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(mapDirectory)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"ColMap.mpc", "Map.cfg", "TileMap.mpt"}));
+}
+
+// A cut-short save that cannot be finished is not guessed at: the editor refuses the map and says why.
+TEST_F(EditorSave, TheOpenRefusesASaveThatCannotBeFinished)
+{
+    writeSheet(16, 16);
+    writeConfig("Name = Map\nWidth = 4\nHeight = 2\n");
+    SaveBatch batch;
+    openSaveBatch(batch, mapDirectory);
+    writeTileMapFile(addSaveBatchFile(batch, TileMapFileName), *tiles);
+    writeCollisionFile(addSaveBatchFile(batch, CollisionFileName), collision);
+    ASSERT_TRUE(commitSaveBatch(batch)) << strerror(batch.error);
+    ASSERT_EQ(unlink(batch.files[1].temporary.c_str()), 0);
+    std::unique_ptr<EditorScreen> editor(newEditor());
+    EXPECT_EQ(editor->tileMap, nullptr);
+    EXPECT_EQ(editor->loadFailure, mapDirectory + "PendingSave.manifest names a save that was cut short and cannot "
+                                   "be finished: " + batch.files[1].temporary +
+                                   " is missing, and the save's bytes are not in " + collisionPath());
+    EXPECT_EQ(bytesOf(tilePath()), Bytes(44, 1)) << "nothing renamed";
 }
 
 // HOME under a plain file, where no folder can be made: the map goes to TMPDIR instead.

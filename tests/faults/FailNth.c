@@ -1,5 +1,6 @@
 /* An LD_PRELOAD interposer that fails the Nth call of one kind on the files of one folder, as a full disk, a dying
- * device or a refused permission would, so that every step of a save can be made to fail in turn.
+ * device or a refused permission would, so that every step of a save can be made to fail in turn; or that stops the
+ * program just before that call, so that a test can kill it at every step in turn.
  *
  * FAIL_CALL   open (opens for writing), write, fsync (fsync and fdatasync), close (of files opened for writing)
  *             or rename
@@ -8,6 +9,8 @@
  * FAIL_MATCH  a call counts only when its path contains this text (for write, fsync and close: the path the
  *             descriptor was opened with), so the program's other files, its libraries and its display never do
  * FAIL_REPORT a file that gets the line "CALL N" when the call was failed; none is written when it was not
+ * FAIL_ACTION fail (the default), or stop: the program stops itself (SIGSTOP) just before the Nth call, which it
+ *             then makes as asked once continued, so that a test can kill it at that very step
  *
  * Only the program's direct calls are seen: libc's own stdio opens, writes and closes go by internal paths. */
 #define _GNU_SOURCE
@@ -16,6 +19,7 @@
 #include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/syscall.h>
@@ -61,6 +65,11 @@ static int failsNow(const char* call)
     long n = __atomic_add_fetch(&seen, 1, __ATOMIC_SEQ_CST);
     if (n != atol(at)) return 0;
     report(call, n);
+    const char* action = setting("FAIL_ACTION");
+    if (action && strcmp(action, "stop") == 0) {
+        raise(SIGSTOP);
+        return 0;
+    }
     const char* error = setting("FAIL_ERRNO");
     errno = error ? atoi(error) : ENOSPC;
     return 1;

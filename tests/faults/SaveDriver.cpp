@@ -1,8 +1,10 @@
 // The editor's save on close without a window, for the fault sweeps and the crash tests: the same code that the
-// editor's destructor runs, on a map loaded from a folder and painted with a pattern.
+// editor's destructor runs, on a map loaded from a folder and painted with a pattern; and the editor's open.
 //   save_driver make DIR WIDTH HEIGHT SEED   writes Map.cfg, and TileMap.mpt and ColMap.mpc painted with SEED
 //   save_driver save DIR SEED                loads DIR, paints it with SEED, prints "saving", saves as the editor
 //                                            does and prints the editor's message; status 1 when it is not empty
+//   save_driver open DIR                     opens DIR as the editor does (its lock, a cut-short save finished,
+//                                            both files loaded) and prints "opened", or the reason and status 1
 #define ALLEGRO_NO_MAGIC_MAIN
 #include <allegro.h>
 
@@ -14,6 +16,7 @@
 #include "collision/CollisionFile.h"
 #include "collision/CollisionMap.h"
 #include "editor/EditorSave.h"
+#include "io/FolderLock.h"
 #include "io/WholeFile.h"
 #include "tiles/MapConfig.h"
 #include "tiles/TileMap.h"
@@ -69,6 +72,21 @@ int save(const std::string& directory, int seed)
     return message.empty() ? 0 : 1;
 }
 
+int openMap(const std::string& directory)
+{
+    FolderLock lock;
+    std::string reason;
+    bool opened = lockFolder(lock, directory, reason) && finishEditorMapSave(directory, reason);
+    TileMap* tiles = opened ? loadTileMap(directory, &reason) : nullptr;
+    CollisionMap* collision = tiles ? loadCollisionMap(directory, &reason) : nullptr;
+    opened = collision != nullptr;
+    std::puts(opened ? "opened" : reason.c_str());
+    if (tiles) destroyTileMap(tiles);
+    delete collision;
+    unlockFolder(lock);
+    return opened ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,6 +96,8 @@ int main(int argc, char** argv)
     std::string directory = argc > 2 ? std::string(argv[2]) + "/" : "";
     if (command == "make" && argc == 6) return make(directory, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (command == "save" && argc == 4) return save(directory, std::atoi(argv[3]));
-    std::fputs("usage: save_driver make DIR WIDTH HEIGHT SEED | save_driver save DIR SEED\n", stderr);
+    if (command == "open" && argc == 3) return openMap(directory);
+    std::fputs("usage: save_driver make DIR WIDTH HEIGHT SEED | save_driver save DIR SEED | save_driver open DIR\n",
+               stderr);
     return 2;
 }

@@ -70,14 +70,20 @@ def run_failing_close(context, wrapper, edit):
     return text, status
 
 
-def check_outcome(context, before, text, status, unsaved, reason, new):
-    """The message says of each file whether it was saved or kept, with the system's reason; the status is 1;
-    the directory is as it was; the recovery folder holds exactly the unsaved files, with the new bytes. new is
-    None where no folder can take them either: the message must then say so, with the reason."""
+def check_outcome(context, before, text, status, unsaved, reason, new, matching=None):
+    """The message says of each file whether it was saved or kept, with the system's reason, or kept to match the
+    file matching names for it; the status is 1; the directory is as it was; the recovery folder holds exactly the
+    unsaved files, with the new bytes. new is None where no folder can take them either: the message must then say
+    so, with the reason."""
+    matching = matching or {}
     for name in ["TileMap.mpt", "ColMap.mpc"]:
         path = os.path.join(fx.MAP_DIRECTORY, name)
-        sentence = ("Couldn't save %s (%s); it was kept as it was." % (path, reason) if name in unsaved
-                    else "Saved %s." % path)
+        if name in matching:
+            sentence = "Kept %s as it was, to match %s." % (path, os.path.join(fx.MAP_DIRECTORY, matching[name]))
+        elif name in unsaved:
+            sentence = "Couldn't save %s (%s); it was kept as it was." % (path, reason)
+        else:
+            sentence = "Saved %s." % path
         check(sentence in text, "message %r should say %r" % (text, sentence))
     check_equal(status, 1, "exit status")
     check_equal(sorted(os.listdir(map_directory(context))), MAP_FILES, "files in the map directory")
@@ -128,14 +134,15 @@ def case_disk_full_for_both(context):
 
 
 def case_disk_full_for_the_tile_map(context):
-    """Esc right after start with room for 4,096 bytes a file: "ColMap.mpc" (124 bytes) is written again as it
-    was, "TileMap.mpt" (20,492 bytes) fails a fifth of the way and is the one file the message says it could not
-    save; the limit holds for the recovery folder too."""
+    """Esc right after start with room for 4,096 bytes a file: "TileMap.mpt" (20,492 bytes) fails a fifth of the
+    way and is the one file the message says it could not save; "ColMap.mpc" (124 bytes) would fit, but is kept as
+    it was to match it, since the two files change together; the limit holds for the recovery folder too."""
     fx.write_fixture(context.cwd)
     before = fixture_bytes(context)
     check(len(before["ColMap.mpc"]) < 4096 < len(before["TileMap.mpt"]), "fixture sizes around the limit")
     text, status = run_failing_close(context, FILE_SIZE_LIMIT + ["4096"], edit=False)
-    check_outcome(context, before, text, status, ["TileMap.mpt"], "File too large", None)
+    check_outcome(context, before, text, status, ["TileMap.mpt", "ColMap.mpc"], "File too large", None,
+                  matching={"ColMap.mpc": "TileMap.mpt"})
 
 
 CASES = {

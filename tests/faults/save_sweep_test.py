@@ -1,9 +1,11 @@
 """Every step of a save failed in turn: the Nth open for writing, write, fsync, close or rename on the files of the
 map folder fails (through the FailNth interposer), for N = 1, 2, ... until a save meets no fault. After each run
-every map file is whole, old or new, as the report says; no temporary file is left; the failure was reported with
+every map file is whole, old or new, as the report says, and all are old or all new; the failure was reported with
 the system's reason and status 1 (2 for maptool); and the editor kept what it could not save in the recovery
-folder its message names. Cases are PROGRAM_CALL: the real editor under Xvfb, the headless save driver that runs
-the editor's save code on a larger map, and maptool import-tmx."""
+folder its message names. No temporary file is left, unless the save's manifest was in place before the fault:
+then the next open (the editor's, or maptool check after maptool) puts every new file in place and leaves nothing
+else. Cases are PROGRAM_CALL: the real editor under Xvfb, the headless save driver that runs the editor's save code
+on a larger map, and maptool import-tmx."""
 import os
 import re
 import shutil
@@ -29,8 +31,9 @@ CALLS = {
     "rename": ("EPERM", 1),
 }
 MAP_FILES = ["TileMap.mpt", "ColMap.mpc"]
-# The name of a temporary file a save leaves behind, as io/FileWriter defines it.
+# The name of a temporary file a save leaves behind, as io/FileWriter defines it, and of a save's manifest.
 LEFTOVER = re.compile(r"\.saving-[A-Za-z0-9]{6}$")
+MANIFEST = "PendingSave.manifest"
 # No save takes more steps of one kind than this; a sweep that gets here never ends.
 MOST_RUNS = 60
 MATCH = os.path.join("Maps", "Map1")
@@ -66,6 +69,29 @@ def leftovers(folder):
     return [name for name in os.listdir(folder) if LEFTOVER.search(name)]
 
 
+def check_left(folder, where):
+    """Temporary files stay only beside the manifest of a save that was decided before the fault; True then."""
+    pending = os.path.exists(os.path.join(folder, MANIFEST))
+    if not pending:
+        check_equal(leftovers(folder), [], where + ": temporary files left without a manifest")
+    return pending
+
+
+def check_together(folder, names, old, new, where):
+    """Every file old, or every file new."""
+    now = {name: fx.read_file(os.path.join(folder, name)) for name in names}
+    check(now == old or now == new, "%s: the files are not all old or all new: %s" % (where, ", ".join(
+        "%s %s" % (name, "new" if now[name] == new[name] else "old" if now[name] == old[name] else "neither")
+        for name in names)))
+
+
+def check_finished(folder, names, new, where):
+    """After the next open: every file new, and nothing else in the folder."""
+    for name in names:
+        check_same_bytes(fx.read_file(os.path.join(folder, name)), new[name], where + ": finished " + name)
+    check_equal(sorted(os.listdir(folder)), sorted(set(names) | {"Map.cfg"}), where + ": files after the next open")
+
+
 def check_editor_outcome(folder, old, new, status, text, reason, where):
     """What the editor's save reported after a fault: status 1; each file as its sentence says; the recovery
     folder holds exactly the files not saved for certain, with the new bytes."""
@@ -81,6 +107,14 @@ def check_editor_outcome(folder, old, new, status, text, reason, where):
             keep.append(name)
         elif "Couldn't save %s (%s); it was kept as it was." % (path, reason) in text:
             check_same_bytes(data, old[name], where + ": kept " + name)
+            keep.append(name)
+        elif "Kept %s as it was, to match " % path in text:
+            check_same_bytes(data, old[name], where + ": kept to match " + name)
+            keep.append(name)
+        elif ("Couldn't save %s yet (%s); the next open of the map puts the new file in place." % (path, reason)
+              in text):
+            check_same_bytes(data, old[name], where + ": waiting " + name)
+            check(os.path.exists(os.path.join(folder, MANIFEST)), where + ": the manifest that names " + name)
             keep.append(name)
         else:
             raise AssertionError("%s: message %r says nothing true of %s" % (where, text, name))
@@ -131,11 +165,21 @@ def editor_sweep(context, call):
             status = program.wait(10)
             fired = fault_fired(context)
             where = "%s %d (%s)" % (call, n, fired)
-            check_equal(leftovers(folder), [], where + ": temporary files left")
+            pending = check_left(folder, where)
             if fired:
                 check_editor_outcome(folder, old, new, status, text, reason, where)
             else:
                 check_clean_outcome(folder, new, status, text, where)
+            if not pending:
+                check_together(folder, MAP_FILES, old, new, where)
+                return fired is not None
+            # the editor opened again puts the new files in place, and its Esc saves them as they are
+            program = et.start_editor(context, session)
+            session.key("Escape")
+            check_equal(wait_for_end_or_message(session, program), "", where + ": message of the next editor")
+            check_equal(program.wait(10), 0, where + ": exit status of the next editor")
+            check_finished(folder, MAP_FILES, new, where)
+            print("%s: the next editor finished the save" % where)
             return fired is not None
         sweep(context, call, run_once)
 
@@ -176,11 +220,18 @@ def driver_sweep(context, call):
         text = result.stdout.decode().replace("saving\n", "", 1).strip()
         fired = fault_fired(context)
         where = "%s %d (%s)" % (call, n, fired)
-        check_equal(leftovers(folder), [], where + ": temporary files left")
+        pending = check_left(folder, where)
         if fired:
             check_editor_outcome(folder, old, new, result.returncode, text, reason, where)
         else:
             check_clean_outcome(folder, new, result.returncode, text, where)
+        if not pending:
+            check_together(folder, MAP_FILES, old, new, where)
+            return fired is not None
+        # the editor's open, as the driver runs it, finishes the save
+        run([driver, "open", fx.MAP_DIRECTORY], context.cwd)
+        check_finished(folder, MAP_FILES, new, where)
+        print("%s: the editor's open finished the save" % where)
         return fired is not None
     sweep(context, call, run_once)
 
@@ -224,13 +275,24 @@ def maptool_sweep(context, call):
         errors = result.stderr.decode(errors="replace")
         fired = fault_fired(context)
         where = "%s %d (%s)" % (call, n, fired)
-        check_equal(leftovers(folder), [], where + ": temporary files left")
+        pending = check_left(folder, where)
         check_equal(result.returncode, 2 if fired else 0, where + ": exit status (%s)" % errors.strip())
         if fired:
             check("(%s)" % reason in errors, "%s: stderr %r gives the reason %r" % (where, errors, reason))
         for name in names:
             data = fx.read_file(os.path.join(folder, name))
             check(data == new[name] or (fired and data == old[name]), "%s: %s is neither old nor new" % (where, name))
+        if not pending:
+            check_together(folder, names, old, new, where)
+            return fired is not None
+        # maptool check, run next, finishes the import (the fixture's own findings make its status 1)
+        checked = subprocess.run([maptool, "check", fx.MAP_DIRECTORY], cwd=context.cwd, stdout=subprocess.PIPE,
+                                 stderr=subprocess.STDOUT, timeout=60)
+        findings = checked.stdout.decode(errors="replace")
+        check(checked.returncode in (0, 1) and "cannot be finished" not in findings,
+              "%s: maptool check after it: status %d, %r" % (where, checked.returncode, findings))
+        check_finished(folder, names, new, where)
+        print("%s: maptool check finished the import" % where)
         return fired is not None
     sweep(context, call, run_once)
 

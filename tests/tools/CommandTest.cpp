@@ -1,7 +1,10 @@
 // The maptool program's command lines: exit statuses, one-line errors, and the round trip through real files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "io/FolderLock.h"
+#include "io/SaveBatch.h"
 #include "ToolTestSupport.h"
 #include "tools/maptool/SubcommandTable.h"
 
@@ -319,6 +322,63 @@ TEST(CommandRoundTrip, WritersIntoAFolderAnEditorHasOpenAreRefused)
         EXPECT_FALSE(std::filesystem::exists(target)) << c.name;
     }
     unlockFolder(editor);
+}
+
+// A save of the clean fixture's two map files, cut short after its manifest: ColMap.mpc's bytes come from
+// another fixture. The batch, for its temporary files' names.
+SaveBatch cutShortSave(const std::string& directory)
+{
+    SaveBatch batch;
+    openSaveBatch(batch, directory);
+    for (const char* file : {"TileMap.mpt", "ColMap.mpc"}) {
+        std::vector<unsigned char> bytes = fileBytes(Fixtures + "collision_removed_shapes/" + file);
+        writeFileBytes(addSaveBatchFile(batch, file), bytes.data(), bytes.size());
+    }
+    EXPECT_TRUE(commitSaveBatch(batch));
+    return batch;
+}
+
+// check finishes a cut-short save before it checks, and says so in notes; while an editor has the folder open, it
+// leaves the folder to it.
+TEST(CommandRoundTrip, CheckFinishesACutShortSaveUnlessAnEditorHasTheFolder)
+{
+    std::string scratch = scratchFolder("cut_short");
+    std::string directory = copiedFixture("clean", scratch);
+    SaveBatch batch = cutShortSave(directory);
+    FolderLock editor;
+    std::string problem;
+    ASSERT_TRUE(lockFolder(editor, directory, problem));
+    ProgramRun left = runProgram(maptool("check " + directory + Sheet), scratch);
+    EXPECT_EQ(left.out.find("note: a save that was cut short"), std::string::npos) << left.out;
+    EXPECT_EQ(fileBytes(directory + "ColMap.mpc"), fileBytes(Fixtures + "clean/ColMap.mpc"));
+    EXPECT_TRUE(std::filesystem::exists(directory + "PendingSave.manifest"));
+    unlockFolder(editor);
+    ProgramRun finished = runProgram(maptool("check " + directory + Sheet), scratch);
+    EXPECT_NE(finished.out.find(directory + "TileMap.mpt: file: note: a save that was cut short is finished: this "
+                                            "file now holds its new bytes\n" + directory + "ColMap.mpc: file: note: "),
+              std::string::npos) << finished.out;
+    EXPECT_EQ(fileBytes(directory + "ColMap.mpc"), fileBytes(Fixtures + "collision_removed_shapes/ColMap.mpc"));
+    EXPECT_FALSE(std::filesystem::exists(directory + "PendingSave.manifest"));
+    EXPECT_FALSE(std::filesystem::exists(batch.files[1].temporary));
+}
+
+// A cut-short save that cannot be finished is check's error and every other command's refusal, and stays as it is.
+TEST(CommandRoundTrip, ASaveThatCannotBeFinishedIsReported)
+{
+    std::string scratch = scratchFolder("cannot_finish");
+    std::string directory = copiedFixture("clean", scratch);
+    SaveBatch batch = cutShortSave(directory);
+    ASSERT_EQ(unlink(batch.files[1].temporary.c_str()), 0);
+    std::string reason = "names a save that was cut short and cannot be finished: " + batch.files[1].temporary +
+                         " is missing, and the save's bytes are not in " + directory + "ColMap.mpc";
+    ProgramRun check = runProgram(maptool("check " + directory + Sheet), scratch);
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.out.find(directory + "PendingSave.manifest: file: " + reason), std::string::npos) << check.out;
+    ProgramRun render = runProgram(maptool("render " + directory + " " + scratch + "out.png" + Sheet), scratch);
+    EXPECT_EQ(render.status, 2);
+    EXPECT_EQ(render.err, "maptool render: " + directory + "PendingSave.manifest " + reason + "\n");
+    EXPECT_EQ(fileBytes(directory + "TileMap.mpt"), fileBytes(Fixtures + "clean/TileMap.mpt")) << "nothing renamed";
+    EXPECT_TRUE(std::filesystem::exists(batch.files[0].temporary));
 }
 
 // Through the program and real files: export, import into a new folder, and compare the bytes.

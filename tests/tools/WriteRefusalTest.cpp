@@ -32,10 +32,10 @@ const RefusedOutputCase Cases[] = {
     {"ExportTmx", "export-tmx " + Fixtures + "clean out.tmx" + Sheet, "out.tmx", Refusal::HardLinked,
      "maptool export-tmx: out.tmx has 2 hard links, which a save would split; it was left as it was"},
     {"ImportTileMap", "import-tmx map.tmx map", "map/TileMap.mpt", Refusal::ReadOnly,
-     "maptool import-tmx: map/TileMap.mpt is read-only; it was left as it was"},
+     "maptool import-tmx: map/TileMap.mpt is read-only; it was left as it was; no file of the map was replaced"},
     {"ImportCollisionMap", "import-tmx map.tmx map", "map/ColMap.mpc", Refusal::HardLinked,
      "maptool import-tmx: map/ColMap.mpc has 2 hard links, which a save would split; it was left as it was; "
-     "TileMap.mpt already replaced"},
+     "no file of the map was replaced"},
     {"DiffPng", "diff " + Fixtures + "clean " + Fixtures + "tiles_short --png out.png" + Sheet, "out.png",
      Refusal::ReadOnly, "maptool diff: out.png is read-only; it was left as it was"},
     {"MergeTiles", "merge " + Fixtures + "clean/TileMap.mpt " + Fixtures + "clean/TileMap.mpt " + Fixtures +

@@ -14,6 +14,8 @@ int runCheck(const CommandLine& line)
     std::string sheetPath = chosenSheetPath(line, directory);
     if (!sheetPath.empty() && !loadToolSheet(sheet, sheetPath, reason)) return failCommand("check", reason);
     CheckReport report;
+    // a save cut short is finished first, so that the files checked are the ones the editor will open
+    settleMapDirectory(directory, report);
     checkMapDirectory(report, directory, sheet.bitmap ? sheet.sets : nullptr);
     releaseToolSheet(sheet);
     if (hasFlag(line, "--json")) {

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "io/FolderLock.h"
+#include "io/PendingSave.h"
+#include "tools/maptool/CheckReport.h"
 #include "tools/maptool/CommandLine.h"
 #include "tools/maptool/ToolSheet.h"
 
@@ -46,3 +48,23 @@ std::vector<CommandInput> mapDirectoryInputs(const std::string& directory, const
 // inputs: the same file by device and inode, or the same path once links, "." and ".." are resolved, which also
 // finds an input that is not there yet.
 bool checkOutputIsNoInput(const std::string& out, const std::vector<CommandInput>& inputs, std::string& reason);
+
+// The files of a map directory that a save writes, whose leftover temporary files a finished save removes.
+std::vector<std::string> mapDirectoryFileNames();
+
+// What finishPendingSave did, as findings of record "file": a note for each file put in place and each leftover
+// removed, an error when the save cannot be finished.
+void addPendingSaveFindings(CheckReport& report, const PendingSave& pending);
+
+// Finishes a cut-short save of directory (finishPendingSave) under the folder's lock, and adds what it did to
+// report. An editor that holds the lock is left alone: it finished any such save when it opened the map, and what
+// is in the folder now is its own. False when a save there cannot be finished.
+bool settleMapDirectory(const std::string& directory, CheckReport& report);
+
+// finishPendingSave of directory, whose lock the caller holds, for a command: notes on stderr ("maptool COMMAND:
+// FILE: file: note: ..."); false, with reason, when a save there cannot be finished.
+bool finishForCommand(const std::string& command, const std::string& directory, std::string& reason);
+
+// settleMapDirectory for a command that reads directory: its findings go to stderr ("maptool COMMAND: FILE:
+// file: note: ..."). False, with reason, when a save there cannot be finished: the command then reads nothing.
+bool settleBeforeReading(const std::string& command, const std::string& directory, std::string& reason);

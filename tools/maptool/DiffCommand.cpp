@@ -113,6 +113,7 @@ bool resolveSides(const std::string& oldArgument, const std::string& newArgument
         std::string oldDir, newDir;
         mapDirectoryArgument(oldArgument, oldDir, reason);
         mapDirectoryArgument(newArgument, newDir, reason);
+        if (!settleBeforeReading("diff", oldDir, reason) || !settleBeforeReading("diff", newDir, reason)) return false;
         oldSide = {oldDir + TileMapFileName, oldDir + CollisionFileName, {}};
         newSide = {newDir + TileMapFileName, newDir + CollisionFileName, {}};
         // a map the editor refuses to open has no cells to compare: read with the wrong size they come out scrambled

@@ -92,6 +92,7 @@ int runRender(const CommandLine& line)
     std::string directory;
     std::string reason;
     if (!mapDirectoryArgument(line.positional[0], directory, reason)) return failCommand("render", reason);
+    if (!settleBeforeReading("render", directory, reason)) return failCommand("render", reason);
     const std::string& out = line.positional[1];
     // the bytes follow the name's format, so another name would hold an image its readers misjudge
     if (!hasExtension(out, ".png") && !hasExtension(out, ".bmp"))

@@ -29,6 +29,7 @@ std::string checkUsage()
            " with the editor's own loaders and prints one line\n"
            "per problem: \"FILE: RECORD: message\", warnings as \"FILE: RECORD: warning: message\", notes (what the\n"
            "editor's own editing leaves, such as the points of removed shapes) as \"FILE: RECORD: note: message\".\n"
+           "First it finishes a save of MAPDIR that was cut short, as the editor's open does; notes say what it did.\n"
            "  --sheet FILE  the tile sheet that cells must name tiles of (default: the editor's sheet beside the\n"
            "                map, " +
            editorSheetPathFor("MAPDIR/") +

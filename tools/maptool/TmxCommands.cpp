@@ -12,7 +12,7 @@
 #include "io/FileWriter.h"
 #include "io/FolderLock.h"
 #include "io/ReadableFile.h"
-#include "io/WholeFile.h"
+#include "io/SaveBatch.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/CommandSupport.h"
 #include "tools/maptool/SubcommandTable.h"
@@ -53,39 +53,47 @@ bool configMatches(const std::string& directory, const TileMap& map, std::string
            config.width == map.width && config.height == map.height;
 }
 
-// "FILE: could not be written (reason)", or why the writer refused it, and which of the map's files were already
-// replaced before it.
-std::string writeFailure(const std::string& directory, const char* file, const WriteOutcome& outcome,
-                         const std::string& replaced)
+// Why the batch failed, naming the file at fault: before the renames nothing was replaced; after them the files
+// still waiting are put in place by whatever opens the folder next.
+std::string writeFailure(const std::string& directory, const SaveBatch& batch)
 {
-    std::string why = std::strerror(outcome.error ? outcome.error : EIO);
-    std::string reason = outcome.replaced
-                             ? directory + file + ": replaced, but its folder could not be synced to the disk (" + why + ")"
-                             : writeFailureText(directory + file, "could not be written", outcome);
-    return replaced.empty() ? reason : reason + "; " + replaced + " already replaced";
+    std::string why = std::string(" (") + std::strerror(batch.error ? batch.error : EIO) + ")";
+    if (!batch.committed) {
+        // a file the writer refused of its own accord says why in its own words
+        for (const FileWriter& writer : batch.files) {
+            if (writer.path == batch.failedPath && !writer.outcome.problem.empty())
+                return writeFailureText(writer.path, "could not be written", writer.outcome) +
+                       "; no file of the map was replaced";
+        }
+        return batch.failedPath + ": could not be written" + why + "; no file of the map was replaced";
+    }
+    std::string waiting;
+    for (const FileWriter& writer : batch.files) {
+        if (!writer.outcome.replaced) waiting += (waiting.empty() ? "" : ", ") + writer.path;
+    }
+    if (waiting.empty()) return batch.failedPath + ": replaced, but its folder could not be synced to the disk" + why;
+    return batch.failedPath + ": could not be put in place" + why + "; the next maptool command or editor to open " +
+           folderName(directory) + " puts " + waiting + " in place";
 }
 
+// Map.cfg (unless it already gives the map's name and size), TileMap.mpt and ColMap.mpc, replaced together.
 bool writeMapFiles(const std::string& directory, const TmxImport& imported, std::string& reason)
 {
     const TileMap& map = *imported.map;
-    std::string text = mapConfigText({map.name, map.width, map.height});
-    std::string replaced;
-    WriteOutcome outcome;
     std::string problem;
     bool matches = configMatches(directory, map, problem);
     if (!problem.empty()) return reason = problem, false;
+    SaveBatch batch;
+    openSaveBatch(batch, directory);
     if (!matches) {
-        if (!writeWholeFile(directory + MapConfigFileName, std::vector<unsigned char>(text.begin(), text.end()), &outcome))
-            return reason = writeFailure(directory, MapConfigFileName, outcome, replaced), false;
-        replaced = MapConfigFileName;
+        std::string text = mapConfigText({map.name, map.width, map.height});
+        writeFileBytes(addSaveBatchFile(batch, MapConfigFileName), text.data(), text.size());
     }
-    if (!saveTileMap(directory, map, &outcome))
-        return reason = writeFailure(directory, TileMapFileName, outcome, replaced), false;
-    replaced += replaced.empty() ? "" : " and ";
-    replaced += TileMapFileName;
-    if (!saveCollisionMap(directory, imported.collision, &outcome))
-        return reason = writeFailure(directory, CollisionFileName, outcome, replaced), false;
-    return true;
+    writeTileMapFile(addSaveBatchFile(batch, TileMapFileName), map);
+    writeCollisionFile(addSaveBatchFile(batch, CollisionFileName), imported.collision);
+    if (closeSaveBatch(batch)) return true;
+    reason = writeFailure(directory, batch);
+    return false;
 }
 
 } // namespace
@@ -95,6 +103,7 @@ int runExportTmx(const CommandLine& line)
     std::string directory;
     std::string reason;
     if (!mapDirectoryArgument(line.positional[0], directory, reason)) return failCommand("export-tmx", reason);
+    if (!settleBeforeReading("export-tmx", directory, reason)) return failCommand("export-tmx", reason);
     std::string sheetPath = chosenSheetPath(line, directory);
     if (sheetPath.empty()) return failCommand("export-tmx", "no tile sheet: give --sheet FILE");
     // the XML written over the sheet or a map file would destroy what it was made from
@@ -128,6 +137,8 @@ int runImportTmx(const CommandLine& line)
         reason = folderName(directory) + " " + reason;
         written = false;
     }
+    // a save cut short there is finished first: the new files replace a map whose files go together
+    written = written && finishForCommand("import-tmx", directory, reason);
     for (const std::string& warning : imported.warnings)
         std::fprintf(stderr, "maptool import-tmx: %s: warning: %s\n", tmx.c_str(), warning.c_str());
     written = written && writeMapFiles(directory, imported, reason);

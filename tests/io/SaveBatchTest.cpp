@@ -1,0 +1,303 @@
+// Files saved together: all replaced or none, and the next open's finishing rules for a save cut short between
+// its manifest and its renames (complete manifests finished, torn or foreign temporaries removed, the rest reported).
+#include "io/SaveBatch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "io/ContentHash.h"
+#include "io/PendingSave.h"
+#include "io/SaveManifest.h"
+#include "io/WholeFile.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+Bytes textBytes(const std::string& text)
+{
+    return Bytes(text.begin(), text.end());
+}
+
+std::string textOf(const std::string& path)
+{
+    Bytes bytes;
+    if (!readWholeFile(path, bytes)) return "(none)";
+    return std::string(bytes.begin(), bytes.end());
+}
+
+const std::vector<std::string> MapFiles = {"Map.cfg", "TileMap.mpt", "ColMap.mpc"};
+
+// A map folder holding the three old files; a batch writes the new ones.
+class SaveBatchFolder : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(root.path().empty()) << "no temporary directory";
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        for (const std::string& name : MapFiles) ASSERT_TRUE(writeWholeFile(folder + name, textBytes("old " + name)));
+    }
+
+    // Writes "new NAME" into each file of names through one batch, committed and, when apply is set, applied.
+    SaveBatch writeBatch(const std::vector<std::string>& names, bool apply, const std::string& at = "")
+    {
+        SaveBatch batch;
+        openSaveBatch(batch, at.empty() ? folder : at);
+        for (const std::string& name : names) {
+            std::string text = "new " + name;
+            writeFileBytes(addSaveBatchFile(batch, name), text.data(), text.size());
+        }
+        EXPECT_TRUE(commitSaveBatch(batch)) << strerror(batch.error);
+        if (apply) {
+            EXPECT_TRUE(applySaveBatch(batch)) << strerror(batch.error);
+        }
+        return batch;
+    }
+
+    // The names in the folder, sorted.
+    std::vector<std::string> listing(const std::string& where = "")
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(where.empty() ? folder : where))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // "old" or "new" for every map file: what a reader of the folder would get.
+    std::vector<std::string> ages()
+    {
+        std::vector<std::string> found;
+        for (const std::string& name : MapFiles) found.push_back(textOf(folder + name).substr(0, 3));
+        return found;
+    }
+
+    PendingSave finish(const std::string& at = "")
+    {
+        PendingSave pending;
+        finishPendingSave(at.empty() ? folder : at, MapFiles, pending);
+        return pending;
+    }
+
+    TempDir root{"savebatch-"};
+    const std::string folder = root.folder() + "map/";
+    const std::vector<std::string> all = {"new", "new", "new"};
+    const std::vector<std::string> none = {"old", "old", "old"};
+};
+
+TEST_F(SaveBatchFolder, ABatchReplacesEveryFileAndLeavesNothingElse)
+{
+    SaveBatch batch = writeBatch(MapFiles, true);
+    EXPECT_EQ(ages(), all);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"ColMap.mpc", "Map.cfg", "TileMap.mpt"}));
+    for (const FileWriter& writer : batch.files) EXPECT_TRUE(writer.outcome.replaced && writer.outcome.error == 0);
+}
+
+// One file that fails, in any step before the manifest, keeps every old file and removes every temporary file;
+// that file has the error, the others none of their own.
+TEST_F(SaveBatchFolder, AFailureBeforeTheManifestReplacesNone)
+{
+    struct FailureCase {
+        const char* name;
+        void (*spoil)(const std::string& folder, SaveBatch& batch);
+        int error;
+        std::size_t failed;
+    };
+    const FailureCase cases[] = {
+        {"a producer's own failure",
+         [](const std::string&, SaveBatch& batch) { failFileWriter(batch.files[1], ENOMEM); }, ENOMEM, 1},
+        {"a folder where the last file goes",
+         [](const std::string& folder, SaveBatch&) {
+             std::filesystem::remove(folder + "ColMap.mpc");
+             std::filesystem::create_directories(folder + "ColMap.mpc/inside");
+         },
+         EISDIR, 2},
+    };
+    for (const FailureCase& c : cases) {
+        SaveBatch batch;
+        openSaveBatch(batch, folder);
+        for (const std::string& name : MapFiles) writeFileBytes(addSaveBatchFile(batch, name), "new", 3);
+        c.spoil(folder, batch);
+        EXPECT_FALSE(closeSaveBatch(batch)) << c.name;
+        EXPECT_FALSE(batch.committed) << c.name;
+        EXPECT_EQ(batch.error, c.error) << c.name;
+        EXPECT_EQ(batch.failedPath, folder + MapFiles[c.failed]) << c.name;
+        for (std::size_t i = 0; i < batch.files.size(); ++i) {
+            EXPECT_FALSE(batch.files[i].outcome.replaced) << c.name;
+            EXPECT_EQ(batch.files[i].outcome.error, i == c.failed ? c.error : 0) << c.name << " " << i;
+        }
+        EXPECT_EQ(textOf(folder + "Map.cfg"), "old Map.cfg") << c.name;
+        EXPECT_EQ(textOf(folder + "TileMap.mpt"), "old TileMap.mpt") << c.name;
+        for (const std::string& name : listing())
+            EXPECT_FALSE(isSaveLeftoverName(name) || name == SaveManifestName) << c.name << ": " << name;
+    }
+}
+
+// Killed after the manifest, before or between the renames: the next open puts every new file in place.
+TEST_F(SaveBatchFolder, ACompleteManifestIsFinished)
+{
+    for (std::size_t renamedBefore = 0; renamedBefore < MapFiles.size(); ++renamedBefore) {
+        SaveBatch batch = writeBatch(MapFiles, false);
+        for (std::size_t i = 0; i < renamedBefore; ++i) ASSERT_TRUE(renameTemporary(batch.files[i]));
+        PendingSave pending = finish();
+        EXPECT_EQ(pending.problem, "") << renamedBefore;
+        EXPECT_EQ(pending.placed.size(), MapFiles.size() - renamedBefore);
+        EXPECT_EQ(ages(), all) << renamedBefore;
+        EXPECT_EQ(listing(), (std::vector<std::string>{"ColMap.mpc", "Map.cfg", "TileMap.mpt"})) << renamedBefore;
+        for (const std::string& name : MapFiles) ASSERT_TRUE(writeWholeFile(folder + name, textBytes("old " + name)));
+    }
+}
+
+// Temporary files no manifest names (a save killed before its manifest) are removed, of the map's own files and
+// the manifest alone, and only regular files: another program's file, a link or a folder stays.
+TEST_F(SaveBatchFolder, TornOrForeignTemporariesAreRemoved)
+{
+    for (const char* name : {"TileMap.mpt.saving-a1B2c3", "ColMap.mpc.saving", "Map.cfg.saving-ZZZZZZ",
+                             "PendingSave.manifest.saving-x0x0x0", "Notes.txt.saving-a1B2c3"})
+        ASSERT_TRUE(writeWholeFile(folder + name, textBytes("torn")));
+    std::filesystem::create_symlink(root.folder() + "elsewhere", folder + "ColMap.mpc.saving-link00");
+    std::filesystem::create_directory(folder + "TileMap.mpt.saving-folder");
+    PendingSave pending = finish();
+    EXPECT_EQ(pending.problem, "");
+    EXPECT_EQ(pending.removed.size(), 4u);
+    EXPECT_EQ(ages(), none);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"ColMap.mpc", "ColMap.mpc.saving-link00", "Map.cfg",
+                                                   "Notes.txt.saving-a1B2c3", "TileMap.mpt",
+                                                   "TileMap.mpt.saving-folder"}));
+}
+
+// A manifest whose files are not all there as it says is reported, and nothing is renamed or removed.
+TEST_F(SaveBatchFolder, AnIncompleteManifestIsReportedAndLeftAlone)
+{
+    struct IncompleteCase {
+        const char* name;
+        void (*spoil)(SaveBatch& batch);
+        const char* problem;  // what the report says after the file's name
+    };
+    const IncompleteCase cases[] = {
+        {"a temporary file gone", [](SaveBatch& batch) { unlink(batch.files[2].temporary.c_str()); },
+         " is missing, and the save's bytes are not in "},
+        {"a temporary file torn", [](SaveBatch& batch) { truncate(batch.files[2].temporary.c_str(), 2); },
+         " does not hold the bytes the save wrote, and neither does "},
+        {"a temporary file of the same size changed",
+         [](SaveBatch& batch) { writeWholeFile(batch.files[2].temporary, textBytes("new ColMap.mpX")); },
+         " does not hold the bytes the save wrote, and neither does "},
+    };
+    for (const IncompleteCase& c : cases) {
+        SaveBatch batch = writeBatch(MapFiles, false);
+        ASSERT_TRUE(writeWholeFile(folder + "TileMap.mpt.saving-torn00", textBytes("torn")));
+        c.spoil(batch);
+        std::vector<std::string> before = listing();
+        PendingSave pending = finish();
+        EXPECT_EQ(pending.manifest, folder + SaveManifestName);
+        EXPECT_EQ(pending.problem, "names a save that was cut short and cannot be finished: " +
+                                       batch.files[2].temporary + c.problem + folder + "ColMap.mpc") << c.name;
+        EXPECT_TRUE(pending.placed.empty() && pending.removed.empty()) << c.name;
+        EXPECT_EQ(ages(), none) << c.name;
+        EXPECT_EQ(listing(), before) << c.name;
+        for (const std::string& name : listing()) {
+            if (name != "Map.cfg" && name != "TileMap.mpt" && name != "ColMap.mpc") unlink((folder + name).c_str());
+        }
+    }
+}
+
+// A manifest that is not whole, or not one, is reported: it cannot say what to finish.
+TEST_F(SaveBatchFolder, ADamagedManifestIsReported)
+{
+    writeBatch(MapFiles, false);
+    Bytes bytes;
+    ASSERT_TRUE(readWholeFile(folder + SaveManifestName, bytes));
+    bytes[bytes.size() / 2] ^= 1;
+    ASSERT_TRUE(writeWholeFile(folder + SaveManifestName, bytes));
+    PendingSave pending = finish();
+    EXPECT_EQ(pending.problem, "is left by a save that was cut short, but cannot be used to finish it: it is damaged: "
+                               "its checksum does not match its bytes");
+    EXPECT_EQ(ages(), none);
+}
+
+// Paths relative to the map folder: a save made from one working directory is finished from another, and a map
+// file that is a link into another folder gets its new bytes there, the link kept.
+TEST_F(SaveBatchFolder, ThePathsHoldFromAnotherWorkingDirectory)
+{
+    std::string shared = root.folder() + "shared/";
+    ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+    ASSERT_TRUE(writeWholeFile(shared + "tiles", textBytes("old TileMap.mpt")));
+    std::filesystem::remove(folder + "TileMap.mpt");
+    std::filesystem::create_symlink("../shared/tiles", folder + "TileMap.mpt");
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(root.path().c_str()), 0);
+    writeBatch(MapFiles, false, "map/");
+    ASSERT_EQ(chdir(shared.c_str()), 0);
+    Bytes bytes;
+    SaveManifest manifest;
+    std::string problem;
+    ASSERT_TRUE(readWholeFile(folder + SaveManifestName, bytes));
+    ASSERT_TRUE(readSaveManifest(bytes.data(), bytes.size(), manifest, problem)) << problem;
+    PendingSave pending = finish();
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_EQ(manifest.entries.size(), 3u);
+    EXPECT_EQ(manifest.entries[0].target, "Map.cfg");
+    EXPECT_EQ(manifest.entries[1].target, "../shared/tiles");
+    EXPECT_EQ(manifest.entries[1].temporary.rfind("../shared/tiles.saving-", 0), 0u) << manifest.entries[1].temporary;
+    EXPECT_EQ(pending.problem, "");
+    EXPECT_EQ(ages(), all);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "TileMap.mpt"));
+    EXPECT_EQ(listing(shared), std::vector<std::string>{"tiles"});
+}
+
+// The manifest's bytes read back as written; every shorter prefix is refused.
+TEST(SaveManifest, ReadsBackWhatWasWrittenAndRefusesAnyPrefix)
+{
+    SaveManifest manifest;
+    manifest.entries.push_back({"TileMap.mpt", "TileMap.mpt.saving-a1B2c3", 12, 0x0123456789ABCDEFull});
+    manifest.entries.push_back({"/abs/ColMap.mpc", "/abs/ColMap.mpc.saving-Zz9Zz9", 1ull << 40, 7});
+    Bytes bytes = saveManifestBytes(manifest);
+    SaveManifest read;
+    std::string problem;
+    ASSERT_TRUE(readSaveManifest(bytes.data(), bytes.size(), read, problem)) << problem;
+    ASSERT_EQ(read.entries.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(read.entries[i].target, manifest.entries[i].target);
+        EXPECT_EQ(read.entries[i].temporary, manifest.entries[i].temporary);
+        EXPECT_EQ(read.entries[i].size, manifest.entries[i].size);
+        EXPECT_EQ(read.entries[i].hash, manifest.entries[i].hash);
+    }
+    for (std::size_t size = 0; size < bytes.size(); ++size) {
+        EXPECT_FALSE(readSaveManifest(bytes.data(), size, read, problem)) << size;
+        EXPECT_TRUE(read.entries.empty()) << size;
+    }
+}
+
+// The hash of bytes fed in pieces is the hash of them fed at once; one changed, added or moved byte changes it.
+TEST(ContentHash, DependsOnTheBytesAloneAndOnEveryOne)
+{
+    Bytes bytes(1000);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7 + i / 256);
+    std::uint64_t whole = contentHashOf(bytes.data(), bytes.size());
+    for (std::size_t piece : {1u, 3u, 31u, 32u, 33u, 999u}) {
+        ContentHash hash;
+        for (std::size_t at = 0; at < bytes.size(); at += piece)
+            addContentBytes(hash, bytes.data() + at, std::min(piece, bytes.size() - at));
+        EXPECT_EQ(contentHashValue(hash), whole) << piece;
+    }
+    for (std::size_t at : {0u, 31u, 500u, 990u, 999u}) {
+        Bytes changed = bytes;
+        changed[at] ^= 0x10;
+        EXPECT_NE(contentHashOf(changed.data(), changed.size()), whole) << at;
+    }
+    EXPECT_NE(contentHashOf(bytes.data(), bytes.size() - 1), whole);
+    Bytes zeros(40, 0);
+    EXPECT_NE(contentHashOf(zeros.data(), 39), contentHashOf(zeros.data(), 40)) << "zeros still count";
+}
+
+} // namespace
