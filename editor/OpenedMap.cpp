@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "collision/CollisionFile.h"
+#include "io/ContentHash.h"
 #include "io/RecoveryFolder.h"
 #include "io/WholeFile.h"
 #include "tiles/MapConfig.h"
@@ -27,7 +28,7 @@ bool keepOriginal(const std::string& path, const FileSnapshot& snapshot, const s
 {
     std::vector<unsigned char> bytes;
     if (!readWholeFile(path, bytes) || bytes.size() != snapshot.size) return false;
-    if (snapshotHash(bytes.data(), bytes.size()) != snapshot.hash) return false;
+    if (contentHashOf(bytes.data(), bytes.size()) != snapshot.hash) return false;
     return writeWholeFile(folder + name, bytes);
 }
 

@@ -8,58 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "io/ByteOrder.h"
+#include "io/ContentHash.h"
 
 namespace {
 
-constexpr std::size_t BlockBytes = 1 << 20; // a multiple of the hash's 32-byte stride
-constexpr std::uint64_t Prime1 = 0x9E3779B185EBCA87ull;
-constexpr std::uint64_t Prime2 = 0xC2B2AE3D27D4EB4Full;
-constexpr std::uint64_t Prime3 = 0x165667B19E3779F9ull;
-
-std::uint64_t rotateLeft(std::uint64_t x, int bits)
-{
-    return (x << bits) | (x >> (64 - bits));
-}
-
-// Eight bytes as a little-endian word, so that a file hashes alike on every host.
-std::uint64_t loadWord(const unsigned char* p)
-{
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    return HostIsLittleEndian ? word : __builtin_bswap64(word);
-}
-
-// A running hash fed in blocks whose sizes are multiples of 32 bytes but for the last.
-struct StreamHash {
-    std::uint64_t lanes[4] = {Prime1 + Prime2, Prime2, 0, 0 - Prime1};
-    std::uint64_t length = 0;
-};
-
-// Four independent lanes, each word mixed in as lane = rotl(lane + word * P2, 31) * P1: memory-bound speed.
-void feedHash(StreamHash& state, const unsigned char* bytes, std::size_t size)
-{
-    std::size_t whole = size - size % 32;
-    for (std::size_t i = 0; i < whole; i += 32) {
-        for (int lane = 0; lane < 4; ++lane)
-            state.lanes[lane] = rotateLeft(state.lanes[lane] + loadWord(bytes + i + 8 * lane) * Prime2, 31) * Prime1;
-    }
-    // the tail of the last block, a byte at a time into the first lane
-    for (std::size_t i = whole; i < size; ++i)
-        state.lanes[0] = rotateLeft(state.lanes[0] ^ (bytes[i] * Prime3), 11) * Prime1;
-    state.length += size;
-}
-
-std::uint64_t finishHash(const StreamHash& state)
-{
-    std::uint64_t h = state.length * Prime3;
-    for (std::uint64_t lane : state.lanes) h = rotateLeft(h ^ (lane * Prime2), 27) * Prime1 + Prime3;
-    h ^= h >> 33;
-    h *= Prime2;
-    h ^= h >> 29;
-    return h;
-}
-
+constexpr std::size_t BlockBytes = 1 << 20;
 std::int64_t nanoseconds(const timespec& t)
 {
     return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -98,7 +51,7 @@ bool hashOpenFile(int fd, FileSnapshot& snapshot, int& error)
     takeIdentity(snapshot, info);
     if (!snapshot.regular) return true;
     std::vector<unsigned char> block(BlockBytes);
-    StreamHash state;
+    ContentHash content;
     for (;;) {
         ssize_t got = readFully(fd, block.data(), block.size());
         if (got < 0) return error = errno, false;
@@ -107,24 +60,16 @@ bool hashOpenFile(int fd, FileSnapshot& snapshot, int& error)
                                                      static_cast<std::size_t>(got));
             snapshot.leading.insert(snapshot.leading.end(), block.begin(), block.begin() + static_cast<long>(take));
         }
-        feedHash(state, block.data(), static_cast<std::size_t>(got));
+        addContentBytes(content, block.data(), static_cast<std::size_t>(got));
         if (static_cast<std::size_t>(got) < block.size()) break;
     }
     // the size read is the size the bytes had, should the file have grown or shrunk since fstat
-    snapshot.size = state.length;
-    snapshot.hash = finishHash(state);
+    snapshot.size = content.total;
+    snapshot.hash = contentHashValue(content);
     return true;
 }
 
 } // namespace
-
-std::uint64_t snapshotHash(const unsigned char* bytes, std::size_t size)
-{
-    StreamHash state;
-    for (std::size_t done = 0; done < size; done += BlockBytes)
-        feedHash(state, bytes + done, std::min(BlockBytes, size - done));
-    return finishHash(state);
-}
 
 bool takeFileSnapshot(const std::string& path, FileSnapshot& snapshot, int& error)
 {

@@ -10,7 +10,7 @@
 constexpr std::size_t SnapshotLeadingBytes = 12;
 
 // Invariant: present is false when nothing was at the path (every other field is then zero or empty). For a
-// present regular file, hash covers all size bytes and leading holds the first min(size, SnapshotLeadingBytes)
+// present regular file, hash is the content hash (io/ContentHash.h) of all size bytes and leading holds the first min(size, SnapshotLeadingBytes)
 // of them; the identity (device, inode, times) is what stat gave when the bytes were read. A present file that is
 // not regular (a FIFO, a folder) is never read: its hash is 0 and regular is false.
 struct FileSnapshot {
@@ -41,7 +41,3 @@ bool sameFileState(const FileSnapshot& a, const FileSnapshot& b);
 // True when stat finds the file at path (or its absence) with the snapshot's identity: the cheap look that tells
 // whether a read overlapped a change, without reading the bytes.
 bool sameIdentityAsSnapshot(const FileSnapshot& snapshot, const std::string& path);
-
-// The 64-bit hash of the snapshot, over size bytes: any change of bytes or length gives another value but with a
-// chance of 2^-64. Not for secrets: it only tells one's own reads apart.
-std::uint64_t snapshotHash(const unsigned char* bytes, std::size_t size);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "io/ContentHash.h"
 #include "io/FileSnapshot.h"
 #include "tests/support/TempDir.h"
 
@@ -68,9 +69,9 @@ TEST(FileSnapshot, KeepsTheLeadingBytesAndHashesWhatWasRead)
     EXPECT_EQ(snapshot.size, bytes.size());
     ASSERT_EQ(snapshot.leading.size(), SnapshotLeadingBytes);
     EXPECT_EQ(std::string(snapshot.leading.begin(), snapshot.leading.end()), bytes.substr(0, SnapshotLeadingBytes));
-    EXPECT_EQ(snapshot.hash, snapshotHash(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    EXPECT_EQ(snapshot.hash, contentHashOf(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
     bytes[bytes.size() - 1] ^= 1;
-    EXPECT_NE(snapshot.hash, snapshotHash(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    EXPECT_NE(snapshot.hash, contentHashOf(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
 }
 
 TEST(FileSnapshot, NeverOpensAFifo)
