@@ -1,0 +1,137 @@
+// maptool git-setup against real git: the map files survive a repository that converts line ends, attributes
+// that override its lines are named, and lines it finds in another order are not written twice.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "collision/CollisionFile.h"
+#include "tiles/TileMapFile.h"
+#include "ToolTestSupport.h"
+
+namespace {
+
+using TileMapPointer = std::unique_ptr<TileMap, void (*)(TileMap*)>;
+
+const std::string MapFolder = "Data/Maps/Map1/";
+
+class GitSetup : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        scratch = scratchFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
+        if (runProgram("git --version", scratch).status != 0) GTEST_SKIP() << "git is not installed";
+        repo = scratch + "repo/";
+        std::filesystem::create_directories(repo + MapFolder);
+        git("init -q -b main");
+        git("config user.name 'Map Tester'");
+        git("config user.email tester@example.com");
+        git("config commit.gpgsign false");
+    }
+
+    ProgramRun git(const std::string& arguments) { return runProgram("git -C " + repo + " " + arguments, scratch); }
+
+    ProgramRun setup() { return runProgram(maptool("git-setup " + repo), scratch); }
+
+    // A 16 x 10 map whose cells and points hold the bytes 0x0A and 0x0D, which a line-end conversion rewrites.
+    void writeMap()
+    {
+        writeFile(repo + MapFolder + "Map.cfg", "Name = Level\nWidth = 16\nHeight = 10\n");
+        TileMapPointer tiles(createTileMap({"Level", 16, 10}), destroyTileMap);
+        for (int y = 0; y < 10; ++y) {
+            for (int x = 0; x < 16; ++x)
+                tiles->layers[0][tileCellIndex(*tiles, x, y)] = static_cast<std::int16_t>(0x0A0D + (x + y) % 3);
+        }
+        CollisionMap collision;
+        addSegment(collision, Cl, 10, 13, 266, 13);
+        addMarker(collision, LG, 10, 10);
+        ASSERT_TRUE(saveTileMap(repo + MapFolder, *tiles));
+        ASSERT_TRUE(saveCollisionMap(repo + MapFolder, collision));
+    }
+
+    void commit(const std::string& message)
+    {
+        ASSERT_EQ(git("add -A").status, 0);
+        ProgramRun done = git("commit -q -m " + message);
+        ASSERT_EQ(done.status, 0) << done.err;
+    }
+
+    std::string scratch;
+    std::string repo;
+};
+
+TEST_F(GitSetup, MapFilesCloneByteForByteWhereTextBecomesCrlf)
+{
+    writeFile(repo + ".gitattributes", "* text eol=crlf\n");
+    ProgramRun first = setup();
+    ASSERT_EQ(first.status, 0) << first.err;
+    writeMap();
+    commit("map");
+    std::string clone = scratch + "clone/";
+    ProgramRun cloned = runProgram("git clone -q " + repo + " " + clone, scratch);
+    ASSERT_EQ(cloned.status, 0) << cloned.err;
+    for (const char* name : {TileMapFileName, CollisionFileName}) {
+        std::vector<unsigned char> original = fileBytes(repo + MapFolder + name);
+        std::vector<unsigned char> copy = fileBytes(clone + MapFolder + name);
+        EXPECT_EQ(copy.size(), original.size()) << name;
+        EXPECT_TRUE(copy == original) << name << " differs in the clone";
+    }
+    EXPECT_EQ(git("status --porcelain").out, "");
+}
+
+// A nested .gitattributes that takes back what git-setup set, and what git-setup must name.
+struct OverrideCase {
+    const char* name;
+    const char* file;
+    const char* lines;
+    const char* named;  // the attribute and file that the error names
+};
+
+const OverrideCase OverrideCases[] = {
+    {"BinaryMacroInData", "Data/.gitattributes", "*.mpt binary -diff -merge\n", "Data/.gitattributes"},
+    {"TextSetForAll", "Data/Maps/.gitattributes", "* text eol=crlf\n", "text"},
+    {"OtherDiffDriver", "Data/.gitattributes", "ColMap.mpc diff=hexdump\n", "diff"},
+    {"InfoAttributes", ".git/info/attributes", "TileMap.mpt merge=binary\n", ".git/info/attributes"},
+};
+
+TEST_F(GitSetup, AnOverridingAttributeIsNamedAndFails)
+{
+    writeMap();
+    for (const OverrideCase& c : OverrideCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(repo + ".gitattributes");
+        std::filesystem::create_directories(std::filesystem::path(repo + c.file).parent_path());
+        writeFile(repo + c.file, c.lines);
+        for (int run = 0; run < 2; ++run) {
+            ProgramRun ran = setup();
+            EXPECT_EQ(ran.status, 1) << ran.out;
+            EXPECT_NE(ran.err.find(c.file), std::string::npos) << ran.err;
+            EXPECT_NE(ran.err.find(c.named), std::string::npos) << ran.err;
+            EXPECT_EQ(ran.out.find("set up already"), std::string::npos) << ran.out;
+        }
+        std::filesystem::remove(repo + c.file);
+    }
+    ProgramRun clean = setup();
+    EXPECT_EQ(clean.status, 0) << clean.err;
+}
+
+TEST_F(GitSetup, ALineInAnotherOrderIsNotAddedAgain)
+{
+    const char* existing = "ColMap.mpc   merge=maptool -text diff=maptool\nTileMap.mpt\tdiff=maptool merge=maptool -text\n";
+    writeFile(repo + ".gitattributes", existing);
+    ProgramRun ran = setup();
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(fileText(repo + ".gitattributes"), existing);
+    EXPECT_EQ(ran.out.find("added to .gitattributes"), std::string::npos) << ran.out;
+}
+
+TEST_F(GitSetup, TheLinesOfAnEarlierSetupAreMadeBinary)
+{
+    writeFile(repo + ".gitattributes", "*.txt text\nTileMap.mpt diff=maptool merge=maptool\n"
+                                       "ColMap.mpc diff=maptool merge=maptool\n");
+    ProgramRun ran = setup();
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(fileText(repo + ".gitattributes"),
+              "*.txt text\nTileMap.mpt -text diff=maptool merge=maptool\nColMap.mpc -text diff=maptool merge=maptool\n");
+}
+
+} // namespace
