@@ -116,7 +116,7 @@ TEST_F(GitRepository, SetUpTwiceChangesNothingTheSecondTime)
     EXPECT_EQ(again.out.find("\nset "), std::string::npos) << again.out;
     EXPECT_NE(again.out.compare(0, 4, "set "), 0) << again.out;
     std::string attributes = fileText(repo + ".gitattributes");
-    EXPECT_EQ(attributes, "TileMap.mpt diff=maptool merge=maptool\nColMap.mpc diff=maptool merge=maptool\n");
+    EXPECT_EQ(attributes, "TileMap.mpt -text diff=maptool merge=maptool\nColMap.mpc -text diff=maptool merge=maptool\n");
     EXPECT_NE(git("config merge.maptool.driver").out.find(" git-merge %O %A %B %P"), std::string::npos);
 }
 
