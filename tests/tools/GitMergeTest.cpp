@@ -160,7 +160,7 @@ TEST_F(GitRepository, DiffAndLogShowTheChangesAsText)
     branch("right", RightEdit);
     ProgramRun diff = git("diff main right");
     EXPECT_EQ(diff.status, 0) << diff.err;
-    EXPECT_NE(diff.out.find("+B2 y 20 x 32-47: 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0000 0x0202 0x0202"),
+    EXPECT_NE(diff.out.find("+B2 y 20 x 32-47: 0000*8 0202*4 0000*4"),
               std::string::npos)
         << diff.out;
     EXPECT_NE(diff.out.find("-shape 2: LG (32, 240)"), std::string::npos) << diff.out;
