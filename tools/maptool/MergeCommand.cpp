@@ -232,19 +232,12 @@ int mergeFiles(const FileMerge& merge, MapFileKind kind)
     return failCommand("merge", merge.label + ": neither a TileMap.mpt nor a ColMap.mpc (by its name or its size)");
 }
 
-bool parseLimit(const CommandLine& line, std::size_t& limit)
-{
-    long value = std::strtol(optionValue(line, "--limit", "100").c_str(), nullptr, 10);
-    limit = static_cast<std::size_t>(value < 0 ? 0 : value);
-    return value >= 0;
-}
-
 } // namespace
 
 int runMerge(const CommandLine& line)
 {
-    FileMerge merge{line.positional[0], line.positional[1], line.positional[2], line.positional[3], line.positional[3], 0};
-    if (!parseLimit(line, merge.limit)) return failCommand("merge", "--limit: expects a count of 0 or more");
+    FileMerge merge{line.positional[0], line.positional[1], line.positional[2], line.positional[3], line.positional[3],
+                    static_cast<std::size_t>(countOptionValue(line, "--limit", 100))};
     MapFileKind kind = MapFileKind::Unknown;
     for (const std::string& path : line.positional) {
         if (kind == MapFileKind::Unknown) kind = mapFileKindByName(path);
@@ -259,8 +252,7 @@ int runMerge(const CommandLine& line)
 int runGitMerge(const CommandLine& line)
 {
     const std::vector<std::string>& p = line.positional;
-    FileMerge merge{p[0], p[1], p[2], p[1], p[3], 0};
-    if (!parseLimit(line, merge.limit)) return failCommand("git-merge", "--limit: expects a count of 0 or more");
+    FileMerge merge{p[0], p[1], p[2], p[1], p[3], static_cast<std::size_t>(countOptionValue(line, "--limit", 100))};
     // git writes the result over PATH: an editor that has its map open would save over it, or lose its edits to it
     FolderLock lock;
     std::string reason;
