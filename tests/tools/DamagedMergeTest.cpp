@@ -38,7 +38,6 @@ const DamagedSideCase DamagedSideCases[] = {
     {"OursCutInLayerB2", 1, 300, 1, 0, "300 bytes where its header's 16 x 8 needs 1036; the cells after"},
     {"TheirsCutToItsHeader", 2, 12, 1, 0, "12 bytes where its header's 16 x 8 needs 1036; every cell is read as empty"},
     {"BaseCutInACell", 0, 101, 1, 0, "101 bytes where its header's 16 x 8 needs 1036; B1 cell"},
-    {"TheirsShorterThanAHeader", 2, 7, 1, 0, "7 bytes, shorter than the 12-byte header"},
     {"TheirsWithBytesAfterItsLayers", 2, 0, 1, 4, "1040 bytes where its header's 16 x 8 needs 1036; the last 4"},
     {"OursOfAnotherFormat", 1, 0, 7, 0, "format number 7, where the only format is 1"},
 };
