@@ -3,9 +3,11 @@
 
 #include <allegro.h>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -65,7 +67,75 @@ std::size_t utf8SequenceLength(const unsigned char* text, std::size_t size, std:
     return more + 1;
 }
 
+// The keys that readMapConfig reads, each of which must be given at most once.
+const char* const MapConfigKeys[] = {"Name", "Width", "Height"};
+
+// The marker that starts line, or null: seven of one of git's marker characters, then the line's end or a blank.
+const char* conflictMarker(const std::string& line)
+{
+    static const char* const markers[] = {"<<<<<<<", "=======", ">>>>>>>", "|||||||"};
+    for (const char* marker : markers) {
+        if (line.compare(0, 7, marker) != 0) continue;
+        if (line.size() == 7 || line[7] == ' ' || line[7] == '\t') return marker;
+    }
+    return nullptr;
+}
+
+// The key of a "key = value" line as the library reads it: blanks around it dropped; empty for other lines.
+std::string lineKey(const std::string& line)
+{
+    std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#' || line[start] == '[') return "";
+    std::size_t end = line.find_first_of("= \t", start);
+    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+bool sameKey(const std::string& a, const char* b)
+{
+    return a.size() == std::strlen(b) && std::equal(a.begin(), a.end(), b, [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
 } // namespace
+
+bool checkConfigKeys(const unsigned char* text, std::size_t size, MapConfigProblem& problem)
+{
+    int firstLine[3] = {0, 0, 0};
+    bool global = true;
+    const char* begin = reinterpret_cast<const char*>(text);
+    int number = 0;
+    for (std::size_t start = 0; start < size;) {
+        std::size_t end = start;
+        while (end < size && text[end] != '\n' && text[end] != '\r') ++end;
+        std::string line(begin + start, end - start);
+        // a CR LF pair ends one line, not two
+        start = end + (end + 1 < size && text[end] == '\r' && text[end + 1] == '\n' ? 2 : 1);
+        ++number;
+        if (const char* marker = conflictMarker(line)) {
+            problem = {"line " + std::to_string(number), std::string("is a merge conflict marker (") + marker +
+                                                             "): keep one side's lines and delete the markers"};
+            return false;
+        }
+        std::size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos && line[first] == '[') {
+            // the library's global section is named "" and can be reopened as "[]"
+            global = line.compare(first, 2, "[]") == 0;
+            continue;
+        }
+        std::string key = lineKey(line);
+        for (int k = 0; global && k < 3; ++k) {
+            if (!sameKey(key, MapConfigKeys[k])) continue;
+            if (firstLine[k]) {
+                problem = {MapConfigKeys[k], "is given twice (lines " + std::to_string(firstLine[k]) + " and " +
+                                                 std::to_string(number) + "), and only the first is read: keep one"};
+                return false;
+            }
+            firstLine[k] = number;
+        }
+    }
+    return true;
+}
 
 bool checkConfigText(const unsigned char* text, std::size_t size, MapConfigProblem& problem)
 {
@@ -133,7 +203,7 @@ bool useMapConfigText(const unsigned char* text, std::size_t size, MapConfig& co
         text += 3;
         size -= 3;
     }
-    if (!checkConfigText(text, size, problem)) return false;
+    if (!checkConfigText(text, size, problem) || !checkConfigKeys(text, size, problem)) return false;
     set_config_data(reinterpret_cast<const char*>(text), static_cast<int>(size));
     return readMapConfig(config, problem);
 }

@@ -42,6 +42,11 @@ constexpr std::size_t MaxConfigLineBytes = 255;
 // sequences), in lines of at most MaxConfigLineBytes bytes; otherwise false with a problem that names the line.
 bool checkConfigText(const unsigned char* text, std::size_t size, MapConfigProblem& problem);
 
+// True when text holds no merge conflict marker (a line that starts with seven '<', '=', '>' or '|' and then ends
+// or goes on after a blank) and gives none of Name, Width and Height twice in the global section (the library's
+// keys ignore case; it would read the first silently); otherwise false with a problem that names the line or key.
+bool checkConfigKeys(const unsigned char* text, std::size_t size, MapConfigProblem& problem);
+
 // True when width and height obey MapConfig's invariant; otherwise false with a problem as readMapConfig gives.
 bool checkMapConfig(const MapConfig& config, MapConfigProblem& problem);
 
@@ -49,7 +54,7 @@ bool checkMapConfig(const MapConfig& config, MapConfigProblem& problem);
 constexpr std::uint64_t MaxMapConfigBytes = 65536;
 
 // Checks text, makes it the current configuration (it stays so) and reads it, as the editor loads its map.
-// Text that checkConfigText refuses never reaches the library: the current configuration is then unchanged.
+// Text that checkConfigText or checkConfigKeys refuses never reaches the library: the current configuration is then unchanged.
 // A UTF-8 byte-order mark at the start, which some editors write, is skipped: it is not part of the first key.
 bool useMapConfigText(const unsigned char* text, std::size_t size, MapConfig& config, MapConfigProblem& problem);
 

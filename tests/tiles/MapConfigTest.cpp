@@ -149,6 +149,47 @@ TEST(MapConfig, TextMustBeUtf8InShortLinesBeforeTheLibraryReadsIt)
     }
 }
 
+// git leaves both sides of a conflict in the file, and the library reads the first of two keys silently: the
+// editor must not open such a map at one of the two sizes.
+TEST(MapConfig, RefusesConflictMarkersAndRepeatedKeys)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        const char* reason;  // nullptr: accepted
+    } cases[] = {
+        {"a conflict left by git",
+         "Name = Level\n<<<<<<< HEAD\nWidth = 64\n=======\nWidth = 128\n>>>>>>> theirs\nHeight = 64\n",
+         "Map.cfg: line 2 is a merge conflict marker (<<<<<<<): keep one side's lines and delete the markers"},
+        {"the middle marker alone", "Width = 64\n=======\nHeight = 8\n",
+         "Map.cfg: line 2 is a merge conflict marker (=======): keep one side's lines and delete the markers"},
+        {"the closing marker alone", "Width = 64\r\n>>>>>>>\r\n",
+         "Map.cfg: line 2 is a merge conflict marker (>>>>>>>): keep one side's lines and delete the markers"},
+        {"the base marker of diff3", "Width = 64\n||||||| base\n",
+         "Map.cfg: line 2 is a merge conflict marker (|||||||): keep one side's lines and delete the markers"},
+        {"Width twice", "Width = 64\nHeight = 8\nWidth = 128\n",
+         "Map.cfg: Width is given twice (lines 1 and 3), and only the first is read: keep one"},
+        {"Height twice in other case", "  Height=8\nheight = 16\n",
+         "Map.cfg: Height is given twice (lines 1 and 2), and only the first is read: keep one"},
+        {"Name twice", "Name = A\nName = B\n",
+         "Map.cfg: Name is given twice (lines 1 and 2), and only the first is read: keep one"},
+        {"the same key in another section", "Width = 64\n[editor]\nWidth = 128\n", nullptr},
+        {"a commented-out key", "Width = 64\n# Width = 128\n", nullptr},
+        {"an unread key twice", "Extra = 1\nExtra = 2\n", nullptr},
+        {"a marker's characters inside a value", "Name = <<<<<<< x\nWidth = 8\n", nullptr},
+        {"six equals signs", "======\nWidth = 8\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        MapConfig config;
+        MapConfigProblem problem;
+        bool read = parseMapConfig(bytesOf(c.text), c.text.size(), config, problem);
+        EXPECT_EQ(read, c.reason == nullptr) << c.name;
+        if (c.reason) {
+            EXPECT_EQ(mapConfigReason(problem), c.reason) << c.name;
+        }
+    }
+}
+
 TEST(MapConfig, ProblemKeepsTheRecordApartFromTheMessage)
 {
     const struct {

@@ -63,7 +63,9 @@ const FixtureCase FixtureCases[] = {
       "the cells after it are read as empty"}},
     {"tiles_long", {"TileMap.mpt: file: 1046 bytes where Map.cfg's 16 x 8 needs 1036; the last 10 are ignored"}},
     {"tiles_foreign_header",
-     {"TileMap.mpt: header: is a 128 x 128 map, but Map.cfg gives 16 x 8"}},
+     {"TileMap.mpt: header: is a 128 x 128 map, but Map.cfg gives 16 x 8; fix one of the two: give Map.cfg Width = "
+      "128 and Height = 128 again (after a merge, the Map.cfg of the side these tiles are from), or put a 16 x 8 "
+      "TileMap.mpt here (after a merge, the side that resized the map)"}},
     {"tiles_format_number_2", {"TileMap.mpt: header: format number 2, where the only format is 1"}},
     {"tiles_cells_naming_no_tile",
      {"TileMap.mpt: B2 cell (3, 0): code 0x0008 names no tile: tile 8 is past the sheet's 8 tiles",

@@ -37,6 +37,17 @@ const OptionRule* findShortOption(const std::vector<OptionRule>& options, const 
     return nullptr;
 }
 
+// text as a reason shows it: one line of at most 32 characters, control characters as '?'.
+std::string shownText(const std::string& text)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < text.size() && i < 32; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        shown += c < 0x20 || c == 0x7F ? '?' : text[i];
+    }
+    return text.size() > 32 ? shown + "..." : shown;
+}
+
 } // namespace
 
 bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words, const std::vector<OptionRule>& options,
@@ -71,7 +82,30 @@ bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words, 
             line.values[option->name] = words[++i];
         }
     }
+    for (const OptionRule& option : options) {
+        auto given = line.values.find(option.name);
+        if (option.count && given != line.values.end() && !isCountText(option.name, given->second, reason)) return false;
+    }
     return true;
+}
+
+bool isCountText(const std::string& option, const std::string& text, std::string& reason)
+{
+    bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits) return reason = option + ": \"" + shownText(text) + "\" is not a whole number of 0 or more", false;
+    std::size_t first = text.find_first_not_of('0');
+    std::string significant = first == std::string::npos ? "0" : text.substr(first);
+    std::string most = std::to_string(MaxOptionCount);
+    // compared as text, so that no count is too long to read
+    if (significant.size() > most.size() || (significant.size() == most.size() && significant > most))
+        return reason = option + ": " + shownText(significant) + " is more than " + most, false;
+    return true;
+}
+
+long long countOptionValue(const CommandLine& line, const std::string& option, long long fallback)
+{
+    auto given = line.values.find(option);
+    return given == line.values.end() ? fallback : std::stoll(given->second);
 }
 
 std::string optionValue(const CommandLine& line, const std::string& option, const std::string& fallback)

@@ -5,13 +5,17 @@
 #include <string>
 #include <vector>
 
-// One option a subcommand takes: its long name with the dashes ("--sheet"), whether a value follows it, and the
-// letter of its short form ('h' for -h), 0 for none.
+// One option a subcommand takes: its long name with the dashes ("--sheet"), whether a value follows it, the
+// letter of its short form ('h' for -h), 0 for none, and whether its value is a count (see isCountText).
 struct OptionRule {
     const char* name;
     bool takesValue;
     char letter = 0;
+    bool count = false;
 };
+
+// The largest count an option takes.
+constexpr long long MaxOptionCount = 2147483647;
 
 // Invariant: values holds only options that the parse's rules give a value, flags only the others; both are
 // keyed by the option's full long name, however it was written.
@@ -24,9 +28,17 @@ struct CommandLine {
 // Splits words as getopt_long does: "--opt VALUE" and "--opt=VALUE", a long name shortened to any unambiguous
 // start of it, "-x" for an option with a letter, options and arguments in any order, "--" ends the options and
 // "-" alone is an argument. A repeated value option keeps its last value. False, with a one-line reason, for an
-// unknown or ambiguous option, a value option without its value, or a flag given a value.
+// unknown or ambiguous option, a value option without its value, a count option given anything but a count, or a
+// flag given a value.
 bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words, const std::vector<OptionRule>& options,
                       std::string& reason);
+
+// True when text is a count: decimal digits alone (no sign, blank or fraction) for at most MaxOptionCount;
+// otherwise false with a reason that starts with option ("--limit: \"abc\" is not a whole number of 0 or more").
+bool isCountText(const std::string& option, const std::string& text, std::string& reason);
+
+// The value of a count option, which the parse has checked, or fallback when it was not given.
+long long countOptionValue(const CommandLine& line, const std::string& option, long long fallback);
 
 // The value of option, or fallback when it was not given.
 std::string optionValue(const CommandLine& line, const std::string& option, const std::string& fallback);

@@ -185,8 +185,7 @@ bool writePicture(const CommandLine& line, const DiffSide& oldSide, const DiffSi
 int runMapDiff(const CommandLine& line)
 {
     if (line.positional.size() != 2) return failCommand("diff", "expects OLD and NEW (see maptool diff --help)");
-    long limit = std::strtol(optionValue(line, "--limit", "20").c_str(), nullptr, 10);
-    if (limit < 0) return failCommand("diff", "--limit: expects a count of 0 or more");
+    long long limit = countOptionValue(line, "--limit", 20);
     MapDiff diff;
     diff.oldPath = line.positional[0];
     diff.newPath = line.positional[1];

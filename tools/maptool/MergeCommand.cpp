@@ -16,6 +16,7 @@
 #include "tools/maptool/SubcommandTable.h"
 #include "tools/maptool/MapInput.h"
 #include "tools/maptool/MapMerge.h"
+#include "tools/maptool/TileCheck.h"
 
 namespace {
 
@@ -27,7 +28,15 @@ struct FileMerge {
     std::string out;
     std::string label;
     std::size_t limit;
+    // git hands its driver temporary files: a side is then named by the label and which side it is
+    bool gitSides = false;
 };
+
+// The name a message gives one side's file: its path, or for git the path in the repository and the side.
+std::string sideName(const FileMerge& merge, const std::string& path, const char* side)
+{
+    return merge.gitSides ? merge.label + " (" + side + ")" : path;
+}
 
 std::string codeText(int code)
 {
@@ -46,6 +55,24 @@ bool isEmptyFile(const std::string& path)
 {
     struct stat status;
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
+}
+
+// A side that maptool check would call an error is not merged: its lost cells would come out blank as if erased
+// on that side. Empty when every side can be merged; an empty base is no ancestor and is not judged.
+std::string damagedTileSide(const FileMerge& merge)
+{
+    const struct {
+        const std::string& path;
+        const char* side;
+    } sides[] = {{merge.base, "base"}, {merge.ours, "ours"}, {merge.theirs, "theirs"}};
+    for (const auto& s : sides) {
+        if (s.side == std::string("base") && isEmptyFile(s.path)) continue;
+        std::string why = tileFileLayoutError(s.path);
+        if (!why.empty())
+            return sideName(merge, s.path, s.side) + ": " + why + "; maptool check would call it an error, so the " +
+                   "files are not merged: mend or replace it";
+    }
+    return "";
 }
 
 bool sameFileBytes(const std::string& a, const std::string& b)
@@ -136,8 +163,11 @@ int mergeResizedTiles(const FileMerge& merge, const MapConfig& base, const MapCo
     }
     if (!copyFile(merge.ours, merge.out, outcome)) return failedMergeWrite(merge, outcome);
     auto size = [](const MapConfig& c) { return std::to_string(c.width) + " x " + std::to_string(c.height); };
-    std::fprintf(stderr, "%s: conflict: the whole file: sizes differ (base %s, ours %s, theirs %s); kept ours\n",
-                 merge.label.c_str(), size(base).c_str(), size(ours).c_str(), size(theirs).c_str());
+    // Map.cfg merges as text and may well take the other side's size: say which Map.cfg these tiles need
+    std::fprintf(stderr, "%s: conflict: the whole file: sizes differ (base %s, ours %s, theirs %s); kept ours at %s, "
+                 "which needs a %s of %s: take ours' %s, or take theirs' %s of %s and paint ours' changes again\n",
+                 merge.label.c_str(), size(base).c_str(), size(ours).c_str(), size(theirs).c_str(), size(ours).c_str(),
+                 MapConfigFileName, size(ours).c_str(), MapConfigFileName, TileMapFileName, size(theirs).c_str());
     return ExitProblems;
 }
 
@@ -151,6 +181,8 @@ int mergeTileFiles(const FileMerge& merge)
     bool baseRead = readTileFileSize(merge.base, base, reason);
     bool noAncestor = !baseRead && isEmptyFile(merge.base);
     if (!baseRead && !noAncestor) return failCommand("merge", reason);
+    std::string damaged = damagedTileSide(merge);
+    if (!damaged.empty()) return failCommand("merge", damaged);
     if (noAncestor) base = ours;
     if (base.width != ours.width || base.height != ours.height || theirs.width != ours.width ||
         theirs.height != ours.height)
@@ -232,19 +264,12 @@ int mergeFiles(const FileMerge& merge, MapFileKind kind)
     return failCommand("merge", merge.label + ": neither a TileMap.mpt nor a ColMap.mpc (by its name or its size)");
 }
 
-bool parseLimit(const CommandLine& line, std::size_t& limit)
-{
-    long value = std::strtol(optionValue(line, "--limit", "100").c_str(), nullptr, 10);
-    limit = static_cast<std::size_t>(value < 0 ? 0 : value);
-    return value >= 0;
-}
-
 } // namespace
 
 int runMerge(const CommandLine& line)
 {
-    FileMerge merge{line.positional[0], line.positional[1], line.positional[2], line.positional[3], line.positional[3], 0};
-    if (!parseLimit(line, merge.limit)) return failCommand("merge", "--limit: expects a count of 0 or more");
+    FileMerge merge{line.positional[0], line.positional[1], line.positional[2], line.positional[3], line.positional[3],
+                    static_cast<std::size_t>(countOptionValue(line, "--limit", 100))};
     MapFileKind kind = MapFileKind::Unknown;
     for (const std::string& path : line.positional) {
         if (kind == MapFileKind::Unknown) kind = mapFileKindByName(path);
@@ -259,8 +284,7 @@ int runMerge(const CommandLine& line)
 int runGitMerge(const CommandLine& line)
 {
     const std::vector<std::string>& p = line.positional;
-    FileMerge merge{p[0], p[1], p[2], p[1], p[3], 0};
-    if (!parseLimit(line, merge.limit)) return failCommand("git-merge", "--limit: expects a count of 0 or more");
+    FileMerge merge{p[0], p[1], p[2], p[1], p[3], static_cast<std::size_t>(countOptionValue(line, "--limit", 100)), true};
     // git writes the result over PATH: an editor that has its map open would save over it, or lose its edits to it
     FolderLock lock;
     std::string reason;

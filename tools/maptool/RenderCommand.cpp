@@ -79,8 +79,8 @@ int renderLoaded(const CommandLine& line, const std::string& directory, const st
     MapRender render;
     int bandRows = renderBandRows(map->width * TileSize);
     prepareMapRender(render, *map, sheet.sets, *collision, options, bandRows);
-    int threads = std::atoi(optionValue(line, "--threads", "0").c_str());
-    if (threads <= 0) threads = renderThreads(render.imageWidth);
+    int threads = static_cast<int>(countOptionValue(line, "--threads", 0));
+    if (threads == 0) threads = renderThreads(render.imageWidth);
     bool written = bmp ? writeRenderBmp(render, out, reason) : writeRenderPng(render, out, threads, reason);
     return written ? ExitDone : failCommand("render", reason);
 }

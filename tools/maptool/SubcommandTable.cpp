@@ -115,6 +115,9 @@ const char* const GitSetupUsage =
 constexpr bool TakesValue = true;
 constexpr bool Flag = false;
 
+// An option whose value is a count, which the parse refuses unless it is a whole number.
+OptionRule countOption(const char* name) { return {name, TakesValue, 0, true}; }
+
 } // namespace
 
 // Adding a subcommand is one entry here, with its run function declared in SubcommandTable.h and a line for it
@@ -124,18 +127,18 @@ const std::vector<Subcommand>& subcommandTable()
     static const std::vector<Subcommand> table = {
         {"check", checkUsage(), {{"--sheet", TakesValue}, {"--json", Flag}, {"--strict", Flag}}, {"MAPDIR"}, runCheck},
         {"render", renderUsage(),
-         {{"--sheet", TakesValue}, {"--layers", TakesValue}, {"--background", TakesValue}, {"--threads", TakesValue},
+         {{"--sheet", TakesValue}, {"--layers", TakesValue}, {"--background", TakesValue}, countOption("--threads"),
           {"--no-collision", Flag}},
          {"MAPDIR", "OUT.png"}, runRender},
         {"export-tmx", exportUsage(), {{"--sheet", TakesValue}, {"--data", TakesValue}}, {"MAPDIR", "OUT.tmx"},
          runExportTmx},
         {"import-tmx", importUsage(), {}, {"IN.tmx", "MAPDIR"}, runImportTmx},
         {"diff", DiffUsage,
-         {{"--json", Flag}, {"--png", TakesValue}, {"--sheet", TakesValue}, {"--limit", TakesValue},
+         {{"--json", Flag}, {"--png", TakesValue}, {"--sheet", TakesValue}, countOption("--limit"),
           {"--textconv", Flag}},
          {"OLD", "NEW"}, runDiff, 1},
-        {"merge", MergeUsage, {{"--limit", TakesValue}}, {"BASE", "OURS", "THEIRS", "OUT"}, runMerge},
-        {"git-merge", GitMergeUsage, {{"--limit", TakesValue}}, {"BASE", "OURS", "THEIRS", "PATH"}, runGitMerge},
+        {"merge", MergeUsage, {countOption("--limit")}, {"BASE", "OURS", "THEIRS", "OUT"}, runMerge},
+        {"git-merge", GitMergeUsage, {countOption("--limit")}, {"BASE", "OURS", "THEIRS", "PATH"}, runGitMerge},
         {"git-setup", GitSetupUsage, {}, {"REPO"}, runGitSetup, 1},
     };
     return table;

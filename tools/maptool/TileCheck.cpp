@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "io/ByteOrder.h"
+#include "io/ReadableFile.h"
 #include "tiles/TileCode.h"
 #include "tiles/TileMapFile.h"
 #include "tiles/TileSet.h"
@@ -16,7 +17,7 @@ std::string sizeText(long long width, long long height)
 }
 
 // The layer and cell that the byte at offset of a tile file belongs to, as "B2 cell (3, 4)".
-std::string cellAtOffset(const TileMap& map, std::size_t offset)
+std::string cellAtOffset(const MapConfig& map, std::size_t offset)
 {
     std::size_t cells = static_cast<std::size_t>(map.width) * map.height;
     std::size_t cell = (offset - TileMapHeaderSize) / 2;
@@ -26,7 +27,7 @@ std::string cellAtOffset(const TileMap& map, std::size_t offset)
 }
 
 // What a short file, at least a header long, loses: the cells after its last byte, and half of a cut cell.
-std::string shortFileLoss(const TileMap& map, std::uint64_t size)
+std::string shortFileLoss(const MapConfig& map, std::uint64_t size)
 {
     // header only
     if (size == TileMapHeaderSize) return "every cell is read as empty";
@@ -35,10 +36,28 @@ std::string shortFileLoss(const TileMap& map, std::uint64_t size)
     return "the cells after " + last + " are read as empty";
 }
 
-void checkLayout(ProblemClass& problems, const TileMap& map, const unsigned char* bytes, std::uint64_t size)
+// What a user can do about a tile file whose header gives another size than Map.cfg: either file may be the one
+// that is out of date (a merge can take one side's Map.cfg and the other side's tiles).
+std::string otherSizeAdvice(const MapConfig& map, const unsigned char* header)
+{
+    MapConfig tiles{map.name, static_cast<int>(getInt32(header + 4)), static_cast<int>(getInt32(header + 8))};
+    MapConfigProblem unusable;
+    // a header no map can have is damage, not another size
+    if (!checkMapConfig(tiles, unusable)) return "";
+    return std::string("; fix one of the two: give ") + MapConfigFileName + " Width = " + std::to_string(tiles.width) +
+           " and Height = " + std::to_string(tiles.height) + " again (after a merge, the " + MapConfigFileName +
+           " of the side these tiles are from), or put a " + sizeText(map.width, map.height) + " " +
+           TileMapFileName + " here (after a merge, the side that resized the map)";
+}
+
+// Judges the layout of a tile file of size bytes, whose first bytes are bytes, against map's size; sizeOwner says
+// whose size it is ("Map.cfg's"). A header of another size is judged only when withConfig: without a Map.cfg the
+// size is the header's own.
+void checkLayout(ProblemClass& problems, const MapConfig& map, const std::string& sizeOwner, const unsigned char* bytes,
+                 std::uint64_t size, bool withConfig)
 {
     std::size_t needed = TileMapHeaderSize + 8 * static_cast<std::size_t>(map.width) * map.height;
-    std::string expected = std::string(MapConfigFileName) + "'s " + sizeText(map.width, map.height) + " needs " + std::to_string(needed);
+    std::string expected = sizeOwner + " " + sizeText(map.width, map.height) + " needs " + std::to_string(needed);
     // too short for a header: every cell is read as empty
     if (size < TileMapHeaderSize) {
         addProblem(problems, "header", std::to_string(size) + " bytes, shorter than the 12-byte header; " +
@@ -50,9 +69,9 @@ void checkLayout(ProblemClass& problems, const TileMap& map, const unsigned char
         addProblem(problems, TileHeaderRecord, "format number " + std::to_string(format) + ", where the only format is " +
                                                    std::to_string(TileMapFormatNumber));
     std::string mismatch;
-    if (!tileHeaderMatches(bytes, {map.name, map.width, map.height}, mismatch)) {
+    if (withConfig && !tileHeaderMatches(bytes, {map.name, map.width, map.height}, mismatch)) {
         // the editor refuses such a file, so its cells are not judged against a size they were not written for
-        addProblem(problems, TileHeaderRecord, mismatch);
+        addProblem(problems, TileHeaderRecord, mismatch + otherSizeAdvice(map, bytes));
         return;
     }
     if (size < needed)
@@ -102,7 +121,7 @@ void checkTileBytes(CheckReport& report, const std::string& file, const TileMap&
                     std::size_t size, std::uint64_t fileSize, TileSet* const* sets)
 {
     ProblemClass layout{report, file, CheckSeverity::Error, "layout problems"};
-    checkLayout(layout, map, bytes, fileSize);
+    checkLayout(layout, {map.name, map.width, map.height}, std::string(MapConfigFileName) + "'s", bytes, fileSize, true);
     closeProblemClass(layout);
     std::string mismatch;
     if (size >= TileMapHeaderSize && !tileHeaderMatches(bytes, {map.name, map.width, map.height}, mismatch)) return;
@@ -113,4 +132,27 @@ void checkTileBytes(CheckReport& report, const std::string& file, const TileMap&
     checkCells(missing, *cells, sets);
     closeProblemClass(missing);
     destroyTileMap(cells);
+}
+
+std::string tileFileLayoutError(const std::string& path)
+{
+    ReadableFile opened;
+    std::string problem;
+    FileOpening opening = openReadableFile(path, AnyFileSize, opened, problem);
+    if (opening == FileOpening::Missing) return "";
+    if (opening == FileOpening::Refused) return problem;
+    unsigned char header[TileMapHeaderSize];
+    std::size_t got = std::fread(header, 1, sizeof header, opened.file);
+    std::uint64_t size = got < sizeof header ? got : opened.size;
+    closeReadableFile(opened);
+    MapConfig own{"", 0, 0};
+    if (got == sizeof header) own = {"", static_cast<int>(getInt32(header + 4)), static_cast<int>(getInt32(header + 8))};
+    MapConfigProblem unusable;
+    if (got == sizeof header && !checkMapConfig(own, unusable))
+        return "its header gives " + sizeText(own.width, own.height) + ", which no map can have";
+    CheckReport report;
+    ProblemClass layout{report, path, CheckSeverity::Error, "layout problems"};
+    checkLayout(layout, own, "its header's", header, size, false);
+    closeProblemClass(layout);
+    return report.problems.empty() ? "" : report.problems.front().message;
 }

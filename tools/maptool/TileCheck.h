@@ -15,3 +15,8 @@ struct TileSet;
 // is a table of TileSetTableSize entries; when it is null only codes outside tile set 0 count as naming no tile.
 void checkTileBytes(CheckReport& report, const std::string& file, const TileMap& map, const unsigned char* bytes,
                     std::size_t size, std::uint64_t fileSize, TileSet* const* sets);
+
+// Why maptool check would call the tile file at path an error of its layout (a short or cut header, another format
+// number, too few or too many bytes), judged by the size its own header gives, as a tool without a Map.cfg (a
+// merge) must; or why it is no file to read. Empty when check would find no such error, or the file is missing.
+std::string tileFileLayoutError(const std::string& path);

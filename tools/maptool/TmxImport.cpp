@@ -3,7 +3,6 @@
 
 #include <tinyxml2.h>
 
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "io/ReadableFile.h"
 #include "tiles/TileCode.h"
 #include "tiles/TileSet.h"
 #include "tools/maptool/CollisionMerge.h"
@@ -128,28 +128,22 @@ bool readTileLayers(const XMLElement* mapElement, TileMap& map, const std::vecto
     return true;
 }
 
-// The file's bytes; false with a reason when it cannot be read or is not a file.
+// The file's bytes, read no further than the size it had when opened; false with a reason when it is missing,
+// cannot be read, is no regular file (a FIFO would wait for ever, a device never end) or is over MaxTmxFileBytes.
 bool readTmxFile(const std::string& path, std::vector<char>& text, std::string& reason)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return reason = std::string("cannot be read (") + std::strerror(errno) + ")", false;
-    struct stat status {};
-    if (fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode))
-        return std::fclose(file), reason = "is a folder, not a TMX file", false;
-    // read straight into room for the size the file has now; a file that grows meanwhile is read to its end
-    std::size_t room = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1 : 65536;
-    std::size_t used = 0;
-    while (true) {
-        if (used == text.size()) text.resize(std::max(room, 2 * text.size()));
-        std::size_t got = std::fread(text.data() + used, 1, text.size() - used, file);
-        used += got;
-        if (got == 0) break;
-    }
-    text.resize(used);
-    bool failed = std::ferror(file) != 0;
+    ReadableFile opened;
+    FileOpening opening = openReadableFile(path, MaxTmxFileBytes, opened, reason);
+    if (opening == FileOpening::Missing) return reason = std::string("cannot be read: ") + std::strerror(ENOENT), false;
+    if (opening == FileOpening::Refused) return false;
+    text.resize(static_cast<std::size_t>(opened.size));
+    std::size_t used = text.empty() ? 0 : std::fread(text.data(), 1, text.size(), opened.file);
+    bool failed = std::ferror(opened.file) != 0;
     int error = errno;
-    std::fclose(file);
-    if (failed) return reason = std::string("cannot be read (") + std::strerror(error) + ")", false;
+    closeReadableFile(opened);
+    // a file that shrank while it was read is taken as it ended
+    text.resize(used);
+    if (failed) return reason = std::string("cannot be read: ") + std::strerror(error), false;
     return true;
 }
 

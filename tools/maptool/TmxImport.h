@@ -1,11 +1,15 @@
 // Reading a Tiled TMX file back into the editor's tile map and collision map.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "collision/CollisionMap.h"
 #include "tiles/TileMap.h"
+
+// The largest TMX file read: 1 GiB, more than the largest map (4096 x 4096, four layers of CSV) can take.
+constexpr std::uint64_t MaxTmxFileBytes = 1ull << 30;
 
 // Invariant after a successful importTmx: map is a new map the record owns (free it with releaseTmxImport),
 // sized by the TMX file under Map.cfg's rules; collision holds the merged geometry; warnings lists, one line

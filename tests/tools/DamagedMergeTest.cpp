@@ -1,0 +1,210 @@
+// Merges and checks that meet damaged or mismatched map files: a side that check calls an error is refused, a
+// resize on one side and paint on the other says which Map.cfg the tiles need, and git keeps such paths conflicted.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tiles/TileMapFile.h"
+#include "ToolTestSupport.h"
+
+namespace {
+
+using TileMapPointer = std::unique_ptr<TileMap, void (*)(TileMap*)>;
+
+// A map of width x height with one cell painted, as the editor saves it.
+std::vector<unsigned char> paintedTiles(int width, int height, int x, int code)
+{
+    TileMapPointer map(createTileMap({"Level", width, height}), destroyTileMap);
+    map->layers[0][tileCellIndex(*map, x, 0)] = static_cast<std::int16_t>(code);
+    return tileMapBytes(*map);
+}
+
+void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    writeFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// How one side of a merge is damaged.
+struct DamagedSideCase {
+    const char* name;
+    int side;             // 0 base, 1 ours, 2 theirs
+    std::size_t keep;     // bytes kept of the side's file; 0 keeps them all
+    int format;           // format number written into the header; 1 leaves it
+    std::size_t extra;    // bytes added after the last layer
+    const char* errPart;  // after "SIDE: "
+};
+
+const DamagedSideCase DamagedSideCases[] = {
+    {"OursCutInLayerB2", 1, 300, 1, 0, "300 bytes where its header's 16 x 8 needs 1036; the cells after"},
+    {"TheirsCutToItsHeader", 2, 12, 1, 0, "12 bytes where its header's 16 x 8 needs 1036; every cell is read as empty"},
+    {"BaseCutInACell", 0, 101, 1, 0, "101 bytes where its header's 16 x 8 needs 1036; B1 cell"},
+    {"TheirsWithBytesAfterItsLayers", 2, 0, 1, 4, "1040 bytes where its header's 16 x 8 needs 1036; the last 4"},
+    {"OursOfAnotherFormat", 1, 0, 7, 0, "format number 7, where the only format is 1"},
+};
+
+class DamagedSide : public testing::TestWithParam<DamagedSideCase> {};
+
+// A damaged side once merged "cleanly" with its lost cells blanked; now nothing is written and the file is named.
+TEST_P(DamagedSide, IsRefusedWithTheFileAndWhyAndNothingWritten)
+{
+    const DamagedSideCase& c = GetParam();
+    std::string scratch = scratchFolder(c.name);
+    const char* sideNames[] = {"base.mpt", "ours.mpt", "theirs.mpt"};
+    for (int side = 0; side < 3; ++side) {
+        std::vector<unsigned char> bytes = paintedTiles(16, 8, side, 0x0101 * side);
+        if (side == c.side && c.keep) bytes.resize(c.keep);
+        if (side == c.side && c.format != 1) bytes[0] = static_cast<unsigned char>(c.format);
+        if (side == c.side) bytes.insert(bytes.end(), c.extra, 0);
+        writeBytes(scratch + sideNames[side], bytes);
+    }
+    std::string out = scratch + "TileMap.mpt";
+    ProgramRun run = runProgram(maptool("merge " + scratch + "base.mpt " + scratch + "ours.mpt " + scratch + "theirs.mpt " + out),
+                     scratch);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(scratch + sideNames[c.side] + ": " + c.errPart), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("maptool check would call it an error"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Merge, DamagedSide, testing::ValuesIn(DamagedSideCases),
+                         [](const testing::TestParamInfo<DamagedSideCase>& info) { return info.param.name; });
+
+// maptool check on a map directory: its status and a part of its output.
+ProgramRun checkMap(const std::string& directory, const std::string& scratch)
+{
+    return runProgram(maptool("check " + directory), scratch);
+}
+
+// A Map.cfg as a careless merge or a hand edit leaves it: the editor took one of the two values silently.
+TEST(CheckOfMapConfig, RefusesConflictMarkersAndRepeatedKeys)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"markers", "Name = Level\n<<<<<<< HEAD\nWidth = 16\n=======\nWidth = 32\n>>>>>>> right\nHeight = 8\n",
+         "Map.cfg: line 2: is a merge conflict marker (<<<<<<<): keep one side's lines and delete the markers"},
+        {"repeated", "Name = Level\nWidth = 16\nHeight = 8\nHeight = 16\n",
+         "Map.cfg: Height: is given twice (lines 3 and 4), and only the first is read: keep one"},
+    };
+    for (const auto& c : cases) {
+        std::string scratch = scratchFolder(std::string("config_") + c.name);
+        std::string directory = scratch + "map/";
+        std::filesystem::create_directories(directory);
+        writeFile(directory + "Map.cfg", c.text);
+        ProgramRun run = checkMap(directory, scratch);
+        EXPECT_EQ(run.status, 1) << c.name << run.out;
+        EXPECT_NE(run.out.find(directory + c.line), std::string::npos) << c.name << run.out;
+        ProgramRun json = runProgram(maptool("check --json " + directory), scratch);
+        EXPECT_EQ(json.status, 1) << c.name;
+        EXPECT_NE(json.out.find("\"errors\": 1"), std::string::npos) << c.name << json.out;
+    }
+}
+
+TEST(CheckOfMapConfig, ATileFileOfAnotherSizeSaysWhichFileToFix)
+{
+    std::string scratch = scratchFolder("other_size");
+    std::string directory = scratch + "map/";
+    std::filesystem::create_directories(directory);
+    writeFile(directory + "Map.cfg", "Name = Level\nWidth = 32\nHeight = 8\n");
+    writeBytes(directory + "TileMap.mpt", paintedTiles(16, 8, 1, 0x0101));
+    ProgramRun run = checkMap(directory, scratch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find(directory + "TileMap.mpt: header: is a 16 x 8 map, but Map.cfg gives 32 x 8; fix one of "
+                                       "the two: give Map.cfg Width = 16 and Height = 8 again (after a merge, the "
+                                       "Map.cfg of the side these tiles are from), or put a 32 x 8 TileMap.mpt here "
+                                       "(after a merge, the side that resized the map)"),
+              std::string::npos)
+        << run.out;
+}
+
+// A repository whose map is 16 x 8 on main, set up for maptool's drivers, to branch from.
+class DamagedMergeRepository : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        scratch = scratchFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
+        if (runProgram("git --version", scratch).status != 0) GTEST_SKIP() << "git is not installed";
+        repo = scratch + "repo/";
+        std::filesystem::create_directories(repo + "Level");
+        git("init -q -b main");
+        git("config user.name 'Map Tester'");
+        git("config user.email tester@example.com");
+        git("config commit.gpgsign false");
+        writeFile(repo + "Level/Map.cfg", "Name = Level\nWidth = 16\nHeight = 8\n");
+        writeBytes(repo + "Level/TileMap.mpt", paintedTiles(16, 8, 0, 0x0003));
+        ProgramRun setup = runProgram(maptool("git-setup " + repo), scratch);
+        ASSERT_EQ(setup.status, 0) << setup.err;
+        commit("main", "base");
+    }
+
+    ProgramRun git(const std::string& arguments) { return runProgram("git -C " + repo + " " + arguments, scratch); }
+
+    // Commits the working tree on branch, made from main when it is new.
+    void commit(const std::string& branch, const std::string& message)
+    {
+        if (branch != "main") {
+            ASSERT_EQ(git("checkout -q -B " + branch + " main").status, 0);
+        }
+        ASSERT_EQ(git("add -A").status, 0);
+        ProgramRun done = git("commit -q -m " + message);
+        ASSERT_EQ(done.status, 0) << done.err;
+    }
+
+    void paintOn(const std::string& branch, int width, int x)
+    {
+        ASSERT_EQ(git("checkout -q -B " + branch + " main").status, 0);
+        writeBytes(repo + "Level/TileMap.mpt", paintedTiles(width, 8, x, 0x0101));
+        commit(branch, branch);
+    }
+
+    bool conflicted(const std::string& path)
+    {
+        return git("status --porcelain").out.find("UU " + path) != std::string::npos;
+    }
+
+    std::string scratch;
+    std::string repo;
+};
+
+TEST_F(DamagedMergeRepository, ATruncatedSideKeepsThePathConflicted)
+{
+    paintOn("paint", 16, 5);
+    ASSERT_EQ(git("checkout -q -B cut main").status, 0);
+    std::vector<unsigned char> cut = paintedTiles(16, 8, 0, 0x0003);
+    cut.resize(300);
+    writeBytes(repo + "Level/TileMap.mpt", cut);
+    commit("cut", "cut");
+    ASSERT_EQ(git("checkout -q paint").status, 0);
+    ProgramRun merged = git("merge --no-edit cut");
+    EXPECT_NE(merged.status, 0);
+    EXPECT_NE(merged.err.find("Level/TileMap.mpt (theirs): 300 bytes where its header's 16 x 8 needs 1036"),
+              std::string::npos)
+        << merged.err;
+    EXPECT_TRUE(conflicted("Level/TileMap.mpt")) << git("status --porcelain").out;
+}
+
+TEST_F(DamagedMergeRepository, PaintAgainstAResizeNamesBothSizesAndMapConfig)
+{
+    paintOn("paint", 16, 5);
+    ASSERT_EQ(git("checkout -q -B wider main").status, 0);
+    writeFile(repo + "Level/Map.cfg", "Name = Level\nWidth = 32\nHeight = 8\n");
+    writeBytes(repo + "Level/TileMap.mpt", paintedTiles(32, 8, 0, 0x0003));
+    commit("wider", "wider");
+    ASSERT_EQ(git("checkout -q paint").status, 0);
+    ProgramRun merged = git("merge --no-edit wider");
+    EXPECT_NE(merged.status, 0);
+    EXPECT_NE(merged.err.find("Level/TileMap.mpt: conflict: the whole file: sizes differ (base 16 x 8, ours 16 x 8, "
+                              "theirs 32 x 8); kept ours at 16 x 8, which needs a Map.cfg of 16 x 8: take ours' "
+                              "Map.cfg, or take theirs' TileMap.mpt of 32 x 8 and paint ours' changes again"),
+              std::string::npos)
+        << merged.err;
+    EXPECT_TRUE(conflicted("Level/TileMap.mpt")) << git("status --porcelain").out;
+    ProgramRun check = checkMap(repo + "Level/", scratch);
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.out.find("is a 16 x 8 map, but Map.cfg gives 32 x 8; fix one of the two"), std::string::npos)
+        << check.out;
+}
+
+} // namespace
