@@ -90,7 +90,7 @@ def recovery_under_home(lang):
             et.wait_for_message_text(session, program)
             status = program.wait(10)
         check_equal(status, 1, "exit status")
-        # the box's text is the library's, which writes a character it cannot show in ASCII as "^"; stderr has
+        # the box's text goes through the library, which shows a character outside ASCII wrongly; stderr has
         # the same line as it is
         said = program.output().splitlines()
         text = next((line for line in said if "The unsaved map is in" in line), "")
