@@ -302,6 +302,7 @@ def case_unwritable_map_directory(context):
     """As another user, who cannot write the map directory: after an edit and Esc the old files are intact and
     no temporary file is left; the message names the files with the reason, the status is 1, and the edited map
     is in the recovery folder the message names."""
+    context.share_with_other_users()
     fx.write_fixture(context.cwd)
     for folder, _, _ in os.walk(context.root):
         os.chmod(folder, 0o755)

@@ -402,6 +402,7 @@ def case_display_lost_saves(context):
 def case_display_lost_save_fails(context):
     """The display lost after edits, as another user who cannot write the map directory: stderr says which file
     could not be saved and names the recovery folder that holds the edited map."""
+    context.share_with_other_users()
     fx.write_fixture(context.cwd)
     for folder, _, _ in os.walk(context.root):
         os.chmod(folder, 0o755)

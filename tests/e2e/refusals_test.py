@@ -92,6 +92,7 @@ def fifo_for(name):
 
 def unreadable(name):
     def prepare(context):
+        context.share_with_other_users()
         fx.write_fixture(context.cwd)
         os.chmod(map_path(context, name), 0)
         # the user the editor runs as must reach the working folder and read everything else

@@ -43,6 +43,7 @@ def as_user(uid, groups=(TEAM,)):
 def team_folder(context):
     """The fixture's map folder as a setgid team folder: every member may add and replace its entries. The saver
     owns TileMap.mpt; everything up to it can be entered by anyone."""
+    context.share_with_other_users()
     fx.write_fixture(context.cwd)
     for folder, _, _ in os.walk(context.root):
         os.chmod(folder, 0o755)

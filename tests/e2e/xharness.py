@@ -1,5 +1,6 @@
 """Drives programs in real X windows for the end-to-end tests: an Xvfb of its own, xdotool input, screenshots."""
 import argparse
+import atexit
 import ctypes
 import os
 import shutil
@@ -7,6 +8,7 @@ import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 import traceback
 import zlib
@@ -428,6 +430,21 @@ class TestContext:
         # A save that fails keeps the map under $HOME: the test's own, never the user's.
         self.home = fresh_dir(os.path.join(self.root, "home"))
         os.environ["HOME"] = self.home
+
+    def share_with_other_users(self):
+        """Moves the case's folders (all but the logs) and a copy of the executable into a fresh folder under /tmp
+        that every user may enter, for a case that runs the program as another user: the build tree may lie
+        under a folder closed to them (a home of mode 0700, a mktemp -d folder). The folder goes at exit."""
+        shared = tempfile.mkdtemp(prefix="mapeditor-e2e-", dir="/tmp")
+        atexit.register(shutil.rmtree, shared, True)
+        os.chmod(shared, 0o755)
+        self.root = shared
+        self.cwd = fresh_dir(os.path.join(shared, "cwd"))
+        self.home = fresh_dir(os.path.join(shared, "home"))
+        os.environ["HOME"] = self.home
+        # the same name, since the window is named after it
+        program_folder = fresh_dir(os.path.join(shared, "program"))
+        self.exe = shutil.copy2(self.exe, os.path.join(program_folder, os.path.basename(self.exe)))
 
     def session(self):
         return XSession(self.logdir)

@@ -24,6 +24,7 @@
 
 #include "collision/CollisionFile.h"
 #include "collision/CollisionMap.h"
+#include "tests/support/SharedScratch.h"
 #include "tests/support/TempDir.h"
 #include "tiles/MapConfig.h"
 #include "tiles/TileMap.h"
@@ -247,6 +248,9 @@ protected:
 TEST_F(MapFolderFaults, DirectoryTheUserMayNotWrite)
 {
     if (geteuid() == 0) {
+        // kept out of a folder above, nobody would be refused for that instead
+        std::string closed = folderClosedToOthers(root);
+        if (!closed.empty()) GTEST_SKIP() << closed << " is closed to other users (set TMPDIR to a folder they may enter)";
         expectEverySaveRefused("directory writable by root only, saved as nobody", becomeNobody);
         return;
     }

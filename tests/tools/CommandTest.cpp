@@ -6,6 +6,7 @@
 #include "io/FolderLock.h"
 #include "io/SaveBatch.h"
 #include "ToolTestSupport.h"
+#include "tests/support/SharedScratch.h"
 #include "tools/maptool/SubcommandTable.h"
 
 namespace {
@@ -253,7 +254,8 @@ TEST(OddSheets, HeaderClaimingMoreThanTheFileHoldsIsRefusedBeforeTheLoader)
     }
 }
 
-// As root the mode does not keep the tool out, so the tool runs as nobody then.
+// As root the mode does not keep the tool out, so the tool runs as nobody then, on files and a copy of the tool
+// in a folder nobody can reach.
 TEST(OddInputsAsAnotherUser, UnreadableMapFileIsAnErrorWithItsReason)
 {
     std::string wrapper;
@@ -261,13 +263,20 @@ TEST(OddInputsAsAnotherUser, UnreadableMapFileIsAnErrorWithItsReason)
         if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is missing: as root every file is readable";
         wrapper = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
-    std::string scratch = scratchFolder("unreadable");
+    SharedScratch shared("maptool-unreadable-");
+    std::string scratch = shared.folder();
+    ASSERT_FALSE(scratch.empty()) << "no folder under /tmp";
+    std::string closed = folderClosedToOthers(scratch);
+    if (!closed.empty()) GTEST_SKIP() << closed << " is closed to other users, so nobody cannot reach the scratch folder";
+    std::string tool = scratch + "maptool";
+    std::filesystem::copy_file(MAPTOOL_EXE, tool);
     std::string directory = copiedFixture("clean", scratch);
+    std::filesystem::copy_file(fixturePath("sheet_8_tiles.bmp"), scratch + "sheet.bmp");
     ASSERT_TRUE(putOddFile(directory, "TileMap.mpt", OddFile::Unreadable));
-    ProgramRun check = runProgram(wrapper + maptool("check " + directory), scratch);
+    ProgramRun check = runProgram(wrapper + tool + " check " + directory, scratch);
     EXPECT_EQ(check.status, 1) << check.err;
     EXPECT_NE(check.out.find("TileMap.mpt: file: cannot be read: Permission denied"), std::string::npos) << check.out;
-    ProgramRun render = runProgram(wrapper + maptool("render " + directory + " /tmp/unused.png" + Sheet), scratch);
+    ProgramRun render = runProgram(wrapper + tool + " render " + directory + " /tmp/unused.png --sheet " + scratch + "sheet.bmp", scratch);
     EXPECT_EQ(render.status, 2);
     EXPECT_NE(render.err.find("TileMap.mpt cannot be read: Permission denied"), std::string::npos) << render.err;
 }
