@@ -179,7 +179,7 @@ const RecordConflictCase RecordConflictCases[] = {
     {"ReservedChangedOnTheirSideOnly", [](CollisionMap&) {}, [](CollisionMap& m) { m.shapes[1].reserved1 = 3; }, 0,
      {Pl, 1, 2, 3, 0, {0, 0}, 0}},
     {"RemovedWhileTheOtherSideChangedAField", [](CollisionMap& m) { removeShape(m, 1); },
-     [](CollisionMap& m) { m.shapes[1].reserved1 = 3; }, 0, {Removed, 1, 2, 3, 0, {0, 0}, 0}},
+     [](CollisionMap& m) { m.shapes[1].reserved1 = 3; }, 1, {Removed, 1, 2, 0, 0, {0, 0}, 0}},
     {"KindChangedDifferently", [](CollisionMap& m) { m.shapes[1].kind = Dr; }, [](CollisionMap& m) { m.shapes[1].kind = Kl; },
      1, {Dr, 1, 2, 0, 0, {0, 0}, 0}},
     {"PointMovedDifferently", [](CollisionMap& m) { m.points[3] = {1, 1}; }, [](CollisionMap& m) { m.points[3] = {2, 2}; },
@@ -230,19 +230,20 @@ TEST(CollisionMergeCarries, TheReservedFieldsOfTheirNewShapes)
     EXPECT_EQ(report.renumbered[0].result, 5);
 }
 
-TEST(CollisionMergeWholeFile, ASideWithFewerShapesThanBaseConflictsAndKeepsOurs)
+TEST(CollisionMergeTakenOut, ShapesASideLacksAtTheEndAreRemovedThere)
 {
     CollisionMap base;
     applyEdits(base, BaseEdits);
     CollisionMap ours = base, theirs = base;
     theirs.shapes.pop_back();
     applyEdits(ours, {{'S', Cl, 100, 0, 200, 0}});
-    std::vector<unsigned char> before = collisionMapBytes(ours);
+    CollisionMap expected = ours;
+    removeShape(expected, 3);
     CollisionMergeReport report;
     mergeCollisionMaps(base, ours, theirs, report);
-    EXPECT_TRUE(report.wholeFile);
-    EXPECT_NE(report.wholeFileReason.find("theirs has 6 points and 3 shapes"), std::string::npos) << report.wholeFileReason;
-    EXPECT_EQ(collisionMapBytes(ours), before);
+    EXPECT_FALSE(report.wholeFile) << report.wholeFileReason;
+    EXPECT_EQ(report.conflictCount, 0);
+    EXPECT_EQ(collisionMapBytes(ours), collisionMapBytes(expected));
 }
 
 TEST(CollisionMergeNoAncestor, AnEmptyBaseAppendsBothSides)

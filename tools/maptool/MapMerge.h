@@ -51,7 +51,7 @@ struct Renumbering {
 
 // Invariant: each count counts every event and its list holds the first limit of them. conflicts and notes are
 // lines of text; a conflict keeps ours, a note says what was left out by the editor's rules (a duplicate, a
-// segment whose ends became one point). wholeFile as for tiles.
+// segment whose ends became one point). wholeFile as for tiles; the record merge never sets it.
 struct CollisionMergeReport {
     std::size_t limit = 100;
     bool wholeFile = false;
@@ -66,12 +66,13 @@ struct CollisionMergeReport {
     long long pointsAppended = 0;
 };
 
-// Merges base and theirs, read record by record, into ours in place. Points and shapes that base has keep their
-// numbers and merge three-way (a shape removed on either side is removed; any other change on both sides, if
-// different, is a conflict). Ours' appended records stay as they are; theirs' appended points and shapes follow
-// them with the editor's rules: points found among the result's or added, duplicates of a shape already there and
-// zero-length segments left out, reserved fields carried. Sides with fewer records than base are a whole-file
-// conflict.
+// Merges base and theirs, read record by record, into ours in place. A base shape is found on each side by its
+// kind, the places of its points and its reserved fields, under its own number or another; a side that removed it
+// or lacks it (taken out at the end) removes it, a change on one side only is taken, and two different changes (a
+// removal among them) are a conflict that keeps ours. Ours' points never move; one numbered alike that all three
+// put at different places is a conflict. Ours' other records stay as they are; theirs' other shapes follow them
+// with the editor's rules: points found among the result's or added, duplicates of a shape already there and
+// zero-length segments left out, reserved fields carried.
 void mergeCollisionRecords(CollisionRecordReader& base, CollisionMap& ours, CollisionRecordReader& theirs,
                            CollisionMergeReport& report);
 

@@ -233,9 +233,36 @@ void printCollisionReport(const FileMerge& merge, const CollisionMergeReport& re
     printMore(merge, report.conflictCount, report.conflicts.size(), "conflicts", stderr);
 }
 
+// False with the reason when the collision file at path lost records it counts (cut short, or a header too short
+// or negative), as check reports it: merged, its missing records would read as shapes taken out. An empty file is
+// no common ancestor, and bytes after the last record are left to check.
+bool collisionFileWhole(const std::string& path, std::string& reason)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return true;
+    unsigned char header[CollisionHeaderBytes] = {};
+    std::size_t got = 0;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        got = std::fread(header, 1, sizeof header, file);
+        std::fclose(file);
+    }
+    std::uint64_t size = static_cast<std::uint64_t>(status.st_size);
+    std::string damage = collisionFileDamage(header, got, size);
+    bool counted = got == CollisionHeaderBytes && getInt32(header + 4) >= 0 && getInt32(header + 8) >= 0;
+    std::uint64_t expected = counted ? CollisionHeaderBytes + std::uint64_t(getInt32(header + 4)) * CollisionPointBytes +
+                                           std::uint64_t(getInt32(header + 8)) * CollisionShapeBytes
+                                     : 0;
+    if (damage.empty() || (counted && size >= expected)) return true;
+    reason = path + " " + damage + "; a damaged file is not merged (see maptool check)";
+    return false;
+}
+
 int mergeCollisionFiles(const FileMerge& merge)
 {
     std::string reason;
+    for (const std::string* path : {&merge.base, &merge.ours, &merge.theirs}) {
+        if (!collisionFileWhole(*path, reason)) return failCommand("merge", reason);
+    }
     CollisionMap result;
     if (!loadCollisionFile(merge.ours, result, false, reason)) return failCommand("merge", reason);
     CollisionRecordReader base, theirs;

@@ -1,0 +1,149 @@
+// maptool as git's merge driver where git hands it sides whose shape numbers disagree: a rebase, a cherry-pick, a
+// criss-cross merge and a revert each end in the map the merge rules give, byte for byte.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "collision/CollisionFile.h"
+#include "ToolTestSupport.h"
+
+namespace {
+
+const std::string MapFolder = "Maps/Level/";
+
+// One editing step as the editor takes it; 'R' removes the shape numbered x1.
+struct Step {
+    char what;
+    int kind;
+    int x1, y1, x2, y2;
+};
+
+const Step Far = {'S', Cl, 500, 500, 600, 500};
+const Step Near = {'S', Cl, 32, 32, 96, 32};
+const Step Wall = {'S', Kl, 200, 40, 200, 300};
+
+Step removal(int shape)
+{
+    return {'R', 0, shape, 0, 0, 0};
+}
+
+// The demo map's fourteen shapes with steps taken on it.
+CollisionMap demoWith(const std::vector<Step>& steps)
+{
+    std::unique_ptr<CollisionMap> demo(loadCollisionMap(DEMO_MAP));
+    CollisionMap map = demo ? *demo : CollisionMap{};
+    for (const Step& s : steps) {
+        if (s.what == 'S') addSegment(map, s.kind, s.x1, s.y1, s.x2, s.y2);
+        if (s.what == 'R') removeShape(map, s.x1);
+    }
+    return map;
+}
+
+class GitHistory : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        scratch = scratchFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
+        if (runProgram("git --version", scratch).status != 0) GTEST_SKIP() << "git is not installed";
+        repo = scratch + "repo/";
+        std::filesystem::create_directories(repo + MapFolder);
+        git("init -q -b main");
+        git("config user.name 'Map Tester'");
+        git("config user.email tester@example.com");
+        git("config commit.gpgsign false");
+        ASSERT_EQ(demoWith({}).shapes.size(), 14u) << "the demo map is not at " << DEMO_MAP;
+        save({});
+        ProgramRun setup = runProgram(maptool("git-setup " + repo), scratch);
+        ASSERT_EQ(setup.status, 0) << setup.err;
+        commit("demo");
+    }
+
+    ProgramRun git(const std::string& arguments)
+    {
+        return runProgram("git -C " + repo + " " + arguments, scratch);
+    }
+
+    // Saves the demo map with steps as the map's ColMap.mpc.
+    void save(const std::vector<Step>& steps)
+    {
+        ASSERT_TRUE(saveCollisionMap(repo + MapFolder, demoWith(steps)));
+    }
+
+    void commit(const std::string& message)
+    {
+        ASSERT_EQ(git("add -A").status, 0);
+        ProgramRun done = git("commit -q -m " + message);
+        ASSERT_EQ(done.status, 0) << done.err;
+    }
+
+    void commitMap(const std::vector<Step>& steps, const std::string& message)
+    {
+        save(steps);
+        commit(message);
+    }
+
+    void expectMap(const std::vector<Step>& steps)
+    {
+        EXPECT_EQ(fileBytes(repo + MapFolder + CollisionFileName), collisionMapBytes(demoWith(steps)));
+        EXPECT_EQ(git("status --porcelain").out, "");
+    }
+
+    std::string scratch;
+    std::string repo;
+};
+
+TEST_F(GitHistory, RebaseOfAnAddedAndRemovedShapeKeepsTheOtherBranchsShape)
+{
+    ASSERT_EQ(git("checkout -q -b far").status, 0);
+    commitMap({Far}, "far");
+    commitMap({Far, removal(14)}, "far-gone");
+    ASSERT_EQ(git("checkout -q main").status, 0);
+    commitMap({Near}, "near");
+    ProgramRun rebased = git("rebase main far");
+    ASSERT_EQ(rebased.status, 0) << rebased.out << rebased.err;
+    expectMap({Near, Far, removal(15)});
+}
+
+TEST_F(GitHistory, CherryPickOfARemovalRemovesNothingOfOurs)
+{
+    ASSERT_EQ(git("checkout -q -b far").status, 0);
+    commitMap({Far}, "far");
+    commitMap({Far, removal(14)}, "far-gone");
+    ASSERT_EQ(git("checkout -q main").status, 0);
+    commitMap({Near}, "near");
+    ProgramRun picked = git("cherry-pick --keep-redundant-commits far");
+    ASSERT_EQ(picked.status, 0) << picked.out << picked.err;
+    expectMap({Near});
+}
+
+TEST_F(GitHistory, CrissCrossMergeRemovesTheShapeTheOtherSideRemoved)
+{
+    ASSERT_EQ(git("checkout -q -b left").status, 0);
+    commitMap({Near}, "near");
+    ASSERT_EQ(git("checkout -q -b right main").status, 0);
+    commitMap({Far}, "far");
+    ASSERT_EQ(git("branch right-start").status, 0);
+    ProgramRun first = git("merge -q --no-edit left");
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(git("checkout -q left").status, 0);
+    ProgramRun second = git("merge -q --no-edit right-start");
+    ASSERT_EQ(second.status, 0) << second.err;
+    // left holds Near then Far, right holds Far then Near
+    commitMap({Near, Far, removal(15)}, "far-gone");
+    ASSERT_EQ(git("checkout -q right").status, 0);
+    commitMap({Far, Near, Wall}, "wall");
+    ProgramRun merged = git("merge -q --no-edit left");
+    ASSERT_EQ(merged.status, 0) << merged.out << merged.err;
+    expectMap({Far, Near, Wall, removal(14)});
+}
+
+TEST_F(GitHistory, RevertOfAnAddedShapeRemovesIt)
+{
+    commitMap({Far}, "far");
+    commitMap({Far, Near}, "near");
+    ProgramRun reverted = git("revert --no-edit HEAD~1");
+    ASSERT_EQ(reverted.status, 0) << reverted.out << reverted.err;
+    expectMap({Far, Near, removal(14)});
+}
+
+} // namespace
