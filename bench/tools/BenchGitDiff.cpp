@@ -1,5 +1,6 @@
-// git diff and git log -p of a 4096 x 4096 map through maptool's text conversion, against maptool diff of the two
-// map folders: the two commands alternated in one loop, with real git.
+// git diff of a 4096 x 4096 map through maptool's external diff driver, and git log -p through its text conversion,
+// as a repository set up by git-setup runs them, against maptool diff of the two map folders: the two commands
+// alternated in one loop, with real git.
 #define ALLEGRO_NO_MAGIC_MAIN
 #include <allegro.h>
 
@@ -98,12 +99,13 @@ int main()
     destroyTileMap(tiles);
     std::vector<std::string> gitDiff = {"git", "-C", repo, "diff"};
     std::vector<std::string> mapDiff = {MAPTOOL_EXE, "diff", before, mapFolder};
-    // the first git diff converts the committed blob, which git then keeps
+    // the first git diff hashes the changed work-tree file once, as a user's first one would
     ChildCost first = runChild(gitDiff, true);
     if (first.status != 0 || runChild(mapDiff, true).status != 1)
         return std::fprintf(stderr, "git diff (%d) or maptool diff ended unexpectedly\n", first.status), 1;
     RatioSpread diff = alternateWithFloor(Rounds, [&] { runChild(gitDiff, true); }, [&] { runChild(mapDiff, true); });
     run(git + "-c user.name=Bench -c user.email=bench@example.com commit -q -a -m cells" + quiet);
+    // log -p runs no external driver unless --ext-diff is given: this row is the listing's line diff
     std::vector<std::string> gitLog = {"git", "-C", repo, "log", "-p", "-1"};
     ChildCost firstLog = runChild(gitLog, true);
     RatioSpread log = alternateWithFloor(Rounds, [&] { runChild(gitLog, true); }, [&] { runChild(mapDiff, true); });

@@ -1,5 +1,5 @@
 // maptool as git's diff and merge driver in real repositories: two branches merge cell by cell and shape by shape,
-// a cell painted differently on both leaves the path conflicted, and git diff and git log -p show the changes as text.
+// a cell painted differently on both leaves the path conflicted, and git diff --no-ext-diff and git log -p show the changes as text.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -158,7 +158,7 @@ TEST_F(GitRepository, TheSameCellPaintedDifferentlyStaysConflicted)
 TEST_F(GitRepository, DiffAndLogShowTheChangesAsText)
 {
     branch("right", RightEdit);
-    ProgramRun diff = git("diff main right");
+    ProgramRun diff = git("diff --no-ext-diff main right");
     EXPECT_EQ(diff.status, 0) << diff.err;
     EXPECT_NE(diff.out.find("+B2 y 20 x 32-47: 0000*8 0202*4 0000*4"),
               std::string::npos)

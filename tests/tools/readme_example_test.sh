@@ -18,7 +18,8 @@ expect() {
 }
 expect "git-setup: "
 expect "+shape 14: Pl (160, 96)-(240, 96)"
-expect "+B1 y 50 x 32-47: 0000*8 0203 0000*7"
+expect "diff --maptool a/Data/Maps/Map1/TileMap.mpt b/Data/Maps/Map1/TileMap.mpt"
+expect "  cell (40, 50): 0x0000 -> 0x0203"
 expect "theirs' shape 14 is shape 15 here"
 expect "Merge made by"
 expect "  shape 1 removed: Cl (288, 464)-(288, 544)"

@@ -297,6 +297,8 @@ int runGitSetup(const CommandLine& line)
     bool changed = false;
     bool ok = setConfig(root, "diff.maptool.textconv", program + " diff --textconv", changed) &&
               setConfig(root, "diff.maptool.cachetextconv", "true", changed) &&
+              // after "--" a path that starts with "-" is still a path
+              setConfig(root, "diff.maptool.command", program + " git-diff --", changed) &&
               setConfig(root, "merge.maptool.name", "maptool: tile maps cell by cell, collision maps shape by shape",
                         changed) &&
               setConfig(root, "merge.maptool.driver", program + " git-merge %O %A %B %P", changed);

@@ -16,6 +16,8 @@ const char* const MaptoolOverview =
     "  diff OLD NEW [--json] [--png OUT.png] [--sheet FILE]   list what changed between two maps or map files\n"
     "  merge BASE OURS THEIRS OUT                               merge two versions of a TileMap.mpt or ColMap.mpc\n"
     "  git-merge BASE OURS THEIRS PATH                          git's merge driver (%O %A %B %P)\n"
+    "  git-diff PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE\n"
+    "                                                           git's external diff driver (diff.maptool.command)\n"
     "  git-setup [REPO]                                         set git up to diff and merge maps with maptool\n"
     "maptool COMMAND --help tells more; maptool --version prints the version.\n";
 
@@ -105,11 +107,20 @@ const char* const GitMergeUsage =
     "merges as maptool merge does and writes the result over OURS. PATH tells the kind of file.\n"
     "  --limit N   conflicts, renumberings and notes listed (default 100); the rest are counted\n";
 
+const char* const GitDiffUsage =
+    "usage: maptool git-diff [--limit N] [--] PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE [NEW-PATH INFO]\n"
+    "git's external diff driver for TileMap.mpt and ColMap.mpc (diff.maptool.command = maptool git-diff --):\n"
+    "prints \"diff --maptool a/PATH b/PATH\", git's lines for a new, deleted, renamed or re-moded file, then what\n"
+    "maptool diff prints for the two files (an OLD-FILE or NEW-FILE of /dev/null is an empty map). A side that\n"
+    "cannot be read as the file's kind is one line. Exit status 0, since git stops at any other; 2 when the\n"
+    "arguments are not what git passes (1, 7 or 9 of them) or the output could not be written.\n"
+    "  --limit N   regions, cells, shapes and points listed per section (default 20); the rest are counted\n";
+
 const char* const GitSetupUsage =
     "usage: maptool git-setup [REPO]\n"
     "Sets up the repository at REPO (default: the current directory) so that git diffs and merges maps with\n"
-    "maptool: diff.maptool.textconv, merge.maptool.name and merge.maptool.driver in its config (with this\n"
-    "program's absolute path), and .gitattributes lines for TileMap.mpt and ColMap.mpc. Prints what it wrote;\n"
+    "maptool: diff.maptool.command (git diff, git show), diff.maptool.textconv (git log -p), merge.maptool.name\n"
+    "and merge.maptool.driver in its config (with this program's absolute path), and .gitattributes lines for TileMap.mpt and ColMap.mpc. Prints what it wrote;\n"
     "running it again changes nothing.\n";
 
 constexpr bool TakesValue = true;
@@ -139,6 +150,9 @@ const std::vector<Subcommand>& subcommandTable()
          {"OLD", "NEW"}, runDiff, 1},
         {"merge", MergeUsage, {countOption("--limit")}, {"BASE", "OURS", "THEIRS", "OUT"}, runMerge},
         {"git-merge", GitMergeUsage, {countOption("--limit")}, {"BASE", "OURS", "THEIRS", "PATH"}, runGitMerge},
+        {"git-diff", GitDiffUsage, {countOption("--limit")},
+         {"PATH", "OLD-FILE", "OLD-HEX", "OLD-MODE", "NEW-FILE", "NEW-HEX", "NEW-MODE", "NEW-PATH", "INFO"}, runGitDiff,
+         8},
         {"git-setup", GitSetupUsage, {}, {"REPO"}, runGitSetup, 1},
     };
     return table;

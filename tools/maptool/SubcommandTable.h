@@ -37,5 +37,9 @@ int runMerge(const CommandLine& line);
 // maptool git-merge BASE OURS THEIRS PATH: git's merge driver (%O %A %B %P); the result replaces OURS.
 int runGitMerge(const CommandLine& line);
 
+// maptool git-diff PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE [NEW-PATH INFO]: git's external diff
+// driver; always status 0 unless it could not run, since git stops the whole diff at any other.
+int runGitDiff(const CommandLine& line);
+
 // maptool git-setup [REPO]
 int runGitSetup(const CommandLine& line);
