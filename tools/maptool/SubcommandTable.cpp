@@ -110,9 +110,9 @@ const char* const GitMergeUsage =
 const char* const GitDiffUsage =
     "usage: maptool git-diff [--limit N] [--] PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE [NEW-PATH INFO]\n"
     "git's external diff driver for TileMap.mpt and ColMap.mpc (diff.maptool.command = maptool git-diff --):\n"
-    "prints \"diff --maptool a/PATH b/PATH\", git's lines for a new, deleted, renamed or re-moded file, then what\n"
-    "maptool diff prints for the two files (an OLD-FILE or NEW-FILE of /dev/null is an empty map). A side that\n"
-    "cannot be read as the file's kind is one line. Exit status 0, since git stops at any other; 2 when the\n"
+    "prints a header in git's style for a/PATH and b/PATH, git's lines for a new, deleted, renamed or re-moded file,\n"
+    "then what maptool diff prints for the two files (an OLD-FILE or NEW-FILE of /dev/null is an empty map). A side\n"
+    "that cannot be read as the file's kind is one line. Exit status 0, since git stops at any other; 2 when the\n"
     "arguments are not what git passes (1, 7 or 9 of them) or the output could not be written.\n"
     "  --limit N   regions, cells, shapes and points listed per section (default 20); the rest are counted\n";
 
