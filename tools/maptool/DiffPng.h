@@ -10,6 +10,12 @@ struct TileSet;
 // The most cells a map drawn by --png may have (1024 x 1024, a 16384 x 16384 image): it draws on one thread.
 constexpr long long DiffPngMaxCells = 1024 * 1024;
 
+// The colours of the marks, as 0xRRGGBB: a changed cell's outline for each layer, B1 to F2, and the retracing
+// of added and removed shapes.
+constexpr unsigned DiffLayerColours[TileLayerCount] = {0xFF0000, 0xFFFF00, 0x00FFFF, 0xFF8000};
+constexpr unsigned DiffAddedColour = 0x00FF00;
+constexpr unsigned DiffRemovedColour = 0xFF00FF;
+
 // Writes newTiles with newCollision (either collision map may be null: nothing drawn, nothing compared) as an RGB
 // PNG at path, band by band, on the editor's map-view blue. Over the drawing: each changed cell outlined in its
 // layer's colour (B1 red, B2 yellow, F1 cyan, F2 orange; one pixel further in for each later layer, so that all show),
