@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "collision/CollisionDraw.h"
 #include "io/FileKeeping.h"
 #include "io/FileWriter.h"
 #include "tiles/TileSet.h"
@@ -109,8 +110,8 @@ void drawMark(BITMAP* band, int top, const ShapeMark& mark)
         circle(band, mark.a.x, ay, 7, colour);
         return;
     }
-    // the added are drawn wide so that the kind's own colour still shows along their middle
-    int reach = mark.added ? 1 : 0;
+    // both as wide as the kind's own brush; the added leave their middle so that the kind's colour can show there
+    const int reach = CollisionBrushReach;
     for (int dx = -reach; dx <= reach; ++dx) {
         for (int dy = -reach; dy <= reach; ++dy) {
             if (mark.added && dx == 0 && dy == 0) continue;
