@@ -41,7 +41,7 @@ TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool imagemagick x11-xserve
                groff man-db bash-completion "${PACKAGE_PACKAGES[@]}" debootstrap git strace acl attr pngcheck)
 # The fuzzers (libFuzzer comes with clang's runtime) and ThreadSanitizer build.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
-# maptool: PNG through libpng, TMX through a kept XML library and zlib; its tests compare with Allegro's PNG add-on,
-# and Tiled's own rasterizer checks it.
-TOOL_BUILD_PACKAGES=(libpng-dev libtinyxml2-dev zlib1g-dev)
+# maptool: PNG through libpng, its render's deflate through ISA-L's igzip, TMX through a kept XML library and zlib;
+# its tests compare with Allegro's PNG add-on, and Tiled's own rasterizer checks it.
+TOOL_BUILD_PACKAGES=(libpng-dev libisal-dev libtinyxml2-dev zlib1g-dev)
 TOOL_PACKAGES=("${TOOL_BUILD_PACKAGES[@]}" libloadpng4-dev tiled)
