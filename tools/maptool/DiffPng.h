@@ -12,9 +12,9 @@ constexpr long long DiffPngMaxCells = 1024 * 1024;
 
 // The colours of the marks, as 0xRRGGBB: a changed cell's outline for each layer, B1 to F2, and the retracing
 // of added and removed shapes. None is a collision kind's colour or near one, nor near the map-view blue: B1
-// pink, B2 brown, F1 azure, F2 purple, added white, removed black.
-constexpr unsigned DiffLayerColours[TileLayerCount] = {0xFF80C0, 0x804000, 0x0080FF, 0x800080};
-constexpr unsigned DiffAddedColour = 0xFFFFFF;
+// white, B2 olive, F1 azure, F2 purple, added pink (which shows on a pale sky where white would not), removed black.
+constexpr unsigned DiffLayerColours[TileLayerCount] = {0xFFFFFF, 0x808000, 0x0080FF, 0x800080};
+constexpr unsigned DiffAddedColour = 0xFF80C0;
 constexpr unsigned DiffRemovedColour = 0x000000;
 
 // Writes newTiles with newCollision (either collision map may be null: nothing drawn, nothing compared) as an RGB
