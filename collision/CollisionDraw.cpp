@@ -165,16 +165,14 @@ void drawNormalSegmentOn(const Target& target, float x1, float y1, float x2, flo
     drawThickLine(target, middle.x, middle.y, middle.x + normal.x, middle.y + normal.y, colour);
 }
 
-// The colour of a segment kind, made now so that it follows the colour depth in force.
-int segmentColour(int kind)
+// The colour of a kind, made now so that it follows the colour depth in force.
+int kindColour(int kind)
 {
-    switch (kind) {
-    case Cl: return makecol(255, 64, 0);
-    case Pl: return makecol(0, 192, 0);
-    case Dr: return makecol(255, 0, 255);
-    default: return makecol(0, 192, 192);  // Kl
-    }
+    unsigned rgb = collisionKindRgb(kind);
+    return makecol(static_cast<int>(rgb >> 16), static_cast<int>(rgb >> 8 & 0xFF), static_cast<int>(rgb & 0xFF));
 }
+
+int segmentColour(int kind) { return kindColour(kind); }
 
 void drawSegment(const Target& target, const CollisionMap& map, const CollisionShape& shape)
 {
@@ -224,7 +222,7 @@ void drawMarker(const Target& target, const CollisionMap& map, const CollisionSh
     const double x = p.x;
     const double y = p.y;
     const double armEnd = shape.kind == LG ? x + CollisionFlagSize : x - CollisionFlagSize;
-    int colour = makecol(255, 255, 0);
+    int colour = kindColour(shape.kind);
     drawThickLine(target, x, y, x, y + CollisionFlagSize, colour);
     drawThickLine(target, x, y, armEnd, y, colour);
 }
@@ -284,6 +282,18 @@ void drawShapes(const Target& target, const CollisionMap& map)
 }
 
 }  // namespace
+
+unsigned collisionKindRgb(int kind)
+{
+    switch (kind) {
+    case Cl: return 0xFF4000;
+    case Pl: return 0x00C000;
+    case Dr: return 0xFF00FF;
+    case LG:
+    case RG: return 0xFFFF00;
+    default: return 0x00C0C0; // Kl
+    }
+}
 
 void plotThickPixel(BITMAP* bitmap, int x, int y, int colour)
 {

@@ -38,5 +38,9 @@ void drawCollisionMapUnculled(BITMAP* bitmap, const CollisionMap& map, int origi
 void drawNormalSegment(BITMAP* bitmap, float x1, float y1, float x2, float y2, float tickLength, int colour,
                        int originX = 0, int originY = 0);
 
+// The colour kind is drawn in, as 0xRRGGBB: Cl orange-red, Pl green, Dr magenta, Kl teal, LG and RG yellow;
+// Kl's teal for Removed and unknown kinds, which draw nothing.
+unsigned collisionKindRgb(int kind);
+
 // The do_line callback of every collision line: five pixels in a plus, (x, y) and its four neighbours.
 void plotThickPixel(BITMAP* bitmap, int x, int y, int colour);

@@ -35,12 +35,13 @@ BUILD_PACKAGES=(g++ make cmake pkg-config liballegro4-dev libx11-dev x11-utils)
 # What the tests need on top: GoogleTest, an X server and input driver for end-to-end tests, screenshots; the
 # manual pages' and bash completion's checkers; the package test's tools: dpkg-shlibdeps, and debootstrap
 # for the minimal Debian it installs the package into; git for maptool's version-control tests, strace to see
-# what a save asks of the system, acl and attr to give map files the ACLs and extended attributes a save keeps.
+# what a save asks of the system, acl and attr to give map files the ACLs and extended attributes a save keeps,
+# pngcheck to check maptool's PNGs apart from libpng.
 TEST_PACKAGES=(googletest libgtest-dev xvfb xauth xdotool imagemagick x11-xserver-utils python3
-               groff man-db bash-completion "${PACKAGE_PACKAGES[@]}" debootstrap git strace acl attr)
+               groff man-db bash-completion "${PACKAGE_PACKAGES[@]}" debootstrap git strace acl attr pngcheck)
 # The fuzzers (libFuzzer comes with clang's runtime) and ThreadSanitizer build.
 FUZZ_PACKAGES=(clang libclang-rt-dev)
-# maptool: PNG through libpng, TMX through a kept XML library and zlib; its tests compare with Allegro's PNG add-on,
-# and Tiled's own rasterizer checks it.
-TOOL_BUILD_PACKAGES=(libpng-dev libtinyxml2-dev zlib1g-dev)
+# maptool: PNG through libpng, its render's deflate through ISA-L's igzip, TMX through a kept XML library and zlib;
+# its tests compare with Allegro's PNG add-on, and Tiled's own rasterizer checks it.
+TOOL_BUILD_PACKAGES=(libpng-dev libisal-dev libtinyxml2-dev zlib1g-dev)
 TOOL_PACKAGES=("${TOOL_BUILD_PACKAGES[@]}" libloadpng4-dev tiled)

@@ -41,7 +41,10 @@ cpack -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work/deb" >"$work/cpac
     { cat "$work/cpack.log"; echo "FAILED: cpack"; exit 1; }
 deb=$(ls "$work"/deb/mapeditor_"$version"_*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || { ls "$work/deb"; echo "FAILED: no mapeditor_${version}_*.deb"; exit 1; }
-echo "depends: $(dpkg-deb -f "$deb" Depends)"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "depends: $depends"
+# maptool's render deflates through ISA-L: without its runtime library the installed maptool cannot start
+case "$depends" in *libisal2*) ;; *) echo "FAILED: the package does not depend on libisal2"; exit 1 ;; esac
 
 ensure_chroot_tarball || skip "$SKIP_REASON"
 mkdir "$root"

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "collision/CollisionDraw.h"
 #include "io/FileKeeping.h"
 #include "io/FileWriter.h"
 #include "tiles/TileSet.h"
@@ -29,10 +30,6 @@ struct ShapeMark {
 
 // How far a mark reaches past its points: the wide line (1) and the ring around a marker (7).
 constexpr int MarkReach = 8;
-
-const unsigned LayerColours[TileLayerCount] = {0xFF0000, 0xFFFF00, 0x00FFFF, 0xFF8000};
-const unsigned AddedColour = 0x00FF00;
-const unsigned RemovedColour = 0xFF00FF; // magenta: the sky of the demo is near white
 
 int colourOf(unsigned rgb)
 {
@@ -92,7 +89,7 @@ void outlineChangedCells(BITMAP* band, int top, const TileMap& oldTiles, const T
                          int rows)
 {
     for (int layer = 0; layer < TileLayerCount; ++layer) {
-        int colour = colourOf(LayerColours[layer]);
+        int colour = colourOf(DiffLayerColours[layer]);
         for (int y = firstRow; y < firstRow + rows && y < newTiles.height; ++y) {
             for (int x = 0; x < newTiles.width; ++x) {
                 if (cellAt(oldTiles, layer, x, y) == cellAt(newTiles, layer, x, y)) continue;
@@ -106,15 +103,15 @@ void outlineChangedCells(BITMAP* band, int top, const TileMap& oldTiles, const T
 // Draws mark into band, whose top row is image row top.
 void drawMark(BITMAP* band, int top, const ShapeMark& mark)
 {
-    int colour = colourOf(mark.added ? AddedColour : RemovedColour);
+    int colour = colourOf(mark.added ? DiffAddedColour : DiffRemovedColour);
     int ay = mark.a.y - top, by = mark.b.y - top;
     if (mark.marker) {
         circle(band, mark.a.x, ay, 6, colour);
         circle(band, mark.a.x, ay, 7, colour);
         return;
     }
-    // the added are drawn wide so that the kind's own colour still shows along their middle
-    int reach = mark.added ? 1 : 0;
+    // both as wide as the kind's own brush; the added leave their middle so that the kind's colour can show there
+    const int reach = CollisionBrushReach;
     for (int dx = -reach; dx <= reach; ++dx) {
         for (int dy = -reach; dy <= reach; ++dy) {
             if (mark.added && dx == 0 && dy == 0) continue;
