@@ -24,8 +24,9 @@ void checkRefusal(const std::string& reason)
     fuzzRequire(reason.compare(0, 8, "Map.cfg:") == 0, "a refusal starts with \"Map.cfg:\"");
     fuzzRequire(reason.find('\n') == std::string::npos && reason.find('\r') == std::string::npos,
                 "a refusal is one line");
+    // a key given twice may be any of the three
     fuzzRequire(reason.find("Width") != std::string::npos || reason.find("Height") != std::string::npos ||
-                    reason.compare(0, 14, "Map.cfg: line ") == 0,
+                    reason.compare(0, 14, "Map.cfg: Name ") == 0 || reason.compare(0, 14, "Map.cfg: line ") == 0,
                 "a refusal names its key or its line");
     fuzzRequire(reason.size() < 200, "a refusal stays short");
 }

@@ -92,6 +92,8 @@ CONFIG_SEEDS = {
     "comments_and_crlf.cfg": b"# a comment\r\nName = Crlf\r\nWidth = 32\r\nHeight = 8\r\n",
     "control_characters.cfg": b"Width = \x01\x02\x7f\xff\n",
     "duplicate_keys.cfg": b"Width = 4\nWidth = 8\nHeight = 2\n",
+    "name_given_twice.cfg": b"Name = One\nName = Two\nWidth = 4\n",
+    "conflict_markers.cfg": b"<<<<<<< ours\nWidth = 64\n=======\nWidth = 128\n>>>>>>> theirs\n",
 }
 
 def tmx(body, properties="", attributes='width="4" height="2"'):
