@@ -7,6 +7,7 @@
 
 #include "collision/CollisionFile.h"
 #include "tiles/TileMapFile.h"
+#include "GitTestRepository.h"
 #include "ToolTestSupport.h"
 
 namespace {
@@ -17,18 +18,12 @@ const std::string MapFolder = "Maps/Level/";
 const std::string TilePath = MapFolder + "TileMap.mpt";
 const std::string CollisionPath = MapFolder + "ColMap.mpc";
 
-class GitDiff : public testing::Test {
+class GitDiff : public GitTestRepository {
 protected:
     void SetUp() override
     {
-        scratch = scratchFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
-        if (runProgram("git --version", scratch).status != 0) GTEST_SKIP() << "git is not installed";
-        repo = scratch + "repo/";
-        std::filesystem::create_directories(repo + MapFolder);
-        git("init -q -b main");
-        git("config user.name 'Map Tester'");
-        git("config user.email tester@example.com");
-        git("config commit.gpgsign false");
+        makeRepository(MapFolder);
+        if (IsSkipped()) return;
         writeFile(repo + MapFolder + "Map.cfg", "Name = Level\nWidth = 32\nHeight = 16\n");
         tiles = TileMapPointer(createTileMap({"Level", 32, 16}), destroyTileMap);
         for (int x = 0; x < 32; ++x) tiles->layers[0][tileCellIndex(*tiles, x, 15)] = 0x0003;
@@ -40,7 +35,6 @@ protected:
         commit("base");
     }
 
-    ProgramRun git(const std::string& arguments) { return runProgram("git -C " + repo + " " + arguments, scratch); }
 
     void writeMap()
     {
@@ -75,8 +69,6 @@ protected:
         return diff.out;
     }
 
-    std::string scratch;
-    std::string repo;
     TileMapPointer tiles{nullptr, destroyTileMap};
     CollisionMap collision;
 };

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "collision/CollisionFile.h"
+#include "GitTestRepository.h"
 #include "ToolTestSupport.h"
 
 namespace {
@@ -39,18 +40,12 @@ CollisionMap demoWith(const std::vector<Step>& steps)
     return map;
 }
 
-class GitHistory : public testing::Test {
+class GitHistory : public GitTestRepository {
 protected:
     void SetUp() override
     {
-        scratch = scratchFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
-        if (runProgram("git --version", scratch).status != 0) GTEST_SKIP() << "git is not installed";
-        repo = scratch + "repo/";
-        std::filesystem::create_directories(repo + MapFolder);
-        git("init -q -b main");
-        git("config user.name 'Map Tester'");
-        git("config user.email tester@example.com");
-        git("config commit.gpgsign false");
+        makeRepository(MapFolder);
+        if (IsSkipped()) return;
         ASSERT_EQ(demoWith({}).shapes.size(), 14u) << "the demo map is not at " << DEMO_MAP;
         save({});
         ProgramRun setup = runProgram(maptool("git-setup " + repo), scratch);
@@ -58,10 +53,6 @@ protected:
         commit("demo");
     }
 
-    ProgramRun git(const std::string& arguments)
-    {
-        return runProgram("git -C " + repo + " " + arguments, scratch);
-    }
 
     // Saves the demo map with steps as the map's ColMap.mpc.
     void save(const std::vector<Step>& steps)
@@ -88,8 +79,6 @@ protected:
         EXPECT_EQ(git("status --porcelain").out, "");
     }
 
-    std::string scratch;
-    std::string repo;
 };
 
 TEST_F(GitHistory, RebaseOfAnAddedAndRemovedShapeKeepsTheOtherBranchsShape)

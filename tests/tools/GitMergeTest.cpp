@@ -6,6 +6,7 @@
 
 #include "collision/CollisionFile.h"
 #include "tiles/TileMapFile.h"
+#include "GitTestRepository.h"
 #include "ToolTestSupport.h"
 
 namespace {
@@ -48,18 +49,12 @@ const BranchEdit RightEdit = {1, 40, 20, 43, 23, 0x0202, [](CollisionMap& map) {
                                   removeShape(map, 2);
                               }};
 
-class GitRepository : public testing::Test {
+class GitRepository : public GitTestRepository {
 protected:
     void SetUp() override
     {
-        scratch = scratchFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
-        if (runProgram("git --version", scratch).status != 0) GTEST_SKIP() << "git is not installed";
-        repo = scratch + "repo/";
-        std::filesystem::create_directories(repo + MapFolder);
-        git("init -q -b main");
-        git("config user.name 'Map Tester'");
-        git("config user.email tester@example.com");
-        git("config commit.gpgsign false");
+        makeRepository(MapFolder);
+        if (IsSkipped()) return;
         writeFile(repo + MapFolder + "Map.cfg", "Name = Level\nWidth = 64\nHeight = 32\n");
         base = TileMapPointer(createTileMap({"Level", 64, 32}), destroyTileMap);
         for (int x = 0; x < 64; ++x) base->layers[0][tileCellIndex(*base, x, 31)] = 0x0003;
@@ -70,10 +65,6 @@ protected:
         commit("base");
     }
 
-    ProgramRun git(const std::string& arguments)
-    {
-        return runProgram("git -C " + repo + " " + arguments, scratch);
-    }
 
     void writeMap(const TileMap& tiles, const CollisionMap& collision)
     {
@@ -102,8 +93,6 @@ protected:
         commit(name);
     }
 
-    std::string scratch;
-    std::string repo;
     TileMapPointer base{nullptr, destroyTileMap};
     CollisionMap baseCollision;
 };

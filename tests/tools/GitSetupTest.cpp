@@ -6,6 +6,7 @@
 
 #include "collision/CollisionFile.h"
 #include "tiles/TileMapFile.h"
+#include "GitTestRepository.h"
 #include "ToolTestSupport.h"
 
 namespace {
@@ -14,21 +15,14 @@ using TileMapPointer = std::unique_ptr<TileMap, void (*)(TileMap*)>;
 
 const std::string MapFolder = "Data/Maps/Map1/";
 
-class GitSetup : public testing::Test {
+class GitSetup : public GitTestRepository {
 protected:
     void SetUp() override
     {
-        scratch = scratchFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
-        if (runProgram("git --version", scratch).status != 0) GTEST_SKIP() << "git is not installed";
-        repo = scratch + "repo/";
-        std::filesystem::create_directories(repo + MapFolder);
-        git("init -q -b main");
-        git("config user.name 'Map Tester'");
-        git("config user.email tester@example.com");
-        git("config commit.gpgsign false");
+        makeRepository(MapFolder);
+        if (IsSkipped()) return;
     }
 
-    ProgramRun git(const std::string& arguments) { return runProgram("git -C " + repo + " " + arguments, scratch); }
 
     ProgramRun setup() { return runProgram(maptool("git-setup " + repo), scratch); }
 
@@ -55,8 +49,6 @@ protected:
         ASSERT_EQ(done.status, 0) << done.err;
     }
 
-    std::string scratch;
-    std::string repo;
 };
 
 TEST_F(GitSetup, MapFilesCloneByteForByteWhereTextBecomesCrlf)
