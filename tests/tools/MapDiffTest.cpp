@@ -6,9 +6,9 @@
 #include <random>
 
 #include "collision/CollisionMap.h"
-#include "tools/maptool/ChangedRegions.h"
-#include "tools/maptool/MergeIndex.h"
-#include "tools/maptool/MapDiff.h"
+#include "tools/maptool/diff/ChangedRegions.h"
+#include "tools/maptool/merge/MergeIndex.h"
+#include "tools/maptool/diff/MapDiff.h"
 
 // Regions compare and print by their fields; found by the library's algorithms as CellRegion's own operators.
 bool operator==(const CellRegion& a, const CellRegion& b)
