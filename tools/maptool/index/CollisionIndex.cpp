@@ -3,42 +3,7 @@
 
 #include <algorithm>
 
-#include "io/LargePages.h"
-
 namespace {
-
-std::uint64_t mixed(std::uint64_t key)
-{
-    // a 64-bit finaliser: neighbouring points and indices spread over the whole table
-    key ^= key >> 33;
-    key *= 0xff51afd7ed558ccdULL;
-    key ^= key >> 33;
-    key *= 0xc4ceb9fe1a85ec53ULL;
-    return key ^ (key >> 33);
-}
-
-std::size_t slotOf(const FirstIndexTable& table, std::uint64_t key)
-{
-    std::size_t mask = table.slots.size() - 1;
-    std::size_t slot = mixed(key) & mask;
-    while (table.slots[slot].value >= 0 && table.slots[slot].key != key) slot = (slot + 1) & mask;
-    return slot;
-}
-
-// Rehashes table into size slots, a power of two that holds its keys at most half full.
-void resize(FirstIndexTable& table, std::size_t size)
-{
-    FirstIndexTable larger;
-    // probes land anywhere in the table: large pages spare them most address-translation misses
-    larger.slots.reserve(size);
-    adviseLargePages(larger.slots.data(), size * sizeof(FirstIndexSlot));
-    larger.slots.assign(size, FirstIndexSlot{0, -1});
-    for (const FirstIndexSlot& slot : table.slots) {
-        if (slot.value >= 0) larger.slots[slotOf(larger, slot.key)] = slot;
-    }
-    larger.count = table.count;
-    table = std::move(larger);
-}
 
 std::uint64_t pointKey(int x, int y)
 {
@@ -73,14 +38,6 @@ void indexReachedMarkers(CollisionIndex& index, const CollisionMap& map)
     }
 }
 
-// The slot where a probe for key starts; the start of the slots when there are none. Fetched into the cache some
-// steps before the probe (a function that only prefetched would be dropped by the compiler as having no effect).
-const FirstIndexSlot* homeSlot(const FirstIndexTable& table, std::uint64_t key)
-{
-    if (table.slots.empty()) return table.slots.data();
-    return table.slots.data() + (mixed(key) & (table.slots.size() - 1));
-}
-
 // Edges whose points are looked up before their shapes, and how far ahead of its use a slot is fetched: enough
 // to cover a memory access, few enough that the run stays in the nearest cache.
 constexpr std::size_t RunEdges = 512;
@@ -104,7 +61,7 @@ void indexAddedShapes(CollisionIndex& index, const CollisionMap& map)
         if (i + FetchAhead < end) {
             const CollisionShape& ahead = map.shapes[i + FetchAhead];
             int kind = ahead.kind >= Cl && ahead.kind <= Kl ? ahead.kind : Cl;
-            __builtin_prefetch(homeSlot(index.shapesOfKind[kind], shapeKey(kind, ahead.pointA, ahead.pointB)));
+            __builtin_prefetch(firstIndexHomeSlot(index.shapesOfKind[kind], shapeKey(kind, ahead.pointA, ahead.pointB)));
         }
         indexShape(index, map, static_cast<int>(i));
     }
@@ -139,29 +96,6 @@ struct LookedUpEdge {
 };
 
 } // namespace
-
-std::int32_t findFirstIndex(const FirstIndexTable& table, std::uint64_t key)
-{
-    if (table.slots.empty()) return -1;
-    return table.slots[slotOf(table, key)].value;
-}
-
-void reserveFirstIndex(FirstIndexTable& table, std::size_t count)
-{
-    std::size_t size = table.slots.empty() ? 64 : table.slots.size();
-    while (size < 2 * count) size *= 2;
-    if (size > table.slots.size()) resize(table, size);
-}
-
-std::int32_t putFirstIndex(FirstIndexTable& table, std::uint64_t key, std::int32_t value)
-{
-    if (2 * (table.count + 1) > table.slots.size()) resize(table, table.slots.empty() ? 64 : 2 * table.slots.size());
-    FirstIndexSlot& slot = table.slots[slotOf(table, key)];
-    if (slot.value >= 0) return slot.value;
-    slot = FirstIndexSlot{key, value};
-    ++table.count;
-    return value;
-}
 
 void buildCollisionIndex(CollisionIndex& index, const CollisionMap& map)
 {
@@ -229,7 +163,7 @@ void indexedAddPath(CollisionIndex& index, CollisionMap& map, int kind, const st
             std::size_t edge = first + i;
             if (edge + 1 + FetchAhead < path.size()) {
                 const CollisionPoint& ahead = path[edge + 1 + FetchAhead];
-                __builtin_prefetch(homeSlot(index.points, pointKey(ahead.x, ahead.y)));
+                __builtin_prefetch(firstIndexHomeSlot(index.points, pointKey(ahead.x, ahead.y)));
             }
             run[i].a = indexedFindOrAddPoint(index, map, path[edge].x, path[edge].y);
             bool aAdded = index.lastAdded;
@@ -239,11 +173,11 @@ void indexedAddPath(CollisionIndex& index, CollisionMap& map, int kind, const st
         // only an edge between two points that were there already is searched for
         const FirstIndexTable& shapes = index.shapesOfKind[kind];
         for (std::size_t i = 0; i < count && i < FetchAhead; ++i) {
-            if (!run[i].endAdded) __builtin_prefetch(homeSlot(shapes, shapeKey(kind, run[i].a, run[i].b)));
+            if (!run[i].endAdded) __builtin_prefetch(firstIndexHomeSlot(shapes, shapeKey(kind, run[i].a, run[i].b)));
         }
         for (std::size_t i = 0; i < count; ++i) {
             const LookedUpEdge& ahead = run[std::min(i + FetchAhead, count - 1)];
-            if (!ahead.endAdded) __builtin_prefetch(homeSlot(shapes, shapeKey(kind, ahead.a, ahead.b)));
+            if (!ahead.endAdded) __builtin_prefetch(firstIndexHomeSlot(shapes, shapeKey(kind, ahead.a, ahead.b)));
             if (!addSegmentOn(index, map, kind, run[i].a, run[i].b, run[i].endAdded)) refusedEdges.push_back(first + i);
         }
     }

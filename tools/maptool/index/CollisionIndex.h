@@ -5,28 +5,7 @@
 #include <vector>
 
 #include "collision/CollisionMap.h"
-
-// One slot of a FirstIndexTable: key and value side by side, so that a probe touches one cache line.
-struct FirstIndexSlot {
-    std::uint64_t key;
-    std::int32_t value;  // -1 marks an empty slot
-};
-
-// A table from 64-bit keys to non-negative int32 values, open addressing with linear probing. A key keeps the
-// first value put under it. Grows to stay at most half full.
-struct FirstIndexTable {
-    std::vector<FirstIndexSlot> slots;
-    std::size_t count = 0;
-};
-
-// The value under key, or -1.
-std::int32_t findFirstIndex(const FirstIndexTable& table, std::uint64_t key);
-
-// Makes room for count keys in all, so that putting them never grows the table.
-void reserveFirstIndex(FirstIndexTable& table, std::size_t count);
-
-// Puts value (0 or more) under key unless the key holds a value already; returns the value the key now holds.
-std::int32_t putFirstIndex(FirstIndexTable& table, std::uint64_t key, std::int32_t value);
+#include "tools/maptool/index/FirstIndexTable.h"
 
 // What findOrAddPoint and findShape would find in one map, kept up to date by the indexed adds below, which
 // must then be the only changes to the map (removing shapes first is fine: build the index after). points maps
