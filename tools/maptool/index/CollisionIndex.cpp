@@ -61,7 +61,8 @@ void indexAddedShapes(CollisionIndex& index, const CollisionMap& map)
         if (i + FetchAhead < end) {
             const CollisionShape& ahead = map.shapes[i + FetchAhead];
             int kind = ahead.kind >= Cl && ahead.kind <= Kl ? ahead.kind : Cl;
-            __builtin_prefetch(firstIndexHomeSlot(index.shapesOfKind[kind], shapeKey(kind, ahead.pointA, ahead.pointB)));
+            std::uint64_t aheadKey = shapeKey(kind, ahead.pointA, ahead.pointB);
+            __builtin_prefetch(firstIndexHomeSlot(index.shapesOfKind[kind], aheadKey));
         }
         indexShape(index, map, static_cast<int>(i));
     }
