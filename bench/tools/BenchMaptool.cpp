@@ -23,8 +23,8 @@
 #include "bench/ChildProcess.h"
 #include "collision/CollisionFile.h"
 #include "tiles/TileMapFile.h"
-#include "tools/maptool/RenderOutput.h"
-#include "tools/maptool/TmxImport.h"
+#include "tools/maptool/render/RenderOutput.h"
+#include "tools/maptool/tmx/TmxImport.h"
 
 namespace {
 

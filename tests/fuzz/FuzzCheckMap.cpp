@@ -20,7 +20,7 @@
 #include "tiles/TileCode.h"
 #include "tiles/TileMapFile.h"
 #include "tiles/TileSet.h"
-#include "tools/maptool/MapCheck.h"
+#include "tools/maptool/check/MapCheck.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "collision/CollisionFile.h"
 #include "tiles/MapConfig.h"
-#include "tools/maptool/TmxAttributes.h"
-#include "tools/maptool/TmxImport.h"
+#include "tools/maptool/tmx/TmxAttributes.h"
+#include "tools/maptool/tmx/TmxImport.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

@@ -5,14 +5,21 @@ import os
 import re
 import sys
 
-# (rule as printed, folders it holds for, files it leaves out, folders they must not include)
+# (rule as printed, folders it holds for, files or folders it leaves out, folders they must not include, folders
+# inside those that they may include after all)
 RULES = [
     ("tiles/, collision/ and io/ never include editor/, app/ or gui/",
-     ("tiles", "collision", "io"), (), ("editor", "app", "gui")),
-    ("tools/ never includes editor/, app/ or gui/", ("tools",), (), ("editor", "app", "gui")),
-    ("tiles/ and collision/ do not include each other", ("tiles",), (), ("collision",)),
-    ("tiles/ and collision/ do not include each other", ("collision",), (), ("tiles",)),
-    ("app/main.cpp is the one file of app/ that includes editor/", ("app",), ("app/main.cpp",), ("editor",)),
+     ("tiles", "collision", "io"), (), ("editor", "app", "gui"), ()),
+    ("tools/ never includes editor/, app/ or gui/", ("tools",), (), ("editor", "app", "gui"), ()),
+    ("tiles/ and collision/ do not include each other", ("tiles",), (), ("collision",), ()),
+    ("tiles/ and collision/ do not include each other", ("collision",), (), ("tiles",), ()),
+    ("app/main.cpp is the one file of app/ that includes editor/", ("app",), ("app/main.cpp",), ("editor",), ()),
+    ("only maptool's main.cpp, cli/ itself and the tests include tools/maptool/cli/", ("tools", "bench"),
+     ("tools/maptool/main.cpp", "tools/maptool/cli"), ("tools/maptool/cli",), ()),
+    ("maptool's check/ and render/ include only the core and files/", ("tools/maptool/check",), (), ("tools",),
+     ("tools/maptool/files", "tools/maptool/check")),
+    ("maptool's check/ and render/ include only the core and files/", ("tools/maptool/render",), (), ("tools",),
+     ("tools/maptool/files", "tools/maptool/render")),
 ]
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inl")
@@ -22,6 +29,11 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 def module_of(path):
     """The first folder of a path relative to the source root ("tiles" for "tiles/TileMap.h")."""
     return path.split("/", 1)[0] if "/" in path else ""
+
+
+def within(path, folders):
+    """Whether path is one of folders or lies under one of them."""
+    return any(path == folder or path.startswith(folder + "/") for folder in folders)
 
 
 def resolve(root, including, quote, name):
@@ -52,10 +64,10 @@ def source_files(root, folder):
 def violations(root):
     """Every include that breaks a rule: (file, line number, included file, rule name), in file order."""
     found = []
-    for name, folders, exempt, forbidden in RULES:
+    for name, folders, exempt, forbidden, allowed in RULES:
         for folder in folders:
             for path in source_files(root, folder):
-                if path in exempt:
+                if within(path, exempt):
                     continue
                 with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
                     for number, line in enumerate(source, start=1):
@@ -63,7 +75,7 @@ def violations(root):
                         if not match:
                             continue
                         included = resolve(root, path, match.group(1), match.group(2))
-                        if included and module_of(included) in forbidden:
+                        if included and within(included, forbidden) and not within(included, allowed):
                             found.append((path, number, included, name))
     return sorted(found)
 

@@ -16,10 +16,14 @@ MODEL = "tiles/, collision/ and io/ never include editor/, app/ or gui/"
 TOOLS = "tools/ never includes editor/, app/ or gui/"
 EACH_OTHER = "tiles/ and collision/ do not include each other"
 MAIN_ONLY = "app/main.cpp is the one file of app/ that includes editor/"
+CLI = "only maptool's main.cpp, cli/ itself and the tests include tools/maptool/cli/"
+CORE_ONLY = "maptool's check/ and render/ include only the core and files/"
 
 # One header in each module, as the real tree has them.
 HEADERS = ["tiles/TileMap.h", "collision/CollisionMap.h", "io/ByteOrder.h", "gui/Button.h", "app/Screen.h",
-           "editor/EditorScreen.h", "tools/maptool/MapCheck.h"]
+           "editor/EditorScreen.h", "tools/maptool/MapCheck.h", "tools/maptool/cli/CommandLine.h",
+           "tools/maptool/check/MapCheck.h", "tools/maptool/render/MapRender.h", "tools/maptool/index/CollisionIndex.h",
+           "tools/maptool/files/ToolSheet.h"]
 
 # (name, file written, its include line, the rule it breaks or None)
 CASES = [
@@ -47,6 +51,17 @@ CASES = [
     ("a missing header of a module still counts by its folder", "collision/Bad.cpp", '#include "editor/Missing.h"',
      MODEL),
     ("a library header under a folder the tree lacks", "tiles/Good.cpp", "#include <sys/stat.h>", None),
+    ("maptool's diff includes the command line", "tools/maptool/diff/Bad.cpp",
+     '#include "tools/maptool/cli/CommandLine.h"', CLI),
+    ("a benchmark includes the command line", "bench/tools/Bad.cpp", '#include "tools/maptool/cli/CommandLine.h"', CLI),
+    ("maptool's main and the command line include cli/", "tools/maptool/main.cpp",
+     '#include "tools/maptool/cli/CommandLine.h"', None),
+    ("a command includes its folder's header", "tools/maptool/cli/Good.cpp", '#include "CommandLine.h"', None),
+    ("check includes render", "tools/maptool/check/Bad.cpp", '#include "tools/maptool/render/MapRender.h"', CORE_ONLY),
+    ("render includes the index by a relative path", "tools/maptool/render/Bad.cpp",
+     '#include "../index/CollisionIndex.h"', CORE_ONLY),
+    ("check and render include the core, files/ and their own headers", "tools/maptool/check/Good.cpp",
+     '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n#include "MapCheck.h"', None),
 ]
 
 
@@ -54,6 +69,7 @@ def make_tree(root, path, text):
     for header in HEADERS:
         os.makedirs(os.path.join(root, os.path.dirname(header)), exist_ok=True)
         open(os.path.join(root, header), "w").close()
+    os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
     with open(os.path.join(root, path), "w") as source:
         source.write("// A file of the case.\n" + text + "\n")
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "collision/CollisionFile.h"
-#include "tools/maptool/CollisionIndex.h"
-#include "tools/maptool/TmxImport.h"
+#include "tools/maptool/index/CollisionIndex.h"
+#include "tools/maptool/tmx/TmxImport.h"
 #include "ToolTestSupport.h"
 
 namespace {

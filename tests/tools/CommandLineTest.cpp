@@ -1,7 +1,7 @@
 // Splitting a subcommand's words as getopt_long does: both value forms, short names, prefixes, "--", refusals.
 #include <gtest/gtest.h>
 
-#include "tools/maptool/CommandLine.h"
+#include "tools/maptool/cli/CommandLine.h"
 
 namespace {
 

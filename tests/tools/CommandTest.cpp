@@ -7,7 +7,7 @@
 #include "io/SaveBatch.h"
 #include "ToolTestSupport.h"
 #include "tests/support/SharedScratch.h"
-#include "tools/maptool/SubcommandTable.h"
+#include "tools/maptool/cli/SubcommandTable.h"
 
 namespace {
 

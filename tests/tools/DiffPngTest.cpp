@@ -9,10 +9,10 @@
 
 #include "collision/CollisionDraw.h"
 #include "tiles/TileMap.h"
-#include "tools/maptool/DiffPng.h"
-#include "tools/maptool/MapRender.h"
-#include "tools/maptool/PngSheet.h"
-#include "tools/maptool/ToolSheet.h"
+#include "tools/maptool/diff/DiffPng.h"
+#include "tools/maptool/render/MapRender.h"
+#include "tools/maptool/files/PngSheet.h"
+#include "tools/maptool/files/ToolSheet.h"
 #include "ToolTestSupport.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "io/ByteOrder.h"
-#include "tools/maptool/CollisionCheck.h"
-#include "tools/maptool/MapCheck.h"
-#include "tools/maptool/ToolSheet.h"
+#include "tools/maptool/check/CollisionCheck.h"
+#include "tools/maptool/check/MapCheck.h"
+#include "tools/maptool/files/ToolSheet.h"
 #include "ToolTestSupport.h"
 
 namespace {

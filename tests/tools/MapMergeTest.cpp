@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "collision/CollisionFile.h"
-#include "tools/maptool/MapMerge.h"
+#include "tools/maptool/merge/MapMerge.h"
 
 namespace {
 

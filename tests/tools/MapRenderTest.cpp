@@ -15,8 +15,8 @@
 #include "io/ByteOrder.h"
 #include "tiles/TileDraw.h"
 #include "tiles/TileSet.h"
-#include "tools/maptool/RenderOutput.h"
-#include "tools/maptool/ToolSheet.h"
+#include "tools/maptool/render/RenderOutput.h"
+#include "tools/maptool/files/ToolSheet.h"
 #include "ToolTestSupport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "tests/support/TempDir.h"
-#include "tools/maptool/PngSheet.h"
+#include "tools/maptool/files/PngSheet.h"
 
 namespace {
 

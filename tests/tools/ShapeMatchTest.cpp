@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "collision/CollisionFile.h"
-#include "tools/maptool/MapMerge.h"
+#include "tools/maptool/merge/MapMerge.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "collision/CollisionFile.h"
 #include "io/ByteOrder.h"
-#include "tools/maptool/Base64.h"
-#include "tools/maptool/TmxCarry.h"
-#include "tools/maptool/TmxImport.h"
+#include "tools/maptool/tmx/Base64.h"
+#include "tools/maptool/tmx/TmxCarry.h"
+#include "tools/maptool/tmx/TmxImport.h"
 #include "ToolTestSupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/maptool/TmxAttributes.h"
+#include "tools/maptool/tmx/TmxAttributes.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "collision/CollisionFile.h"
 #include "tiles/TileMapFile.h"
-#include "tools/maptool/TmxExport.h"
-#include "tools/maptool/TmxImport.h"
-#include "tools/maptool/ToolSheet.h"
+#include "tools/maptool/tmx/TmxExport.h"
+#include "tools/maptool/tmx/TmxImport.h"
+#include "tools/maptool/files/ToolSheet.h"
 #include "ToolTestSupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "tools/maptool/Commands.h"
+#include "tools/maptool/cli/Commands.h"
 
 int main(int argc, char** argv)
 {

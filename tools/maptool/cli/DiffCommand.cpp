@@ -1,0 +1,222 @@
+// maptool diff: two versions of a map compared as the editor reads them, as text, JSON, a picture or a listing.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "collision/CollisionFile.h"
+#include "tiles/TileMapFile.h"
+#include "io/ReadableFile.h"
+#include "tiles/TileSet.h"
+#include "tools/maptool/cli/CommandSupport.h"
+#include "tools/maptool/cli/SubcommandTable.h"
+#include "tools/maptool/diff/DiffPng.h"
+#include "tools/maptool/diff/MapDiff.h"
+#include "tools/maptool/files/MapFileReaders.h"
+#include "tools/maptool/diff/MapListing.h"
+
+namespace {
+
+using TileMapPointer = std::unique_ptr<TileMap, void (*)(TileMap*)>;
+
+// Where each side's files are and how big its tile map is.
+struct DiffSide {
+    std::string tilePath;
+    std::string collisionPath;
+    MapConfig config;
+};
+
+std::string parentDirectory(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+}
+
+MapFileKind kindOfFile(const std::string& path)
+{
+    MapFileKind kind = mapFileKindByName(path);
+    return kind != MapFileKind::Unknown ? kind : mapFileKindByHeader(path);
+}
+
+int runTextconv(const CommandLine& line)
+{
+    if (line.positional.size() != 1) return failCommand("diff", "--textconv expects one FILE");
+    const std::string& path = line.positional[0];
+    std::string reason;
+    MapFileKind kind = kindOfFile(path);
+    if (kind == MapFileKind::Tiles) {
+        MapConfig config;
+        if (!readTileFileSize(path, config, reason)) return failCommand("diff", reason);
+        TileRowReader reader;
+        openTileRowReader(reader, path, config);
+        writeTileListing(stdout, reader);
+        closeTileRowReader(reader);
+    } else if (kind == MapFileKind::Collision) {
+        CollisionMap map;
+        if (!loadCollisionFile(path, map, false, reason)) return failCommand("diff", reason);
+        writeCollisionListing(stdout, map);
+    } else {
+        return failCommand("diff", path + ": neither a TileMap.mpt nor a ColMap.mpc (by its name or its size)");
+    }
+    return std::fflush(stdout) == 0 ? ExitDone : ExitUnusable;
+}
+
+// Compares the tile files of the two sides, each read row by row: neither map is held whole.
+void diffTileFiles(MapDiff& diff, const DiffSide& oldSide, const DiffSide& newSide, std::size_t limit)
+{
+    TileRowReader oldReader, newReader;
+    openTileRowReader(oldReader, oldSide.tilePath, oldSide.config);
+    openTileRowReader(newReader, newSide.tilePath, newSide.config);
+    diffTileRows(diff.tiles, oldSide.config.width, oldSide.config.height,
+                 [&oldReader](int, int) { return nextTileRow(oldReader); }, newSide.config.width,
+                 newSide.config.height, [&newReader](int, int) { return nextTileRow(newReader); }, limit);
+    closeTileRowReader(oldReader);
+    closeTileRowReader(newReader);
+    diff.hasTiles = true;
+}
+
+bool diffCollisionFiles(MapDiff& diff, const DiffSide& oldSide, const DiffSide& newSide, bool missingIsEmpty,
+                        std::size_t limit, std::string& reason)
+{
+    std::vector<unsigned char> oldBytes, newBytes;
+    for (const auto& side : {std::make_pair(&oldSide, &oldBytes), std::make_pair(&newSide, &newBytes)}) {
+        const std::string& path = side.first->collisionPath;
+        // a missing file is an empty map to the editor, and so to a diff of directories
+        std::string problem;
+        if (readReadableFile(path, MaxCollisionFileBytes, *side.second, problem) == FileOpening::Opened ||
+            (missingIsEmpty && !fileExists(path)))
+            continue;
+        reason = path + (fileExists(path) ? ": cannot be read" : ": no such file");
+        return false;
+    }
+    diff.collision = diffCollisionBytes(oldBytes.data(), oldBytes.size(), newBytes.data(), newBytes.size(), limit);
+    diff.hasCollision = true;
+    return true;
+}
+
+// Fills the sides from the two arguments: directories, or two files of one kind.
+bool resolveSides(const std::string& oldArgument, const std::string& newArgument, DiffSide& oldSide, DiffSide& newSide,
+                  MapFileKind& kind, std::string& reason)
+{
+    for (const std::string* path : {&oldArgument, &newArgument}) {
+        if (!fileExists(*path)) {
+            reason = *path + ": no such file or directory";
+            return false;
+        }
+    }
+    bool oldDirectory = isDirectory(oldArgument), newDirectory = isDirectory(newArgument);
+    if (oldDirectory != newDirectory) {
+        reason = "OLD and NEW must both be map directories or both files";
+        return false;
+    }
+    if (oldDirectory) {
+        kind = MapFileKind::Unknown;
+        std::string oldDir, newDir;
+        mapDirectoryArgument(oldArgument, oldDir, reason);
+        mapDirectoryArgument(newArgument, newDir, reason);
+        if (!settleBeforeReading("diff", oldDir, reason) || !settleBeforeReading("diff", newDir, reason)) return false;
+        oldSide = {oldDir + TileMapFileName, oldDir + CollisionFileName, {}};
+        newSide = {newDir + TileMapFileName, newDir + CollisionFileName, {}};
+        // a map the editor refuses to open has no cells to compare: read with the wrong size they come out scrambled
+        return readDirectorySize(oldDir, oldSide.config, reason) && readDirectorySize(newDir, newSide.config, reason);
+    }
+    kind = kindOfFile(oldArgument);
+    if (kind == MapFileKind::Unknown || kindOfFile(newArgument) != kind) {
+        reason = "OLD and NEW must be two TileMap.mpt or two ColMap.mpc files (told by name or size)";
+        return false;
+    }
+    oldSide = {oldArgument, oldArgument, {}};
+    newSide = {newArgument, newArgument, {}};
+    if (kind == MapFileKind::Collision) return true;
+    return readTileFileSize(oldArgument, oldSide.config, reason) && readTileFileSize(newArgument, newSide.config, reason);
+}
+
+// True when --png names a new .png file that is none of the inputs: the two sides' files, the maps they belong
+// to and their sheets; otherwise false with the reason, before anything is read.
+bool checkPictureOutput(const CommandLine& line, const DiffSide& oldSide, const DiffSide& newSide, std::string& reason)
+{
+    std::string out = optionValue(line, "--png", "");
+    // the bytes follow the name's format, as render's do
+    if (!hasExtension(out, ".png")) return reason = "--png: " + out + ": the picture is a PNG; name it .png", false;
+    std::string sheetPath = chosenSheetPath(line, parentDirectory(newSide.tilePath));
+    std::vector<CommandInput> inputs;
+    for (const DiffSide* side : {&oldSide, &newSide}) {
+        std::vector<CommandInput> map = mapDirectoryInputs(parentDirectory(side->tilePath), sheetPath);
+        inputs.insert(inputs.end(), map.begin(), map.end());
+        inputs.push_back({side->tilePath, "the map file"});
+        inputs.push_back({side->collisionPath, "the map file"});
+    }
+    if (checkOutputIsNoInput(out, inputs, reason)) return true;
+    reason = "--png: " + reason;
+    return false;
+}
+
+bool writePicture(const CommandLine& line, const DiffSide& oldSide, const DiffSide& newSide, bool withCollision,
+                  std::string& reason)
+{
+    std::string out = optionValue(line, "--png", "");
+    long long cells = static_cast<long long>(newSide.config.width) * newSide.config.height;
+    if (cells > DiffPngMaxCells) {
+        reason = "--png: the new map is " + std::to_string(newSide.config.width) + " x " +
+                 std::to_string(newSide.config.height) + " cells, more than the " + std::to_string(DiffPngMaxCells) +
+                 " that --png draws; use maptool render for the picture of the whole map";
+        return false;
+    }
+    std::string sheetPath = chosenSheetPath(line, parentDirectory(newSide.tilePath));
+    if (sheetPath.empty()) {
+        reason = "--png: no tile sheet: give --sheet FILE";
+        return false;
+    }
+    ToolSheet sheet;
+    if (!loadToolSheet(sheet, sheetPath, reason)) return false;
+    TileMapPointer oldTiles(loadTileFileWithSize(oldSide.tilePath, oldSide.config, reason), destroyTileMap);
+    TileMapPointer newTiles(oldTiles ? loadTileFileWithSize(newSide.tilePath, newSide.config, reason) : nullptr,
+                            destroyTileMap);
+    CollisionMap oldCollision, newCollision;
+    if (withCollision) {
+        loadCollisionFile(oldSide.collisionPath, oldCollision, true, reason);
+        loadCollisionFile(newSide.collisionPath, newCollision, true, reason);
+    }
+    bool written = newTiles && writeDiffPng(*oldTiles, *newTiles, withCollision ? &oldCollision : nullptr,
+                                            withCollision ? &newCollision : nullptr, sheet.sets, out, reason);
+    releaseToolSheet(sheet);
+    return written;
+}
+
+int runMapDiff(const CommandLine& line)
+{
+    if (line.positional.size() != 2) return failCommand("diff", "expects OLD and NEW (see maptool diff --help)");
+    long long limit = countOptionValue(line, "--limit", 20);
+    MapDiff diff;
+    diff.oldPath = line.positional[0];
+    diff.newPath = line.positional[1];
+    DiffSide oldSide, newSide;
+    MapFileKind kind;
+    std::string reason;
+    if (!resolveSides(diff.oldPath, diff.newPath, oldSide, newSide, kind, reason)) return failCommand("diff", reason);
+    if (line.values.count("--png") && kind == MapFileKind::Collision)
+        return failCommand("diff", "--png: a collision file alone has no map to draw it on; compare the directories");
+    if (line.values.count("--png") && !checkPictureOutput(line, oldSide, newSide, reason)) return failCommand("diff", reason);
+    bool directories = kind == MapFileKind::Unknown;
+    if (directories) {
+        diff.hasConfig = true;
+        diff.oldName = oldSide.config.name;
+        diff.newName = newSide.config.name;
+    }
+    if (kind != MapFileKind::Collision) diffTileFiles(diff, oldSide, newSide, static_cast<std::size_t>(limit));
+    if (kind != MapFileKind::Tiles &&
+        !diffCollisionFiles(diff, oldSide, newSide, directories, static_cast<std::size_t>(limit), reason))
+        return failCommand("diff", reason);
+    if (line.values.count("--png") && !writePicture(line, oldSide, newSide, directories, reason))
+        return failCommand("diff", reason);
+    std::string text = hasFlag(line, "--json") ? mapDiffJson(diff) : mapDiffText(diff);
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) != 0) return ExitUnusable;
+    return mapsEqual(diff) ? ExitDone : ExitProblems;
+}
+
+} // namespace
+
+int runDiff(const CommandLine& line)
+{
+    return hasFlag(line, "--textconv") ? runTextconv(line) : runMapDiff(line);
+}

@@ -1,0 +1,315 @@
+// maptool git-setup: the diff and merge drivers of a repository, set through git itself without any shell.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <algorithm>
+#include <map>
+
+#include "collision/CollisionFile.h"
+#include "io/FileKeeping.h"
+#include "io/WholeFile.h"
+#include "tiles/TileMapFile.h"
+#include "tools/maptool/cli/CommandSupport.h"
+#include "tools/maptool/cli/GitAttributes.h"
+#include "tools/maptool/cli/SubcommandTable.h"
+
+extern char** environ;
+
+namespace {
+
+const char* const MapFilesUnderGit[] = {TileMapFileName, CollisionFileName};
+
+// What one run of git printed on stdout and how it ended.
+struct GitRun {
+    bool started = false;
+    int status = -1;
+    std::string out;
+};
+
+// Runs git with words as its arguments, no shell between; stdout is caught, stderr is the user's unless quiet.
+GitRun runGit(const std::vector<std::string>& words, bool quiet = false)
+{
+    GitRun run;
+    std::vector<char*> argv;
+    std::string program = "git";
+    argv.push_back(&program[0]);
+    std::vector<std::string> copies(words);
+    for (std::string& word : copies) argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return run;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    pid_t child;
+    run.started = posix_spawnp(&child, "git", &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    char buffer[4096];
+    for (ssize_t got; run.started && (got = read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
+        if (got > 0) run.out.append(buffer, static_cast<std::size_t>(got));
+        else if (errno != EINTR) break;
+    }
+    close(pipeEnds[0]);
+    int status = 0;
+    if (run.started && waitpid(child, &status, 0) == child) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::string withoutNewline(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text;
+}
+
+// text quoted for the POSIX shell that git runs drivers with.
+std::string shellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string runningProgram()
+{
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string("maptool");
+}
+
+// Sets key to value in the repository's own config unless it holds that already; false when git failed.
+bool setConfig(const std::string& top, const std::string& key, const std::string& value, bool& changed)
+{
+    GitRun current = runGit({"-C", top, "config", "--local", "--get", key});
+    if (current.status == 0 && withoutNewline(current.out) == value) {
+        std::printf("unchanged: %s = %s\n", key.c_str(), value.c_str());
+        return true;
+    }
+    GitRun set = runGit({"-C", top, "config", "--local", key, value});
+    if (set.status != 0) return false;
+    std::printf("set %s = %s\n", key.c_str(), value.c_str());
+    changed = true;
+    return true;
+}
+
+// The attributes git-setup gives each map file: its own drivers, and no line-end conversion of its bytes.
+const char* const MapFileAttributes = "-text diff=maptool merge=maptool";
+// What an earlier git-setup wrote, before the files were marked -text: such a line is rewritten in place.
+const char* const EarlierMapFileAttributes = "diff=maptool merge=maptool";
+
+std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool isLineOf(const std::string& line, const std::string& file, const char* attributes)
+{
+    AttributeLine have, wanted;
+    return parseAttributeLine(line, have) && parseAttributeLine(file + " " + attributes, wanted) &&
+           sameAttributeLine(have, wanted);
+}
+
+// Adds or updates the attribute lines that .gitattributes lacks; false, with reason, when it could not be written.
+bool addAttributes(const std::string& top, bool& changed, std::string& reason)
+{
+    std::string path = top + "/.gitattributes";
+    std::vector<unsigned char> bytes;
+    readWholeFile(path, bytes);
+    std::string text(bytes.begin(), bytes.end());
+    std::vector<std::string> lines = splitLines(text);
+    bool rewritten = false;
+    std::string added;
+    for (const char* file : MapFilesUnderGit) {
+        std::string line = std::string(file) + " " + MapFileAttributes;
+        auto same = [&](const std::string& have) { return isLineOf(have, file, MapFileAttributes); };
+        auto earlier = [&](const std::string& have) { return isLineOf(have, file, EarlierMapFileAttributes); };
+        auto found = std::find_if(lines.begin(), lines.end(), same);
+        if (found != lines.end()) {
+            std::printf("unchanged: .gitattributes has \"%s\"\n", withoutNewline(*found).c_str());
+            continue;
+        }
+        found = std::find_if(lines.begin(), lines.end(), earlier);
+        if (found != lines.end()) {
+            std::printf("changed in .gitattributes: \"%s\" to \"%s\"\n", withoutNewline(*found).c_str(), line.c_str());
+            *found = line;
+            rewritten = true;
+            continue;
+        }
+        added += line + "\n";
+        std::printf("added to .gitattributes: %s\n", line.c_str());
+    }
+    if (added.empty() && !rewritten) return true;
+    if (rewritten) {
+        text.clear();
+        for (const std::string& line : lines) text += line + "\n";
+    }
+    if (!text.empty() && text.back() != '\n') text += "\n";
+    text += added;
+    changed = true;
+    WriteOutcome outcome;
+    if (writeWholeFile(path, std::vector<unsigned char>(text.begin(), text.end()), &outcome)) return true;
+    reason = writeFailureText(path, "could not be written", outcome);
+    return false;
+}
+
+std::string baseName(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Split at NUL bytes, as git's -z output is.
+std::vector<std::string> nulFields(const std::string& text)
+{
+    std::vector<std::string> fields;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\0', start);
+        if (end == std::string::npos) end = text.size();
+        fields.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return fields;
+}
+
+// The paths, relative to the top, whose attributes decide the map files: every map file of the work tree, and
+// a map file's name in the top folder and in each folder that has a .gitattributes of its own.
+std::vector<std::string> mapPathsToCheck(const std::string& top)
+{
+    std::vector<std::string> paths = {TileMapFileName, CollisionFileName};
+    GitRun listed = runGit({"-C", top, "ls-files", "-z", "-c", "-o", "--exclude-standard"});
+    for (const std::string& path : nulFields(listed.out)) {
+        std::string name = baseName(path);
+        if (name == TileMapFileName || name == CollisionFileName) paths.push_back(path);
+        if (name == ".gitattributes" && path != name) {
+            for (const char* file : MapFilesUnderGit) paths.push_back(folderOf(path) + file);
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    return paths;
+}
+
+// The attribute file and line that give path the state git resolved for name, highest precedence first: the
+// repository's info/attributes, then each .gitattributes from path's folder up to the top.
+std::string overridingLine(const std::string& top, const std::string& infoFile, const std::string& path,
+                           const std::string& name, const std::string& state)
+{
+    std::vector<std::pair<std::string, std::string>> files = {{infoFile, path}};
+    for (std::string folder = folderOf(path);; folder = folderOf(folder.substr(0, folder.size() - 1))) {
+        files.push_back({folder + ".gitattributes", path.substr(folder.size())});
+        if (folder.empty()) break;
+    }
+    for (const auto& file : files) {
+        std::vector<unsigned char> bytes;
+        readWholeFile(file.first[0] == '/' ? file.first : top + "/" + file.first, bytes);
+        std::vector<std::string> lines = splitLines(std::string(bytes.begin(), bytes.end()));
+        // the last matching line of a file wins
+        for (std::size_t i = lines.size(); i-- > 0;) {
+            AttributeLine line;
+            if (!parseAttributeLine(lines[i], line) || !attributePatternMatches(line.pattern, file.second)) continue;
+            std::string said = attributeStateOf(line, name);
+            if (said.empty()) continue;
+            if (said != state) break;
+            return file.first + " line " + std::to_string(i + 1) + " \"" + withoutNewline(lines[i]) + "\"";
+        }
+    }
+    return "git's global or system attributes (core.attributesFile, /etc/gitattributes) or a macro";
+}
+
+// What git must resolve for every map file, and what it resolves for none ("binary in every other respect").
+struct WantedAttribute {
+    const char* name;
+    const char* state;
+};
+const WantedAttribute WantedAttributes[] = {{"text", "unset"}, {"diff", "maptool"}, {"merge", "maptool"}};
+const char* const ForeignAttributes[] = {"filter", "ident", "working-tree-encoding"};
+
+// Asks git what it resolves for the map files' paths and prints, on stderr, each attribute that differs from
+// git-setup's lines with the line that overrides it; false when there is one, or git could not be asked.
+bool attributesHold(const std::string& top)
+{
+    std::vector<std::string> paths = mapPathsToCheck(top);
+    std::vector<std::string> words = {"-C", top, "check-attr", "-z", "-a", "--"};
+    words.insert(words.end(), paths.begin(), paths.end());
+    GitRun checked = runGit(words);
+    GitRun info = runGit({"-C", top, "rev-parse", "--git-path", "info/attributes"});
+    if (checked.status != 0 || info.status != 0) {
+        std::fprintf(stderr, "maptool git-setup: git check-attr failed for the map files\n");
+        return false;
+    }
+    std::map<std::string, std::map<std::string, std::string>> resolved;
+    std::vector<std::string> fields = nulFields(checked.out);
+    for (std::size_t i = 0; i + 2 < fields.size(); i += 3) resolved[fields[i]][fields[i + 1]] = fields[i + 2];
+    int found = 0;
+    for (const std::string& path : paths) {
+        std::map<std::string, std::string>& states = resolved[path];
+        auto report = [&](const std::string& name, const std::string& state, const std::string& wanted) {
+            if (++found <= 20)
+                std::fprintf(stderr, "maptool git-setup: %s: %s is %s, not %s, by %s\n", path.c_str(), name.c_str(),
+                             state.c_str(), wanted.c_str(),
+                             overridingLine(top, withoutNewline(info.out), path, name, state).c_str());
+        };
+        for (const WantedAttribute& wanted : WantedAttributes) {
+            std::string state = states.count(wanted.name) ? states[wanted.name] : "unspecified";
+            if (state != wanted.state) report(wanted.name, state, wanted.state);
+        }
+        for (const char* name : ForeignAttributes) {
+            if (states.count(name)) report(name, states[name], "unspecified");
+        }
+    }
+    if (found > 20) std::fprintf(stderr, "maptool git-setup: ... and %d more\n", found - 20);
+    return found == 0;
+}
+
+} // namespace
+
+int runGitSetup(const CommandLine& line)
+{
+    std::string repo = line.positional.empty() ? "." : line.positional[0];
+    // git's own complaint would only repeat ours
+    GitRun top = runGit({"-C", repo, "rev-parse", "--show-toplevel"}, true);
+    if (!top.started) return failCommand("git-setup", "git cannot be run (is it installed?)");
+    if (top.status != 0) return failCommand("git-setup", repo + ": not inside a git work tree");
+    std::string root = withoutNewline(top.out);
+    std::string program = shellQuoted(runningProgram());
+    bool changed = false;
+    bool ok = setConfig(root, "diff.maptool.textconv", program + " diff --textconv", changed) &&
+              setConfig(root, "diff.maptool.cachetextconv", "true", changed) &&
+              // after "--" a path that starts with "-" is still a path
+              setConfig(root, "diff.maptool.command", program + " git-diff --", changed) &&
+              setConfig(root, "merge.maptool.name", "maptool: tile maps cell by cell, collision maps shape by shape",
+                        changed) &&
+              setConfig(root, "merge.maptool.driver", program + " git-merge %O %A %B %P", changed);
+    if (!ok) return failCommand("git-setup", root + ": git config could not be written");
+    std::string reason;
+    if (!addAttributes(root, changed, reason)) return failCommand("git-setup", reason);
+    if (!attributesHold(root)) {
+        std::printf("git-setup: %s is not set up: the attributes above override .gitattributes's lines\n", root.c_str());
+        return ExitProblems;
+    }
+    std::printf(changed ? "git-setup: %s is set up\n" : "git-setup: %s was set up already; nothing changed\n",
+                root.c_str());
+    return ExitDone;
+}

@@ -1,0 +1,320 @@
+// maptool merge and git-merge: three versions of one map file merged by the map's own rules into a fourth.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "io/ByteOrder.h"
+#include "collision/CollisionFile.h"
+#include "io/FileKeeping.h"
+#include "io/FileWriter.h"
+#include "tiles/TileMapFile.h"
+#include "tools/maptool/cli/CommandSupport.h"
+#include "tools/maptool/cli/SubcommandTable.h"
+#include "tools/maptool/files/MapFileReaders.h"
+#include "tools/maptool/merge/MapMerge.h"
+#include "tools/maptool/check/TileCheck.h"
+
+namespace {
+
+// One merge of files: the paths, the name the messages carry and how many lines they may list.
+struct FileMerge {
+    std::string base;
+    std::string ours;
+    std::string theirs;
+    std::string out;
+    std::string label;
+    std::size_t limit;
+    // git hands its driver temporary files: a side is then named by the label and which side it is
+    bool gitSides = false;
+};
+
+// The name a message gives one side's file: its path, or for git the path in the repository and the side.
+std::string sideName(const FileMerge& merge, const std::string& path, const char* side)
+{
+    return merge.gitSides ? merge.label + " (" + side + ")" : path;
+}
+
+std::string codeText(int code)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(code) & 0xFFFFu);
+    return text;
+}
+
+void printMore(const FileMerge& merge, long long total, std::size_t listed, const char* what, std::FILE* out)
+{
+    if (total > static_cast<long long>(listed))
+        std::fprintf(out, "%s: %lld more %s\n", merge.label.c_str(), total - static_cast<long long>(listed), what);
+}
+
+bool isEmptyFile(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
+}
+
+// A side that maptool check would call an error is not merged: its lost cells would come out blank as if erased
+// on that side. Empty when every side can be merged; an empty base is no ancestor and is not judged.
+std::string damagedTileSide(const FileMerge& merge)
+{
+    const struct {
+        const std::string& path;
+        const char* side;
+    } sides[] = {{merge.base, "base"}, {merge.ours, "ours"}, {merge.theirs, "theirs"}};
+    for (const auto& s : sides) {
+        if (s.side == std::string("base") && isEmptyFile(s.path)) continue;
+        std::string why = tileFileLayoutError(s.path);
+        if (!why.empty())
+            return sideName(merge, s.path, s.side) + ": " + why + "; maptool check would call it an error, so the " +
+                   "files are not merged: mend or replace it";
+    }
+    return "";
+}
+
+bool sameFileBytes(const std::string& a, const std::string& b)
+{
+    std::FILE* first = std::fopen(a.c_str(), "rb");
+    std::FILE* second = std::fopen(b.c_str(), "rb");
+    bool same = first && second;
+    static unsigned char bufferA[65536], bufferB[65536];
+    while (same) {
+        std::size_t gotA = std::fread(bufferA, 1, sizeof bufferA, first);
+        std::size_t gotB = std::fread(bufferB, 1, sizeof bufferB, second);
+        same = gotA == gotB && std::equal(bufferA, bufferA + gotA, bufferB);
+        if (gotA == 0) break;
+    }
+    if (first) std::fclose(first);
+    if (second) std::fclose(second);
+    return same;
+}
+
+// Puts the bytes of from at to (through a temporary file); nothing to do when they are one path. outcome gets the
+// writer's.
+bool copyFile(const std::string& from, const std::string& to, WriteOutcome& outcome)
+{
+    if (from == to) return true;
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) return outcome.error = errno, false;
+    FileWriter writer;
+    if (!openFileWriter(writer, to)) {
+        std::fclose(in);
+        outcome = writer.outcome;
+        return false;
+    }
+    unsigned char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) writeFileBytes(writer, buffer, got);
+    bool read = !std::ferror(in);
+    std::fclose(in);
+    if (!read) failFileWriter(writer, EIO);
+    bool written = closeFileWriter(writer);
+    outcome = writer.outcome;
+    return written;
+}
+
+// Streams the records of map into path in chunks, rather than building the whole file in memory first. outcome gets
+// the writer's.
+bool writeCollisionResult(const CollisionMap& map, const std::string& path, WriteOutcome& outcome)
+{
+    FileWriter writer;
+    if (!openFileWriter(writer, path)) return outcome = writer.outcome, false;
+    static unsigned char chunk[65536];
+    unsigned char* end = chunk + sizeof chunk - CollisionShapeBytes;
+    unsigned char* p = chunk;
+    p = storeInt32(p, CollisionFormatNumber);
+    p = storeInt32(p, static_cast<std::int32_t>(map.points.size()));
+    p = storeInt32(p, static_cast<std::int32_t>(map.shapes.size()));
+    auto flush = [&] {
+        writeFileBytes(writer, chunk, static_cast<std::size_t>(p - chunk));
+        p = chunk;
+    };
+    for (const CollisionPoint& point : map.points) {
+        p = storeInt32(storeInt32(p, point.x), point.y);
+        if (p >= end) flush();
+    }
+    for (const CollisionShape& s : map.shapes) {
+        p = storeInt32(storeInt32(storeInt32(storeInt32(storeInt32(p, s.kind), s.pointA), s.pointB), s.reserved1), s.reserved2);
+        if (p >= end) flush();
+    }
+    flush();
+    bool written = closeFileWriter(writer);
+    outcome = writer.outcome;
+    return written;
+}
+
+// The merge's failure to write its result.
+int failedMergeWrite(const FileMerge& merge, const WriteOutcome& outcome)
+{
+    return failCommand("merge", writeFailureText(merge.out, "could not be written whole", outcome));
+}
+
+// Sizes that differ can merge only when a side did not change at all.
+int mergeResizedTiles(const FileMerge& merge, const MapConfig& base, const MapConfig& ours, const MapConfig& theirs)
+{
+    bool keepOurs = sameFileBytes(merge.ours, merge.theirs) || sameFileBytes(merge.base, merge.theirs);
+    bool takeTheirs = !keepOurs && sameFileBytes(merge.base, merge.ours);
+    WriteOutcome outcome;
+    if (keepOurs || takeTheirs) {
+        if (!copyFile(takeTheirs ? merge.theirs : merge.ours, merge.out, outcome)) return failedMergeWrite(merge, outcome);
+        return ExitDone;
+    }
+    if (!copyFile(merge.ours, merge.out, outcome)) return failedMergeWrite(merge, outcome);
+    auto size = [](const MapConfig& c) { return std::to_string(c.width) + " x " + std::to_string(c.height); };
+    // Map.cfg merges as text and may well take the other side's size: say which Map.cfg these tiles need
+    std::fprintf(stderr, "%s: conflict: the whole file: sizes differ (base %s, ours %s, theirs %s); kept ours at %s, "
+                 "which needs a %s of %s: take ours' %s, or take theirs' %s of %s and paint ours' changes again\n",
+                 merge.label.c_str(), size(base).c_str(), size(ours).c_str(), size(theirs).c_str(), size(ours).c_str(),
+                 MapConfigFileName, size(ours).c_str(), MapConfigFileName, TileMapFileName, size(theirs).c_str());
+    return ExitProblems;
+}
+
+int mergeTileFiles(const FileMerge& merge)
+{
+    MapConfig base, ours, theirs;
+    std::string reason;
+    if (!readTileFileSize(merge.ours, ours, reason) || !readTileFileSize(merge.theirs, theirs, reason))
+        return failCommand("merge", reason);
+    // an empty base is no common ancestor (git gives one when both sides added the file): every cell was empty
+    bool baseRead = readTileFileSize(merge.base, base, reason);
+    bool noAncestor = !baseRead && isEmptyFile(merge.base);
+    if (!baseRead && !noAncestor) return failCommand("merge", reason);
+    std::string damaged = damagedTileSide(merge);
+    if (!damaged.empty()) return failCommand("merge", damaged);
+    if (noAncestor) base = ours;
+    if (base.width != ours.width || base.height != ours.height || theirs.width != ours.width ||
+        theirs.height != ours.height)
+        return mergeResizedTiles(merge, base, ours, theirs);
+    // all three streamed, the merged rows written as they come: no map is held
+    TileRowReader baseRows, oursRows, theirsRows;
+    openTileRowReader(baseRows, noAncestor ? std::string() : merge.base, base);
+    openTileRowReader(oursRows, merge.ours, ours);
+    openTileRowReader(theirsRows, merge.theirs, theirs);
+    FileWriter writer;
+    bool opened = openFileWriter(writer, merge.out);
+    unsigned char header[TileMapHeaderSize];
+    storeInt32(storeInt32(storeInt32(header, TileMapFormatNumber), ours.width), ours.height);
+    if (opened) writeFileBytes(writer, header, sizeof header);
+    TileMergeReport report;
+    report.limit = merge.limit;
+    mergeTileRows(
+        ours.width, ours.height, [&](int, int) { return nextTileRow(baseRows); },
+        [&](int, int) { return nextTileRow(oursRows); }, [&](int, int) { return nextTileRow(theirsRows); },
+        [&](const std::int16_t* row) {
+            if (opened) writeFileInt16s(writer, row, static_cast<std::size_t>(ours.width));
+        },
+        report);
+    for (TileRowReader* reader : {&baseRows, &oursRows, &theirsRows}) closeTileRowReader(*reader);
+    if (!opened || !closeFileWriter(writer)) return failedMergeWrite(merge, writer.outcome);
+    for (const TileConflict& c : report.conflicts) {
+        std::fprintf(stderr, "%s: conflict: %s cell (%d, %d): base %s, ours %s, theirs %s; kept ours\n",
+                     merge.label.c_str(), TileLayerNames[c.layer], c.x, c.y, codeText(c.base).c_str(),
+                     codeText(c.ours).c_str(), codeText(c.theirs).c_str());
+    }
+    printMore(merge, report.conflictCount, report.conflicts.size(), "conflicting cells", stderr);
+    return report.conflictCount ? ExitProblems : ExitDone;
+}
+
+void printCollisionReport(const FileMerge& merge, const CollisionMergeReport& report)
+{
+    const char* label = merge.label.c_str();
+    for (const Renumbering& r : report.renumbered)
+        std::printf("%s: theirs' shape %d is shape %d here\n", label, r.theirs, r.result);
+    printMore(merge, report.renumberedCount, report.renumbered.size(), "renumbered shapes", stdout);
+    for (const std::string& note : report.notes) std::printf("%s: %s\n", label, note.c_str());
+    printMore(merge, report.noteCount, report.notes.size(), "notes", stdout);
+    std::fflush(stdout);
+    if (report.wholeFile) std::fprintf(stderr, "%s: conflict: the whole file: %s; kept ours\n", label,
+                                       report.wholeFileReason.c_str());
+    for (const std::string& conflict : report.conflicts)
+        std::fprintf(stderr, "%s: conflict: %s; kept ours\n", label, conflict.c_str());
+    printMore(merge, report.conflictCount, report.conflicts.size(), "conflicts", stderr);
+}
+
+// False with the reason when the collision file at path lost records it counts (cut short, or a header too short
+// or negative), as check reports it: merged, its missing records would read as shapes taken out. An empty file is
+// no common ancestor, and bytes after the last record are left to check.
+bool collisionFileWhole(const std::string& path, std::string& reason)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return true;
+    unsigned char header[CollisionHeaderBytes] = {};
+    std::size_t got = 0;
+    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+        got = std::fread(header, 1, sizeof header, file);
+        std::fclose(file);
+    }
+    std::uint64_t size = static_cast<std::uint64_t>(status.st_size);
+    std::string damage = collisionFileDamage(header, got, size);
+    bool counted = got == CollisionHeaderBytes && getInt32(header + 4) >= 0 && getInt32(header + 8) >= 0;
+    std::uint64_t expected = counted ? CollisionHeaderBytes + std::uint64_t(getInt32(header + 4)) * CollisionPointBytes +
+                                           std::uint64_t(getInt32(header + 8)) * CollisionShapeBytes
+                                     : 0;
+    if (damage.empty() || (counted && size >= expected)) return true;
+    reason = path + " " + damage + "; a damaged file is not merged (see maptool check)";
+    return false;
+}
+
+int mergeCollisionFiles(const FileMerge& merge)
+{
+    std::string reason;
+    for (const std::string* path : {&merge.base, &merge.ours, &merge.theirs}) {
+        if (!collisionFileWhole(*path, reason)) return failCommand("merge", reason);
+    }
+    CollisionMap result;
+    if (!loadCollisionFile(merge.ours, result, false, reason)) return failCommand("merge", reason);
+    CollisionRecordReader base, theirs;
+    if (!openCollisionRecordFile(base, merge.base, reason) || !openCollisionRecordFile(theirs, merge.theirs, reason)) {
+        closeCollisionRecords(base);
+        return failCommand("merge", reason);
+    }
+    CollisionMergeReport report;
+    report.limit = merge.limit;
+    mergeCollisionRecords(base, result, theirs, report);
+    closeCollisionRecords(base);
+    closeCollisionRecords(theirs);
+    WriteOutcome outcome;
+    bool written = report.wholeFile ? copyFile(merge.ours, merge.out, outcome)
+                                    : writeCollisionResult(result, merge.out, outcome);
+    if (!written) return failedMergeWrite(merge, outcome);
+    printCollisionReport(merge, report);
+    return report.wholeFile || report.conflictCount ? ExitProblems : ExitDone;
+}
+
+int mergeFiles(const FileMerge& merge, MapFileKind kind)
+{
+    if (kind == MapFileKind::Unknown) kind = mapFileKindByHeader(merge.ours);
+    if (kind == MapFileKind::Tiles) return mergeTileFiles(merge);
+    if (kind == MapFileKind::Collision) return mergeCollisionFiles(merge);
+    return failCommand("merge", merge.label + ": neither a TileMap.mpt nor a ColMap.mpc (by its name or its size)");
+}
+
+} // namespace
+
+int runMerge(const CommandLine& line)
+{
+    FileMerge merge{line.positional[0], line.positional[1], line.positional[2], line.positional[3], line.positional[3],
+                    static_cast<std::size_t>(countOptionValue(line, "--limit", 100))};
+    MapFileKind kind = MapFileKind::Unknown;
+    for (const std::string& path : line.positional) {
+        if (kind == MapFileKind::Unknown) kind = mapFileKindByName(path);
+    }
+    // held until the result is written: an editor open on the map would save over it, or it over the editor's work
+    FolderLock lock;
+    std::string reason;
+    if (!lockFolderOfFile(merge.out, lock, reason)) return failCommand("merge", reason);
+    return mergeFiles(merge, kind);
+}
+
+int runGitMerge(const CommandLine& line)
+{
+    const std::vector<std::string>& p = line.positional;
+    FileMerge merge{p[0], p[1], p[2], p[1], p[3], static_cast<std::size_t>(countOptionValue(line, "--limit", 100)), true};
+    // git writes the result over PATH: an editor that has its map open would save over it, or lose its edits to it
+    FolderLock lock;
+    std::string reason;
+    if (!lockFolderOfFile(p[3], lock, reason)) return failCommand("git-merge", reason);
+    return mergeFiles(merge, mapFileKindByName(p[3]));
+}

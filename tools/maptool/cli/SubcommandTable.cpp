@@ -1,0 +1,167 @@
+// Each subcommand's name, help text, options and positional arguments, declared once.
+#include "tools/maptool/cli/SubcommandTable.h"
+
+#include "collision/CollisionFile.h"
+#include "tiles/TileMapFile.h"
+#include "tools/maptool/files/ToolSheet.h"
+
+// Kept as written rather than generated, for its hand-set columns; a unit test checks it against the table.
+const char* const MaptoolOverview =
+    "usage: maptool COMMAND ...\n"
+    "  check MAPDIR [--sheet FILE] [--json] [--strict]        list the problems of a map's files\n"
+    "  render MAPDIR OUT.png|OUT.bmp [--sheet FILE] [--layers B1,B2,F1,F2] [--no-collision]\n"
+    "         [--background RRGGBB|none]                       draw the whole map to an image\n"
+    "  export-tmx MAPDIR OUT.tmx [--sheet FILE] [--data csv|base64]   write the map as a Tiled map\n"
+    "  import-tmx IN.tmx MAPDIR                                 write a Tiled map as the editor's files\n"
+    "  diff OLD NEW [--json] [--png OUT.png] [--sheet FILE]   list what changed between two maps or map files\n"
+    "  merge BASE OURS THEIRS OUT                               merge two versions of a TileMap.mpt or ColMap.mpc\n"
+    "  git-merge BASE OURS THEIRS PATH                          git's merge driver (%O %A %B %P)\n"
+    "  git-diff PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE\n"
+    "                                                           git's external diff driver (diff.maptool.command)\n"
+    "  git-setup [REPO]                                         set git up to diff and merge maps with maptool\n"
+    "maptool COMMAND --help tells more; maptool --version prints the version.\n";
+
+namespace {
+
+std::string checkUsage()
+{
+    return std::string("usage: maptool check MAPDIR [--sheet FILE] [--json] [--strict]\n"
+                       "Checks MAPDIR's ") +
+           MapConfigFileName + ", " + TileMapFileName + " and " + CollisionFileName +
+           " with the editor's own loaders and prints one line\n"
+           "per problem: \"FILE: RECORD: message\", warnings as \"FILE: RECORD: warning: message\", notes (what the\n"
+           "editor's own editing leaves, such as the points of removed shapes) as \"FILE: RECORD: note: message\".\n"
+           "First it finishes a save of MAPDIR that was cut short, as the editor's open does; notes say what it did.\n"
+           "  --sheet FILE  the tile sheet that cells must name tiles of (default: the editor's sheet beside the\n"
+           "                map, " +
+           editorSheetPathFor("MAPDIR/") +
+           ", when it exists; else only tile set 0 is known)\n"
+           "  --json        print the same findings as one JSON object\n"
+           "  --strict      count warnings (duplicate points and shapes, shapes outside the map) as problems;\n"
+           "                notes never count\n"
+           "Exit status: 0 no errors, 1 errors found (or warnings with --strict), 2 unusable input.\n";
+}
+
+std::string renderUsage()
+{
+    return "usage: maptool render MAPDIR OUT.png|OUT.bmp [--sheet FILE] [--layers B1,B2,F1,F2] [--no-collision]\n"
+           "                      [--background RRGGBB|none]\n"
+           "Draws the whole map, width x 16 by height x 16 pixels, with the editor's tile and collision drawing,\n"
+           "as a PNG or, for a name ending in .bmp, a BMP; another ending is refused.\n"
+           "  --sheet FILE        the tile sheet (default: " +
+           editorSheetPathFor("MAPDIR/") +
+           " when it exists)\n"
+           "  --layers LIST       the tile layers to draw, comma-separated (default all four)\n"
+           "  --no-collision      leave out the collision geometry\n"
+           "  --background C      the colour where no layer has a tile: RRGGBB, or none for transparent.\n"
+           "                      Default: none for PNG, the editor's map-view blue 0000ff for BMP (no alpha)\n"
+           "  --threads N         workers that draw and compress bands (default: the cores it may use, at most 4)\n";
+}
+
+std::string exportUsage()
+{
+    return std::string("usage: maptool export-tmx MAPDIR OUT.tmx [--sheet FILE] [--data csv|base64]\n"
+                       "Writes the map as a Tiled map: tile layers B1, B2, F1, F2, the sheet as its tileset (mask colour\n"
+                       "transparent), and one object layer per collision kind (segments as two-point polylines, markers as\n"
+                       "points). What TMX cannot say is kept in maptool-* custom properties, so import-tmx gives back\n") +
+           TileMapFileName + " and " + CollisionFileName + " byte for byte.\n"
+           "  --sheet FILE  the tile sheet (default: " + editorSheetPathFor("MAPDIR/") + " when it exists)\n"
+           "  --data D      csv (default) or base64 (zlib-compressed) layer data\n";
+}
+
+std::string importUsage()
+{
+    return std::string("usage: maptool import-tmx IN.tmx MAPDIR\n"
+                       "Writes MAPDIR's ") +
+           TileMapFileName + " and " + CollisionFileName + " from a Tiled map (and " + MapConfigFileName +
+           " when it is missing or gives\n"
+           "another name or size), creating MAPDIR when it does not exist. Objects added or moved in Tiled are added\n"
+           "with the editor's rules (shared points, no zero-length or duplicate shapes); objects deleted or moved in\n"
+           "Tiled leave their shapes removed, as the editor removes them. Warnings go to stderr.\n";
+}
+
+const char* const DiffUsage =
+    "usage: maptool diff OLD NEW [--json] [--png OUT.png] [--sheet FILE] [--limit N]\n"
+    "       maptool diff --textconv FILE\n"
+    "Compares two map directories, two TileMap.mpt or two ColMap.mpc files (a file's size then comes from its\n"
+    "header): Map.cfg's name and size, the changed cells of each layer with their regions, the collision shapes\n"
+    "and points added, removed and changed. Exit status 0 when equal, 1 when they differ, 2 for unusable input.\n"
+    "  --json          the same as one JSON object\n"
+    "  --png OUT.png   NEW drawn with changed cells outlined per layer, added shapes green, removed magenta\n"
+    "  --sheet FILE    the tile sheet for --png (default: the editor's sheet beside NEW when it exists)\n"
+    "  --limit N       regions, cells, shapes and points listed per section (default 20); the rest are counted\n"
+    "  --textconv FILE print one map file as text, a line per stretch of cells, point and shape (for git)\n";
+
+const char* const MergeUsage =
+    "usage: maptool merge BASE OURS THEIRS OUT [--limit N]\n"
+    "Merges two versions of one map file, TileMap.mpt or ColMap.mpc (told by the names, else by OURS' size),\n"
+    "against their common BASE into OUT. Tiles: cell by cell; a cell changed differently on both sides keeps OURS\n"
+    "and is a conflict. Collision: BASE's shapes keep their numbers, a shape removed on either side is removed,\n"
+    "THEIRS' new shapes follow OURS' renumbered, by the editor's rules (shared points, no duplicates).\n"
+    "Exit status 0 when merged cleanly, 1 with conflicts (listed on stderr), 2 for unusable input.\n"
+    "  --limit N   conflicts, renumberings and notes listed (default 100); the rest are counted\n";
+
+const char* const GitMergeUsage =
+    "usage: maptool git-merge BASE OURS THEIRS PATH [--limit N]\n"
+    "git's merge driver for TileMap.mpt and ColMap.mpc (merge.maptool.driver = maptool git-merge %O %A %B %P):\n"
+    "merges as maptool merge does and writes the result over OURS. PATH tells the kind of file.\n"
+    "  --limit N   conflicts, renumberings and notes listed (default 100); the rest are counted\n";
+
+const char* const GitDiffUsage =
+    "usage: maptool git-diff [--limit N] [--] PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE [NEW-PATH INFO]\n"
+    "git's external diff driver for TileMap.mpt and ColMap.mpc (diff.maptool.command = maptool git-diff --):\n"
+    "prints a header in git's style for a/PATH and b/PATH, git's lines for a new, deleted, renamed or re-moded file,\n"
+    "then what maptool diff prints for the two files (an OLD-FILE or NEW-FILE of /dev/null is an empty map). A side\n"
+    "that cannot be read as the file's kind is one line. Exit status 0, since git stops at any other; 2 when the\n"
+    "arguments are not what git passes (1, 7 or 9 of them) or the output could not be written.\n"
+    "  --limit N   regions, cells, shapes and points listed per section (default 20); the rest are counted\n";
+
+const char* const GitSetupUsage =
+    "usage: maptool git-setup [REPO]\n"
+    "Sets up the repository at REPO (default: the current directory) so that git diffs and merges maps with\n"
+    "maptool: diff.maptool.command (git diff, git show), diff.maptool.textconv (git log -p), merge.maptool.name\n"
+    "and merge.maptool.driver in its config (with this program's absolute path), and .gitattributes lines for TileMap.mpt and ColMap.mpc. Prints what it wrote;\n"
+    "running it again changes nothing.\n";
+
+constexpr bool TakesValue = true;
+constexpr bool Flag = false;
+
+// An option whose value is a count, which the parse refuses unless it is a whole number.
+OptionRule countOption(const char* name) { return {name, TakesValue, 0, true}; }
+
+} // namespace
+
+// Adding a subcommand is one entry here, with its run function declared in SubcommandTable.h and a line for it
+// in MaptoolOverview; the runner gives it --help, the option parsing and the count of its arguments.
+const std::vector<Subcommand>& subcommandTable()
+{
+    static const std::vector<Subcommand> table = {
+        {"check", checkUsage(), {{"--sheet", TakesValue}, {"--json", Flag}, {"--strict", Flag}}, {"MAPDIR"}, runCheck},
+        {"render", renderUsage(),
+         {{"--sheet", TakesValue}, {"--layers", TakesValue}, {"--background", TakesValue}, countOption("--threads"),
+          {"--no-collision", Flag}},
+         {"MAPDIR", "OUT.png"}, runRender},
+        {"export-tmx", exportUsage(), {{"--sheet", TakesValue}, {"--data", TakesValue}}, {"MAPDIR", "OUT.tmx"},
+         runExportTmx},
+        {"import-tmx", importUsage(), {}, {"IN.tmx", "MAPDIR"}, runImportTmx},
+        {"diff", DiffUsage,
+         {{"--json", Flag}, {"--png", TakesValue}, {"--sheet", TakesValue}, countOption("--limit"),
+          {"--textconv", Flag}},
+         {"OLD", "NEW"}, runDiff, 1},
+        {"merge", MergeUsage, {countOption("--limit")}, {"BASE", "OURS", "THEIRS", "OUT"}, runMerge},
+        {"git-merge", GitMergeUsage, {countOption("--limit")}, {"BASE", "OURS", "THEIRS", "PATH"}, runGitMerge},
+        {"git-diff", GitDiffUsage, {countOption("--limit")},
+         {"PATH", "OLD-FILE", "OLD-HEX", "OLD-MODE", "NEW-FILE", "NEW-HEX", "NEW-MODE", "NEW-PATH", "INFO"}, runGitDiff,
+         8},
+        {"git-setup", GitSetupUsage, {}, {"REPO"}, runGitSetup, 1},
+    };
+    return table;
+}
+
+const Subcommand* findSubcommand(const std::string& name)
+{
+    for (const Subcommand& subcommand : subcommandTable()) {
+        if (name == subcommand.name) return &subcommand;
+    }
+    return nullptr;
+}

@@ -1,0 +1,494 @@
+// The merge rules: cells three-way in place in ours, collision shapes three-way by what they are, theirs' additions replayed.
+#include "tools/maptool/merge/MapMerge.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "collision/CollisionFile.h"
+#include "tools/maptool/merge/MergeIndex.h"
+
+namespace {
+
+
+void noteTileConflict(TileMergeReport& report, const TileConflict& conflict)
+{
+    ++report.conflictCount;
+    if (report.conflicts.size() < report.limit) report.conflicts.push_back(conflict);
+}
+
+std::string placeText(const CollisionPoint& point)
+{
+    return "(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ")";
+}
+
+bool samePlace(const CollisionPoint& a, const CollisionPoint& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+std::string kindText(int kind)
+{
+    if (isSegmentKind(kind) || isMarkerKind(kind)) return shapeKindName(kind);
+    return kind == Removed ? "Removed" : "kind " + std::to_string(kind);
+}
+
+std::string fieldsText(const CollisionShape& shape)
+{
+    return kindText(shape.kind) + " on points " + std::to_string(shape.pointA) + ", " + std::to_string(shape.pointB) +
+           (shape.reserved1 || shape.reserved2
+                ? ", reserved " + std::to_string(shape.reserved1) + " " + std::to_string(shape.reserved2)
+                : "");
+}
+
+void addLine(std::vector<std::string>& lines, long long& count, std::size_t limit, const std::string& line)
+{
+    ++count;
+    if (lines.size() < limit) lines.push_back(line);
+}
+
+// What a shape is, whatever its number: kind, the places of its two points (or the numbers, where its side has no
+// such point; a marker's pointB always as its number) and its reserved fields.
+using ShapeContent = std::array<std::int32_t, 9>;
+
+// The content of shape on a side with points, taken as of kind.
+ShapeContent contentOf(const CollisionShape& shape, const std::vector<CollisionPoint>& points, std::int32_t kind)
+{
+    auto end = [&points](std::int32_t p, std::int32_t* out) {
+        bool placed = p >= 0 && static_cast<std::size_t>(p) < points.size();
+        out[0] = placed;
+        out[1] = placed ? points[p].x : p;
+        out[2] = placed ? points[p].y : 0;
+    };
+    ShapeContent content{kind, 0, 0, 0, 0, 0, 0, shape.reserved1, shape.reserved2};
+    end(shape.pointA, &content[1]);
+    if (isMarkerKind(kind)) {
+        content[4] = 0;
+        content[5] = shape.pointB;
+    } else {
+        end(shape.pointB, &content[4]);
+    }
+    return content;
+}
+
+ShapeContent contentOf(const CollisionShape& shape, const std::vector<CollisionPoint>& points)
+{
+    return contentOf(shape, points, shape.kind);
+}
+
+// True when two shapes lie on the same places, whatever their kinds and reserved fields.
+bool samePlaces(const ShapeContent& a, const ShapeContent& b)
+{
+    return std::equal(a.begin() + 1, a.begin() + 7, b.begin() + 1);
+}
+
+// Where a side holds a base shape: its number there and the shape as that side has it; index -1 when it has none.
+struct SideMatch {
+    std::int32_t index = -1;
+    CollisionShape shape{};
+};
+
+// A base shape that a side does not hold unchanged under its own number, to be matched by content.
+struct PendingShape {
+    std::int32_t index;
+    CollisionShape base;
+    SideMatch ours;
+    SideMatch theirs;
+};
+
+// One shape of theirs not yet matched to a base shape; those left unmatched are theirs' additions.
+struct TheirsShape {
+    std::int32_t index;
+    CollisionShape shape;
+    bool claimed;
+};
+
+// What the merge of two collision maps works with besides ours: every point of base and theirs, theirs' shapes
+// that matched no base shape under their number, and the indexes of the replay.
+struct CollisionMerge {
+    CollisionMap& result;
+    CollisionMergeReport& report;
+    std::vector<CollisionPoint> basePoints;
+    std::vector<CollisionPoint> theirsPoints;
+    std::vector<bool> oursClaimed;
+    std::vector<PendingShape> pending;
+    std::vector<TheirsShape> theirsRest;
+    // theirs' appended point j is result point appended[j - basePoints.size()]
+    std::vector<std::int32_t> appended;
+    PointIndex points;
+    ShapeIndex shapes;
+};
+
+void conflict(CollisionMerge& merge, const std::string& line)
+{
+    addLine(merge.report.conflicts, merge.report.conflictCount, merge.report.limit, line);
+}
+
+void note(CollisionMerge& merge, const std::string& line)
+{
+    addLine(merge.report.notes, merge.report.noteCount, merge.report.limit, line);
+}
+
+std::vector<CollisionPoint> readPoints(CollisionRecordReader& reader)
+{
+    std::vector<CollisionPoint> points(reader.points);
+    for (CollisionPoint& point : points) point = nextCollisionPoint(reader);
+    return points;
+}
+
+// Points are places: ours' are never moved. A point that all three sides put at different places under one number
+// was moved by something other than the editor, and is a conflict.
+void checkBasePoints(CollisionMerge& merge)
+{
+    std::size_t common = std::min({merge.basePoints.size(), merge.result.points.size(), merge.theirsPoints.size()});
+    for (std::size_t i = 0; i < common; ++i) {
+        const CollisionPoint &b = merge.basePoints[i], &o = merge.result.points[i], &t = merge.theirsPoints[i];
+        if (samePlace(t, b) || samePlace(o, t) || samePlace(o, b)) continue;
+        conflict(merge, "point " + std::to_string(i) + ": base " + placeText(b) + ", ours " + placeText(o) +
+                            ", theirs " + placeText(t));
+    }
+}
+
+// The first pass, streaming: base shapes that both sides hold unchanged under the same number need nothing more.
+void matchByNumber(CollisionMerge& merge, CollisionRecordReader& base, CollisionRecordReader& theirs)
+{
+    const CollisionMap& ours = merge.result;
+    merge.oursClaimed.assign(ours.shapes.size(), false);
+    for (std::size_t i = 0; i < base.shapes; ++i) {
+        CollisionShape b = nextCollisionShape(base);
+        ShapeContent content = contentOf(b, merge.basePoints);
+        PendingShape entry{static_cast<std::int32_t>(i), b, {}, {}};
+        if (i < ours.shapes.size() && contentOf(ours.shapes[i], ours.points) == content) {
+            merge.oursClaimed[i] = true;
+            entry.ours = {entry.index, ours.shapes[i]};
+        }
+        if (i < theirs.shapes) {
+            CollisionShape t = nextCollisionShape(theirs);
+            if (contentOf(t, merge.theirsPoints) == content) {
+                entry.theirs = {entry.index, t};
+            } else {
+                merge.theirsRest.push_back({entry.index, t, false});
+            }
+        }
+        if (entry.ours.index < 0 || entry.theirs.index < 0) merge.pending.push_back(entry);
+    }
+    for (std::size_t k = base.shapes; k < theirs.shapes; ++k)
+        merge.theirsRest.push_back({static_cast<std::int32_t>(k), nextCollisionShape(theirs), false});
+}
+
+// The candidates of one side for the pending shapes' wanted contents, in number order.
+using Candidates = std::map<ShapeContent, std::vector<std::int32_t>>;
+
+// Takes the first unclaimed candidate under content; -1 when there is none.
+template <typename Claimed>
+std::int32_t takeCandidate(Candidates& candidates, const ShapeContent& content, Claimed claimed)
+{
+    auto found = candidates.find(content);
+    if (found == candidates.end()) return -1;
+    for (std::int32_t c : found->second) {
+        if (!claimed(c)) return c;
+    }
+    return -1;
+}
+
+// The contents a pending base shape may have on a side: itself, and itself removed as the editor removes.
+std::vector<ShapeContent> wantedContents(const CollisionMerge& merge, const PendingShape& entry)
+{
+    std::vector<ShapeContent> wanted = {contentOf(entry.base, merge.basePoints)};
+    if (entry.base.kind != Removed) wanted.push_back(contentOf(entry.base, merge.basePoints, Removed));
+    return wanted;
+}
+
+// The later passes: a pending base shape is the shape under its number on the same places (changed or removed),
+// else the same shape under another number, else the same shape removed there; else that side does not hold it.
+void matchByContent(CollisionMerge& merge)
+{
+    if (merge.pending.empty()) return;
+    CollisionMap& ours = merge.result;
+    Candidates oursCandidates, theirsCandidates;
+    for (const PendingShape& entry : merge.pending) {
+        for (const ShapeContent& content : wantedContents(merge, entry)) {
+            if (entry.ours.index < 0) oursCandidates[content];
+            if (entry.theirs.index < 0) theirsCandidates[content];
+        }
+    }
+    for (std::size_t j = 0; j < ours.shapes.size(); ++j) {
+        if (merge.oursClaimed[j]) continue;
+        auto found = oursCandidates.find(contentOf(ours.shapes[j], ours.points));
+        if (found != oursCandidates.end()) found->second.push_back(static_cast<std::int32_t>(j));
+    }
+    for (std::size_t r = 0; r < merge.theirsRest.size(); ++r) {
+        auto found = theirsCandidates.find(contentOf(merge.theirsRest[r].shape, merge.theirsPoints));
+        if (found != theirsCandidates.end()) found->second.push_back(static_cast<std::int32_t>(r));
+    }
+    auto oursTaken = [&merge](std::int32_t j) { return static_cast<bool>(merge.oursClaimed[j]); };
+    auto theirsTaken = [&merge](std::int32_t r) { return merge.theirsRest[r].claimed; };
+    auto claimOurs = [&](PendingShape& entry, std::int32_t j) {
+        merge.oursClaimed[j] = true;
+        entry.ours = {j, ours.shapes[j]};
+    };
+    auto claimTheirs = [&](PendingShape& entry, std::int32_t r) {
+        merge.theirsRest[r].claimed = true;
+        entry.theirs = {merge.theirsRest[r].index, merge.theirsRest[r].shape};
+    };
+    // the shape under its own number first: a side that removed and re-added a shape removed the one under it
+    for (PendingShape& entry : merge.pending) {
+        ShapeContent content = contentOf(entry.base, merge.basePoints);
+        std::size_t i = static_cast<std::size_t>(entry.index);
+        if (entry.ours.index < 0 && i < ours.shapes.size() && !merge.oursClaimed[i] &&
+            samePlaces(contentOf(ours.shapes[i], ours.points), content))
+            claimOurs(entry, entry.index);
+        if (entry.theirs.index >= 0) continue;
+        auto under = std::lower_bound(merge.theirsRest.begin(), merge.theirsRest.end(), entry.index,
+                                      [](const TheirsShape& t, std::int32_t n) { return t.index < n; });
+        if (under != merge.theirsRest.end() && under->index == entry.index && !under->claimed &&
+            samePlaces(contentOf(under->shape, merge.theirsPoints), content))
+            claimTheirs(entry, static_cast<std::int32_t>(under - merge.theirsRest.begin()));
+    }
+    // then the same shape under another number
+    for (PendingShape& entry : merge.pending) {
+        ShapeContent content = contentOf(entry.base, merge.basePoints);
+        std::int32_t j = entry.ours.index < 0 ? takeCandidate(oursCandidates, content, oursTaken) : -1;
+        if (j >= 0) claimOurs(entry, j);
+        std::int32_t r = entry.theirs.index < 0 ? takeCandidate(theirsCandidates, content, theirsTaken) : -1;
+        if (r >= 0) claimTheirs(entry, r);
+    }
+    for (PendingShape& entry : merge.pending) {
+        if (entry.base.kind == Removed) continue;
+        ShapeContent removed = contentOf(entry.base, merge.basePoints, Removed);
+        std::int32_t j = entry.ours.index < 0 ? takeCandidate(oursCandidates, removed, oursTaken) : -1;
+        if (j >= 0) claimOurs(entry, j);
+        std::int32_t r = entry.theirs.index < 0 ? takeCandidate(theirsCandidates, removed, theirsTaken) : -1;
+        if (r >= 0) claimTheirs(entry, r);
+    }
+}
+
+// What a side made of a base shape, for the three-way rule: gone (removed, or not held) or its kind and reserved
+// fields, its places being the base's.
+std::array<std::int32_t, 3> valueOf(bool held, const CollisionShape& shape)
+{
+    if (!held || shape.kind == Removed) return {Removed, 0, 0};
+    return {shape.kind, shape.reserved1, shape.reserved2};
+}
+
+std::string sideText(const char* side, std::int32_t base, const SideMatch& match)
+{
+    if (match.index < 0) return std::string(side) + " without it";
+    std::string number = match.index == base ? "" : "(shape " + std::to_string(match.index) + ") ";
+    return std::string(side) + " " + number + fieldsText(match.shape);
+}
+
+// Three-way on what each side made of one base shape: a change on one side only is taken, alike on both kept, and
+// any two different changes (a removal among them) are a conflict that keeps ours.
+void mergePendingShape(CollisionMerge& merge, const PendingShape& entry)
+{
+    auto vb = valueOf(true, entry.base), vo = valueOf(entry.ours.index >= 0, entry.ours.shape),
+         vt = valueOf(entry.theirs.index >= 0, entry.theirs.shape);
+    if (vt == vb || vo == vt) return;
+    if (vo != vb)
+        return conflict(merge, "shape " + std::to_string(entry.index) + ": base " + fieldsText(entry.base) + ", " +
+                                   sideText("ours", entry.index, entry.ours) + ", " +
+                                   sideText("theirs", entry.index, entry.theirs));
+    if (entry.ours.index < 0) {
+        // a removed base shape that ours does not hold, brought back on theirs: replayed as theirs' addition
+        for (TheirsShape& t : merge.theirsRest) {
+            if (t.index == entry.theirs.index) t.claimed = false;
+        }
+        return;
+    }
+    CollisionShape& o = merge.result.shapes[entry.ours.index];
+    o.kind = vt[0];
+    if (vt[0] != Removed) {
+        o.reserved1 = vt[1];
+        o.reserved2 = vt[2];
+    }
+    deriveSegmentGeometry(merge.result, o);
+}
+
+bool isTheirsPoint(const CollisionMerge& merge, std::int32_t p)
+{
+    return p >= 0 && static_cast<std::size_t>(p) < merge.theirsPoints.size();
+}
+
+// Announces every place the replay of theirs' records will look up, then finds them all in one pass.
+void indexTheirsPlaces(CollisionMerge& merge, const std::vector<CollisionShape>& shapes)
+{
+    std::size_t basePoints = merge.basePoints.size();
+    for (std::size_t j = basePoints; j < merge.theirsPoints.size(); ++j)
+        wantPlace(merge.points, merge.theirsPoints[j].x, merge.theirsPoints[j].y);
+    for (const CollisionShape& shape : shapes) {
+        for (std::int32_t p : {shape.pointA, shape.pointB}) {
+            if (isTheirsPoint(merge, p) && static_cast<std::size_t>(p) < basePoints)
+                wantPlace(merge.points, merge.theirsPoints[p].x, merge.theirsPoints[p].y);
+        }
+    }
+    buildPointIndex(merge.points, merge.result);
+}
+
+void appendTheirsPoints(CollisionMerge& merge)
+{
+    for (std::size_t j = merge.basePoints.size(); j < merge.theirsPoints.size(); ++j) {
+        const CollisionPoint& t = merge.theirsPoints[j];
+        std::size_t before = merge.result.points.size();
+        merge.appended.push_back(findOrAddIndexedPoint(merge.points, merge.result, t.x, t.y));
+        if (merge.result.points.size() > before) ++merge.report.pointsAppended;
+    }
+}
+
+// The result's point for theirs' point number p, found or added at theirs' place; -1 when theirs has no point p.
+int resultPoint(CollisionMerge& merge, std::int32_t p)
+{
+    if (!isTheirsPoint(merge, p)) return -1;
+    std::size_t basePoints = merge.basePoints.size();
+    if (static_cast<std::size_t>(p) >= basePoints) return merge.appended[p - basePoints];
+    const CollisionPoint& place = merge.theirsPoints[p];
+    return findOrAddIndexedPoint(merge.points, merge.result, place.x, place.y);
+}
+
+void appendShape(CollisionMerge& merge, std::size_t theirsIndex, CollisionShape shape)
+{
+    deriveSegmentGeometry(merge.result, shape);
+    int index = static_cast<int>(merge.result.shapes.size());
+    merge.result.shapes.push_back(shape);
+    indexShape(merge.shapes, merge.result, index);
+    ++merge.report.shapesAppended;
+    if (static_cast<std::size_t>(index) == theirsIndex) return;
+    ++merge.report.renumberedCount;
+    if (merge.report.renumbered.size() < merge.report.limit)
+        merge.report.renumbered.push_back({static_cast<int>(theirsIndex), index});
+}
+
+// Theirs' shape with its points renumbered into the result's; a point theirs does not hold stays -1 (for a segment
+// or a marker) or as it was (for other kinds, whose points nothing reads).
+CollisionShape mappedShape(CollisionMerge& merge, CollisionShape shape)
+{
+    bool segment = isSegmentKind(shape.kind), marker = isMarkerKind(shape.kind);
+    int a = resultPoint(merge, shape.pointA);
+    int b = marker ? shape.pointB : resultPoint(merge, shape.pointB);
+    if (segment || marker) {
+        shape.pointA = a;
+        shape.pointB = b;
+    } else {
+        if (a >= 0) shape.pointA = a;
+        if (b >= 0) shape.pointB = b;
+    }
+    return shape;
+}
+
+// Adds one shape theirs appended as the editor adds it: zero-length and duplicates refused, reserved fields kept.
+void appendTheirsShape(CollisionMerge& merge, std::size_t k, const CollisionShape& theirs, const CollisionShape& shape)
+{
+    std::string name = "theirs' shape " + std::to_string(k);
+    bool segment = isSegmentKind(shape.kind), marker = isMarkerKind(shape.kind);
+    // a shape added and removed again on their side, or of a kind the editor has not: kept as a slot
+    if (!segment && !marker) return appendShape(merge, k, shape);
+    if (shape.pointA < 0 || (segment && shape.pointB < 0))
+        return conflict(merge, name + ": " + fieldsText(theirs) + " names a point that theirs does not hold; not added");
+    int a = shape.pointA, b = shape.pointB;
+    if (segment && a == b)
+        return note(merge, name + ": " + kindText(shape.kind) + " " + placeText(merge.result.points[a]) +
+                               " has length 0 here; not added");
+    int existing = findIndexedShape(merge.shapes, merge.result, shape.kind, a, b);
+    if (existing >= 0) {
+        std::string where = placeText(merge.result.points[a]) + (segment ? "-" + placeText(merge.result.points[b]) : "");
+        return note(merge, name + ": " + kindText(shape.kind) + " " + where + " is already shape " +
+                               std::to_string(existing) + "; not added again");
+    }
+    appendShape(merge, k, shape);
+}
+
+
+} // namespace
+
+void mergeTileRows(int width, int height, const TileRowFetch& baseRows, const TileRowFetch& oursRows,
+                   const TileRowFetch& theirsRows, const TileRowSink& out, TileMergeReport& report)
+{
+    std::vector<std::int16_t> merged(static_cast<std::size_t>(width));
+    for (int layer = 0; layer < TileLayerCount; ++layer) {
+        for (int y = 0; y < height; ++y) {
+            const std::int16_t* b = baseRows(layer, y);
+            const std::int16_t* o = oursRows(layer, y);
+            const std::int16_t* t = theirsRows(layer, y);
+            // a row that theirs left as it was, the common case, costs one memcmp
+            if (std::memcmp(b, t, sizeof(std::int16_t) * width) == 0) {
+                out(o);
+                continue;
+            }
+            for (int x = 0; x < width; ++x) {
+                merged[x] = o[x];
+                if (t[x] == b[x] || o[x] == t[x]) continue;
+                if (o[x] == b[x]) {
+                    merged[x] = t[x];
+                    ++report.takenFromTheirs;
+                    continue;
+                }
+                noteTileConflict(report, {layer, x, y, b[x], o[x], t[x]});
+            }
+            out(merged.data());
+        }
+    }
+}
+
+void mergeTileMaps(const TileMap& base, TileMap& ours, const TileMap& theirs, TileMergeReport& report)
+{
+    auto size = [](const TileMap& map) { return std::to_string(map.width) + " x " + std::to_string(map.height); };
+    if (base.width != ours.width || base.height != ours.height || theirs.width != ours.width ||
+        theirs.height != ours.height) {
+        report.wholeFile = true;
+        report.wholeFileReason = "sizes differ: base " + size(base) + ", ours " + size(ours) + ", theirs " + size(theirs);
+        return;
+    }
+    auto rowsOf = [](const TileMap& map) {
+        return [&map](int layer, int y) -> const std::int16_t* { return map.layers[layer] + tileCellIndex(map, 0, y); };
+    };
+    int row = 0;
+    auto backIntoOurs = [&ours, &row](const std::int16_t* merged) {
+        std::int16_t* cells = ours.layers[row / ours.height] + tileCellIndex(ours, 0, row % ours.height);
+        if (cells != merged) std::copy(merged, merged + ours.width, cells);
+        ++row;
+    };
+    mergeTileRows(ours.width, ours.height, rowsOf(base), rowsOf(ours), rowsOf(theirs), backIntoOurs, report);
+}
+
+void mergeCollisionRecords(CollisionRecordReader& base, CollisionMap& ours, CollisionRecordReader& theirs,
+                           CollisionMergeReport& report)
+{
+    CollisionMerge merge{ours, report, readPoints(base), readPoints(theirs), {}, {}, {}, {}, {}, {}};
+    checkBasePoints(merge);
+    matchByNumber(merge, base, theirs);
+    matchByContent(merge);
+    for (const PendingShape& entry : merge.pending) mergePendingShape(merge, entry);
+    std::vector<CollisionShape> theirsShapes;
+    std::vector<std::int32_t> theirsNumbers;
+    for (const TheirsShape& t : merge.theirsRest) {
+        if (t.claimed) continue;
+        theirsShapes.push_back(t.shape);
+        theirsNumbers.push_back(t.index);
+    }
+    // the indexes hold only what theirs' records ask about, each found with one pass over the result
+    indexTheirsPlaces(merge, theirsShapes);
+    appendTheirsPoints(merge);
+    std::vector<CollisionShape> mapped;
+    mapped.reserve(theirsShapes.size());
+    for (const CollisionShape& shape : theirsShapes) {
+        mapped.push_back(mappedShape(merge, shape));
+        const CollisionShape& m = mapped.back();
+        if ((isSegmentKind(m.kind) && m.pointA >= 0 && m.pointB >= 0) || (isMarkerKind(m.kind) && m.pointA >= 0))
+            wantShape(merge.shapes, shapeKeyOf(m.kind, m.pointA, m.pointB));
+    }
+    buildShapeIndex(merge.shapes, merge.result);
+    for (std::size_t i = 0; i < mapped.size(); ++i)
+        appendTheirsShape(merge, static_cast<std::size_t>(theirsNumbers[i]), theirsShapes[i], mapped[i]);
+}
+
+void mergeCollisionMaps(const CollisionMap& base, CollisionMap& ours, const CollisionMap& theirs,
+                        CollisionMergeReport& report)
+{
+    std::vector<unsigned char> baseBytes = collisionMapBytes(base), theirsBytes = collisionMapBytes(theirs);
+    CollisionRecordReader baseReader, theirsReader;
+    openCollisionRecords(baseReader, baseBytes.data(), baseBytes.size());
+    openCollisionRecords(theirsReader, theirsBytes.data(), theirsBytes.size());
+    mergeCollisionRecords(baseReader, ours, theirsReader, report);
+}
