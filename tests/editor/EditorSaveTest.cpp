@@ -138,6 +138,16 @@ protected:
         readWholeFile(path, bytes);
         return bytes;
     }
+    // A 4 x 2 map with its sheet, and a save of tiles and collision whose manifest is in place but nothing renamed.
+    bool saveCutShortAfterItsManifest(SaveBatch& batch)
+    {
+        writeSheet(16, 16);
+        writeConfig("Name = Map\nWidth = 4\nHeight = 2\n");
+        openSaveBatch(batch, mapDirectory);
+        writeTileMapFile(addSaveBatchFile(batch, TileMapFileName), *tiles);
+        writeCollisionFile(addSaveBatchFile(batch, CollisionFileName), collision);
+        return commitSaveBatch(batch);
+    }
     TileMap* tiles = nullptr;
     CollisionMap collision;
 };
@@ -178,13 +188,8 @@ TEST_F(EditorSave, AFileThatCannotBeReplacedKeepsBothAsTheyWere)
 // shows the new map, and the folder holds the map files alone.
 TEST_F(EditorSave, TheOpenFinishesASaveCutShort)
 {
-    writeSheet(16, 16);
-    writeConfig("Name = Map\nWidth = 4\nHeight = 2\n");
     SaveBatch batch;
-    openSaveBatch(batch, mapDirectory);
-    writeTileMapFile(addSaveBatchFile(batch, TileMapFileName), *tiles);
-    writeCollisionFile(addSaveBatchFile(batch, CollisionFileName), collision);
-    ASSERT_TRUE(commitSaveBatch(batch)) << strerror(batch.error);
+    ASSERT_TRUE(saveCutShortAfterItsManifest(batch)) << strerror(batch.error);
     ASSERT_TRUE(renameTemporary(batch.files[0])) << "killed between the two renames";
     std::unique_ptr<EditorScreen> editor(newEditor());
     EXPECT_EQ(editor->loadFailure, "");
@@ -202,13 +207,8 @@ TEST_F(EditorSave, TheOpenFinishesASaveCutShort)
 // A cut-short save that cannot be finished is not guessed at: the editor refuses the map and says why.
 TEST_F(EditorSave, TheOpenRefusesASaveThatCannotBeFinished)
 {
-    writeSheet(16, 16);
-    writeConfig("Name = Map\nWidth = 4\nHeight = 2\n");
     SaveBatch batch;
-    openSaveBatch(batch, mapDirectory);
-    writeTileMapFile(addSaveBatchFile(batch, TileMapFileName), *tiles);
-    writeCollisionFile(addSaveBatchFile(batch, CollisionFileName), collision);
-    ASSERT_TRUE(commitSaveBatch(batch)) << strerror(batch.error);
+    ASSERT_TRUE(saveCutShortAfterItsManifest(batch)) << strerror(batch.error);
     ASSERT_EQ(unlink(batch.files[1].temporary.c_str()), 0);
     std::unique_ptr<EditorScreen> editor(newEditor());
     EXPECT_EQ(editor->tileMap, nullptr);
