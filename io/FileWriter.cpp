@@ -43,15 +43,6 @@ std::uint64_t randomSeed()
                    (static_cast<std::uint64_t>(getpid()) << 40)) | 1;
 }
 
-// The folder part of path, "." when it has none.
-std::string folderOf(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // Records the first failure only; problem, when given, says why the file itself is refused.
 void fail(FileWriter& writer, int error, const std::string& problem = std::string())
 {
@@ -164,6 +155,14 @@ void removeTemporary(FileWriter& writer)
 }
 
 } // namespace
+
+std::string folderOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
 
 std::string temporaryPathFor(const std::string& target, std::uint64_t seed, int attempt)
 {

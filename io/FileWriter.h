@@ -79,6 +79,9 @@ std::FILE* fileWriterStream(FileWriter& writer);
 // openFileWriter and fileWriterStream in one: the stream, or null with nothing left behind and outcome.error set.
 std::FILE* openFileWriterStream(FileWriter& writer, const std::string& path);
 
+// The folder part of path, without a trailing separator: "." when it has none, "/" for a file in the root.
+std::string folderOf(const std::string& path);
+
 // The attempt-th name tried for the temporary file of target when names are drawn from seed.
 std::string temporaryPathFor(const std::string& target, std::uint64_t seed, int attempt);
 

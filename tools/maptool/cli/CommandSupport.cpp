@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "collision/CollisionFile.h"
+#include "io/FileWriter.h"
 #include "tiles/MapConfig.h"
 #include "tiles/TileMapFile.h"
 
@@ -56,6 +57,8 @@ bool sameFile(const std::string& a, const std::string& b)
 } // namespace
 
 #include "collision/CollisionFile.h"
+#include "io/FileWriter.h"
+#include "io/FileWriter.h"
 #include "io/FolderLock.h"
 #include "tiles/MapConfig.h"
 #include "tiles/TileMapFile.h"
@@ -75,8 +78,7 @@ int failCommand(const std::string& command, const std::string& message)
 
 bool lockFolderOfFile(const std::string& file, FolderLock& lock, std::string& reason)
 {
-    std::size_t slash = file.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+    std::string folder = folderOf(file);
     if (lockFolder(lock, folder, reason)) return true;
     reason = folderName(folder) + " " + reason;
     return false;

@@ -174,7 +174,8 @@ std::string baseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string folderOf(const std::string& path)
+// The folder part of a repository path with its trailing "/", empty at the top: a prefix to put names after.
+std::string folderPrefixOf(const std::string& path)
 {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -203,7 +204,7 @@ std::vector<std::string> mapPathsToCheck(const std::string& top)
         std::string name = baseName(path);
         if (name == TileMapFileName || name == CollisionFileName) paths.push_back(path);
         if (name == ".gitattributes" && path != name) {
-            for (const char* file : MapFilesUnderGit) paths.push_back(folderOf(path) + file);
+            for (const char* file : MapFilesUnderGit) paths.push_back(folderPrefixOf(path) + file);
         }
     }
     std::sort(paths.begin(), paths.end());
@@ -217,7 +218,7 @@ std::string overridingLine(const std::string& top, const std::string& infoFile, 
                            const std::string& name, const std::string& state)
 {
     std::vector<std::pair<std::string, std::string>> files = {{infoFile, path}};
-    for (std::string folder = folderOf(path);; folder = folderOf(folder.substr(0, folder.size() - 1))) {
+    for (std::string folder = folderPrefixOf(path);; folder = folderPrefixOf(folder.substr(0, folder.size() - 1))) {
         files.push_back({folder + ".gitattributes", path.substr(folder.size())});
         if (folder.empty()) break;
     }
