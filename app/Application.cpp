@@ -3,6 +3,8 @@
 
 #include <allegro.h>
 
+#include <string>
+
 #include "app/DisplayLoss.h"
 #include "app/EndSignals.h"
 #include "app/FailureMessage.h"
@@ -47,7 +49,8 @@ bool Application::run(Screen* first)
     }
     BITMAP* backBuffer = create_bitmap(SCREEN_W, SCREEN_H);
     if (!backBuffer) {
-        showFailure("Couldn't create the 800x600 back buffer");
+        showFailure("Couldn't create the " + std::to_string(WindowWidth) + "x" + std::to_string(WindowHeight) +
+                    " back buffer");
         return false;
     }
     startTicking(first->tickInterval());

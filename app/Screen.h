@@ -5,6 +5,10 @@
 struct BITMAP;
 class Screen;
 
+// The window the program opens, in pixels: every screen is laid out for this size.
+constexpr int WindowWidth = 800;
+constexpr int WindowHeight = 600;
+
 // Handles one key: owner is the screen whose table holds the entry, scancode is without the release bit.
 // Returns the screen to run next: owner to stay, another to push, null to close owner.
 using KeyHandler = Screen* (*)(Screen* owner, bool released, int scancode);

@@ -14,7 +14,8 @@
 
 namespace {
 
-const char NoModeMessage[] = "Couldn't set 800x600 graphics mode";
+const std::string NoModeMessage =
+    "Couldn't set " + std::to_string(WindowWidth) + "x" + std::to_string(WindowHeight) + " graphics mode";
 
 // Opens the window at the first colour depth the display accepts.
 bool setGraphicsMode()
@@ -22,7 +23,7 @@ bool setGraphicsMode()
     const int depths[] = {32, 16, 24, 15};
     for (int depth : depths) {
         set_color_depth(depth);
-        if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0) == 0) return true;
+        if (set_gfx_mode(GFX_AUTODETECT_WINDOWED, WindowWidth, WindowHeight, 0, 0) == 0) return true;
     }
     return false;
 }
@@ -31,15 +32,15 @@ bool setGraphicsMode()
 std::string noDisplayMessage()
 {
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return std::string(NoModeMessage) + ": no display (DISPLAY is not set)";
-    return std::string(NoModeMessage) + ": the display " + display + " cannot be reached";
+    if (!display || !*display) return NoModeMessage + ": no display (DISPLAY is not set)";
+    return NoModeMessage + ": the display " + display + " cannot be reached";
 }
 
 // A display that took us but offers no such mode; the library says why when it knows.
 std::string noModeMessage()
 {
     if (!allegro_error[0]) return NoModeMessage;
-    return std::string(NoModeMessage) + ": " + allegro_error;
+    return NoModeMessage + ": " + allegro_error;
 }
 
 // The editor reads keys as raw scancodes, never as text, so the X input method that installing the keyboard
@@ -55,8 +56,17 @@ void skipComposeTable()
 // What the lost display's ending works on, set once the editor runs. Read and written with the screens' work held.
 Application* runningApplication = nullptr;
 EditorScreen* runningEditor = nullptr;
+// How the editor's save on close went, written by its destructor.
+SaveOutcome closingSave;
 // Set once the main thread has said how the editor ended: a lost display's ending has nothing left to say then.
 bool endSaid = false;
+
+// Says on stderr which saved files replaced a damaged original, and which files were not saved.
+void sayOutcome(const SaveOutcome& outcome)
+{
+    if (!outcome.notice.empty()) std::fprintf(stderr, "%s\n", outcome.notice.c_str());
+    if (!outcome.failure.empty()) sayFailure(outcome.failure);
+}
 
 // The lost display's ending, with the screens' work held: an editor still open saves as on close, or keeps its
 // map aside when it may be half changed; then stderr says what became of the map, unless main said it already.
@@ -66,16 +76,10 @@ void rescueOnLostDisplay(bool betweenPasses)
     // a loop that could not start has the editor on its stack, unopened: nothing was edited or saved
     if (!runningApplication->current && !runningApplication->stack.empty()) return;
     // after the close the editor is gone, and its destructor has saved
-    if (runningApplication->current) {
-        if (betweenPasses) runningEditor->saveMaps();
-        else runningEditor->keepMapsAside();
-    }
-    if (!EditorScreen::saveNotice.empty()) std::fprintf(stderr, "%s\n", EditorScreen::saveNotice.c_str());
-    if (EditorScreen::saveFailure.empty()) {
-        std::fprintf(stderr, "Saved the map in %s.\n", folderName(MapDirectory).c_str());
-        return;
-    }
-    sayFailure(EditorScreen::saveFailure);
+    SaveOutcome outcome = closingSave;
+    if (runningApplication->current) outcome = betweenPasses ? runningEditor->saveMaps() : runningEditor->keepMapsAside();
+    sayOutcome(outcome);
+    if (outcome.failure.empty()) std::fprintf(stderr, "Saved the map in %s.\n", folderName(MapDirectory).c_str());
 }
 
 // Once the loop is over: says on stderr how the save went when it failed. False when the display was lost, whose
@@ -85,8 +89,7 @@ bool sayHowTheSaveWent()
     ScreenWork work;
     if (displayLost()) return false;
     endSaid = true;
-    if (!EditorScreen::saveNotice.empty()) std::fprintf(stderr, "%s\n", EditorScreen::saveNotice.c_str());
-    if (!EditorScreen::saveFailure.empty()) sayFailure(EditorScreen::saveFailure);
+    sayOutcome(closingSave);
     return true;
 }
 
@@ -117,6 +120,7 @@ int main(int, char**)
 
     Application* application = new Application();
     EditorScreen* editor = new EditorScreen();
+    editor->closingSave = &closingSave;
     if (!editor->loadFailure.empty()) {
         showFailure(editor->loadFailure);
         return 1;
@@ -133,9 +137,9 @@ int main(int, char**)
     bool ran = application->run(editor);
     if (!sayHowTheSaveWent()) awaitLostDisplayEnding();
     if (!ran) return 1;
-    if (!EditorScreen::saveFailure.empty()) {
+    if (!closingSave.failure.empty()) {
         // said on stderr already
-        allegro_message("%s", EditorScreen::saveFailure.c_str());
+        allegro_message("%s", closingSave.failure.c_str());
         return 1;
     }
     return 0;

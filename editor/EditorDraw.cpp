@@ -15,6 +15,12 @@ namespace {
 // Pixels from the cross hair's centre to the end of each of its arms.
 constexpr int CrossHairArm = 8;
 
+// The screen colour of a layout colour, at the window's depth.
+int colourOf(const Rgb& rgb)
+{
+    return makecol(rgb.r, rgb.g, rgb.b);
+}
+
 // Red to yellow, new for every figure, so outlines flicker.
 int flickerColour()
 {
@@ -26,8 +32,8 @@ int flickerColour()
 bool EditorScreen::draw(BITMAP* buffer)
 {
     if (!mapView) mapView = create_sub_bitmap(buffer, PanelWidth, 0, buffer->w - PanelWidth, buffer->h);
-    rectfill(buffer, 0, 0, PanelWidth - 1, buffer->h - 1, makecol(192, 192, 192));
-    clear_to_color(mapView, makecol(0, 0, 255));
+    rectfill(buffer, 0, 0, PanelWidth - 1, buffer->h - 1, colourOf(PanelGrey));
+    clear_to_color(mapView, colourOf(MapViewBlue));
     drawTileLayers(mapView, *tileMap, tileSets, 0, 0, layerVisible);
     drawPalette(buffer);
     for (Button* button : layerButtons) button->draw(buffer);
@@ -36,8 +42,8 @@ bool EditorScreen::draw(BITMAP* buffer)
         snapXButtons[i]->draw(buffer);
         snapYButtons[i]->draw(buffer);
     }
-    textout_ex(buffer, font, "X", 3, 323, makecol(0, 0, 0), -1);
-    textout_ex(buffer, font, "Y", 3, 348, makecol(0, 0, 0), -1);
+    textout_ex(buffer, font, "X", SnapCaptionX, SnapXRow.y + SnapCaptionDrop, colourOf(CaptionBlack), -1);
+    textout_ex(buffer, font, "Y", SnapCaptionX, SnapYRow.y + SnapCaptionDrop, colourOf(CaptionBlack), -1);
     if (layerVisible[TileLayers]) drawCollisionMap(mapView, *collisionMap);
     if (mouse_x >= PanelWidth) drawCursor();
     return true;

@@ -48,6 +48,14 @@ MapSaveReport keepEditorMapsAside(const std::string& directory, const TileMap& t
 // cannot be finished: the map is then not to be opened.
 bool finishEditorMapSave(const std::string& directory, std::string& problem);
 
+// How a save of the editor's map went, as the user is told it. failure: each file not saved with the reason and
+// where the map is kept (saveFailureMessage), empty when both were saved; notice: which saved files replaced a
+// damaged original, and where it is kept.
+struct SaveOutcome {
+    std::string failure;
+    std::string notice;
+};
+
 // What the user is told: each file saved or not, with the system's reason, whether the old one was kept, and
 // where the unsaved map is. Empty when both files were saved.
 std::string saveFailureMessage(const MapSaveReport& report);

@@ -18,9 +18,6 @@
 const char* const MapDirectory = EditorMapDirectory;
 const std::string TileSheetPath = std::string(TileSheetDirectory) + TileSheetFileName;
 
-std::string EditorScreen::saveFailure;
-std::string EditorScreen::saveNotice;
-
 namespace {
 
 static_assert(TileLayers == TileLayerCount && LayerCount == TileLayerCount + ShapeKindCount,
@@ -28,15 +25,6 @@ static_assert(TileLayers == TileLayerCount && LayerCount == TileLayerCount + Sha
 
 const char* const VisibilityLabels[VisibilityFlags] = {"eB1", "eB2", "eF1", "eF2", "eCL"};
 const char* const SnapLabels[SnapModes] = {"None", "Grid", "Centre"};
-
-// Button rows of the panel: left edge, horizontal step, top, width and height, in window pixels.
-struct ButtonRow {
-    int x, step, y, w, h;
-};
-constexpr ButtonRow LayerRow = {3, 25, 260, 24, 24};
-constexpr ButtonRow VisibilityRow = {3, 35, 285, 34, 24};
-constexpr ButtonRow SnapXRow = {13, 81, 315, 80, 24};
-constexpr ButtonRow SnapYRow = {13, 81, 340, 80, 24};
 
 // The layer buttons' labels: the tile layers' names, then the collision kinds' names in kind order.
 const char* layerLabel(int layer)
@@ -73,7 +61,8 @@ EditorScreen::EditorScreen(const std::string& mapDirectory, const std::string& t
 
 EditorScreen::~EditorScreen()
 {
-    saveMaps();
+    SaveOutcome outcome = saveMaps();
+    if (closingSave) *closingSave = outcome;
     release();
 }
 
@@ -140,27 +129,24 @@ void EditorScreen::createButtons()
     snapYButtons[SnapNone]->setPressed(true);
 }
 
-void EditorScreen::saveMaps()
+SaveOutcome EditorScreen::saveMaps()
 {
     // A refused map was never opened, so there is nothing of the user's to write back.
-    if (!tileMap || !collisionMap) return;
+    if (!tileMap || !collisionMap) return {};
     MapSaveReport report = saveEditorMaps(mapDirectory, *tileMap, *collisionMap, &opened);
-    saveFailure = saveFailureMessage(report);
-    saveNotice = report.notice;
+    return {saveFailureMessage(report), report.notice};
 }
 
-void EditorScreen::keepMapsAside()
+SaveOutcome EditorScreen::keepMapsAside()
 {
-    if (!tileMap || !collisionMap) return;
+    if (!tileMap || !collisionMap) return {};
     MapSaveReport report = keepEditorMapsAside(mapDirectory, *tileMap, *collisionMap);
     std::string message = "Didn't save " + report.files[0].path + " or " + report.files[1].path +
                           ", since the map may be half-way through a change.";
-    if (!report.recoveryFolder.empty()) {
-        saveFailure = message + " The unsaved map is in " + report.recoveryFolder;
-    } else {
-        saveFailure = message + " The unsaved map could not be kept anywhere either (" +
-                      std::strerror(report.recoveryError) + ").";
-    }
+    if (!report.recoveryFolder.empty()) return {message + " The unsaved map is in " + report.recoveryFolder, ""};
+    return {message + " The unsaved map could not be kept anywhere either (" + std::strerror(report.recoveryError) +
+                ").",
+            ""};
 }
 
 // Nothing uses the editor's objects after the saves; releasing them keeps leak checks meaningful.

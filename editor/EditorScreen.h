@@ -3,6 +3,8 @@
 #include <string>
 
 #include "app/Screen.h"
+#include "editor/EditorLayout.h"
+#include "editor/EditorSave.h"
 #include "editor/OpenedMap.h"
 #include "io/FolderLock.h"
 #include "tiles/TileCode.h"
@@ -16,10 +18,7 @@ class Button;
 // How one axis of a map-view point snaps to the 16-pixel grid; the order of the buttons "None", "Grid", "Centre".
 enum SnapMode : int { SnapNone = 0, SnapGrid = 1, SnapCentre = 2 };
 
-// Window layout: the left panel is PanelWidth pixels wide; its top PaletteSize pixels are the palette;
-// the map view starts at x = PanelWidth, and map-view pixels are map pixels (no scrolling).
-constexpr int PanelWidth = 256;
-constexpr int PaletteSize = 256;
+// Map-view pixels are map pixels (no scrolling); the window's layout is in EditorLayout.h.
 constexpr int LayerCount = 10;       // 4 tile layers, then 6 collision layers (kind = layer - 4)
 constexpr int TileLayers = 4;
 constexpr int VisibilityFlags = 5;   // the four tile layers and the collision map
@@ -50,12 +49,12 @@ public:
     // Moves a map-view point onto the grid by the two snap modes.
     virtual void snapPoint(int& x, int& y);
 
-    // Saves both maps as the destructor does (saveFailure says how it went), for an ending that cannot wait for
-    // the close; the destructor saves again.
-    void saveMaps();
+    // Saves both maps as the destructor does, and says how it went; for an ending that cannot wait for the close.
+    // The destructor saves again. A refused map is not saved: nothing to say.
+    SaveOutcome saveMaps();
     // Writes both maps to a new recovery folder and nothing over the map's own files, for an ending that cannot
-    // tell whether the map is whole; saveFailure then says where they are. Nothing happens to a refused map.
-    void keepMapsAside();
+    // tell whether the map is whole; the failure says where they are. Nothing happens to a refused map.
+    SaveOutcome keepMapsAside();
 
     // What the buttons and the keys change, with the buttons kept in step.
     void selectLayer(int layer);
@@ -92,14 +91,11 @@ public:
 
     // Why the map could not be opened ("Data/Maps/Map1/Map.cfg: Width 100 is not a power of two"), empty when it was.
     std::string loadFailure;
-    // After an editor was destroyed (or saveMaps or keepMapsAside): what became of each map file and where the
-    // unsaved map was kept, as one message (saveFailureMessage); empty when both were saved.
-    static std::string saveFailure;
     // What the user is told at start although the map opened: files read with something left out or changed,
     // and where their originals are kept. Empty when every file read back whole.
     std::string openNotice;
-    // After an editor was destroyed: which saved files replaced a damaged original, and where it is kept.
-    static std::string saveNotice;
+    // Where the destructor's save puts how it went, when its owner wants to say it; null: nobody asks.
+    SaveOutcome* closingSave = nullptr;
 
 private:
     void loadTileSheet();

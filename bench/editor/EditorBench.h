@@ -15,11 +15,6 @@
 #include "tiles/MapConfig.h"
 #include "tiles/TileMap.h"
 
-// The editor's window, and its map view right of the panel, in pixels.
-constexpr int WindowWidth = 800;
-constexpr int WindowHeight = 600;
-constexpr int MapViewWidth = WindowWidth - PanelWidth;
-
 // Opens the editor's window at 32 bits; false, with a row saying why under figure, when there is none.
 inline bool openBenchWindow(const char* figure)
 {

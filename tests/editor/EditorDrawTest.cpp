@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         EditorFixture::SetUp();
-        buffer = create_bitmap(800, 600);
+        buffer = create_bitmap(WindowWidth, WindowHeight);
         clear_to_color(buffer, makecol(1, 2, 3));
         editor = standardEditor();
     }

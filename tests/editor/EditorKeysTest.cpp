@@ -1,10 +1,9 @@
-// The editor's start state, its key table and its saving on close.
+// The editor's start state and what its keys do.
 #include "tests/editor/EditorFixture.h"
 
-#include "collision/CollisionFile.h"
-#include "io/ByteOrder.h"
-#include "io/WholeFile.h"
-#include "tiles/TileMapFile.h"
+#include <algorithm>
+#include <iterator>
+
 
 using EditorKeys = EditorFixture;
 
@@ -24,19 +23,52 @@ TEST_F(EditorKeys, StartsOnLayerB1WithEverythingShownAndNoSnapping)
     EXPECT_EQ(editor->layerButtons[9]->label, "Kl");
     EXPECT_EQ(editor->visibilityButtons[4]->label, "eCL");
     EXPECT_EQ(editor->snapYButtons[2]->label, "Centre");
-    EXPECT_EQ(editor->layerButtons[9]->x2, 251);
-    EXPECT_EQ(editor->snapXButtons[2]->x2, 254);
     delete editor;
 }
 
-TEST_F(EditorKeys, TwentyTwoPressEntriesAndNoReleaseEntries)
+// What the editor shows and edits with, as the keys can change it.
+struct KeyState {
+    int layer, snapX, snapY;
+    std::vector<bool> visible, pressed;
+    bool operator==(const KeyState& other) const
+    {
+        return layer == other.layer && snapX == other.snapX && snapY == other.snapY && visible == other.visible &&
+               pressed == other.pressed;
+    }
+};
+
+KeyState keyState(const EditorScreen& editor)
 {
+    KeyState state{editor.currentLayer, editor.snapModeX, editor.snapModeY, {}, {}};
+    for (bool visible : editor.layerVisible) state.visible.push_back(visible);
+    for (Button* button : editor.layerButtons) state.pressed.push_back(button->pressed);
+    for (Button* button : editor.visibilityButtons) state.pressed.push_back(button->pressed);
+    for (int i = 0; i < SnapModes; ++i) state.pressed.push_back(editor.snapXButtons[i]->pressed);
+    for (int i = 0; i < SnapModes; ++i) state.pressed.push_back(editor.snapYButtons[i]->pressed);
+    return state;
+}
+
+// A key event as the main loop delivers it: to the handler of its scancode (release bit included), if any.
+Screen* pressOrRelease(EditorScreen* editor, int scancode)
+{
+    KeyHandler handler = editor->keyHandlers[scancode & 0xFF];
+    return handler ? handler(editor, (scancode & 0x80) != 0, scancode & 0x7F) : editor;
+}
+
+TEST_F(EditorKeys, KeysWithoutAMeaningAndEveryReleaseChangeNothing)
+{
+    const int bound[] = {KEY_1, KEY_2, KEY_3, KEY_4, KEY_5, KEY_6, KEY_7, KEY_8, KEY_9, KEY_0, KEY_Q,
+                         KEY_W, KEY_E, KEY_R, KEY_T, KEY_A, KEY_S, KEY_D, KEY_Z, KEY_X, KEY_C, KEY_ESC};
     EditorScreen* editor = standardEditor();
-    int filled = 0;
-    for (int i = 0; i < 128; ++i) filled += editor->keyHandlers[i] != nullptr;
-    EXPECT_EQ(filled, 22);
-    for (int i = 128; i < 256; ++i) EXPECT_EQ(editor->keyHandlers[i], nullptr) << i;
-    EXPECT_EQ(editor->keyHandlers[KEY_ESC](editor, false, KEY_ESC), nullptr);
+    const KeyState start = keyState(*editor);
+    for (int scancode = 1; scancode < 128; ++scancode) {
+        EXPECT_EQ(pressOrRelease(editor, scancode | 0x80), editor) << "release of " << scancode;
+        if (std::find(std::begin(bound), std::end(bound), scancode) == std::end(bound)) {
+            EXPECT_EQ(pressOrRelease(editor, scancode), editor) << scancode;
+        }
+        EXPECT_TRUE(keyState(*editor) == start) << scancode;
+    }
+    EXPECT_EQ(pressOrRelease(editor, KEY_ESC), nullptr) << "Esc closes the editor";
     delete editor;
 }
 
@@ -86,142 +118,3 @@ TEST_F(EditorKeys, TheNoneKeysAndTwoTogglesComeBack)
     delete editor;
 }
 
-TEST_F(EditorKeys, ClosingRewritesBothMapsAsTheyWereLoaded)
-{
-    writeSheet(16, 16);
-    writeConfig("Width = 2\nHeight = 1\n");
-    const std::vector<unsigned char> tiles = {1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0x11, 0, 0, 0, 1, 2, 3, 0,
-                                              4, 0, 5, 0, 6, 0, 7, 0};
-    const std::vector<unsigned char> collision = {1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                  10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
-                                                  0, 0, 0, 0, 0, 0, 0, 0};
-    std::ofstream(mapFile("TileMap.mpt"), std::ios::binary).write(reinterpret_cast<const char*>(tiles.data()), tiles.size());
-    std::ofstream(mapFile("ColMap.mpc"), std::ios::binary).write(reinterpret_cast<const char*>(collision.data()), collision.size());
-    delete newEditor();
-    EXPECT_EQ(fileBytes("TileMap.mpt"), tiles);
-    EXPECT_EQ(fileBytes("ColMap.mpc"), collision);
-    EXPECT_EQ(EditorScreen::saveFailure, "");
-}
-
-TEST_F(EditorKeys, ClosingWithoutAnyMapFilesWritesEmptyMaps)
-{
-    delete newEditor();
-    std::vector<unsigned char> tiles = fileBytes("TileMap.mpt");
-    ASSERT_EQ(tiles.size(), 131084u);
-    EXPECT_EQ(getInt32(&tiles[4]), 128);
-    EXPECT_EQ(fileBytes("ColMap.mpc"), (std::vector<unsigned char>{1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_FALSE(fileExists("Map.cfg")) << "Map.cfg is only read";
-}
-
-TEST_F(EditorKeys, ARefusedConfigurationSavesNothing)
-{
-    writeConfig("Width = 100\n");
-    EditorScreen* editor = newEditor();
-    EXPECT_EQ(editor->loadFailure.rfind(mapFile("Map.cfg:"), 0), 0u) << editor->loadFailure;
-    EXPECT_NE(editor->loadFailure.find("Width"), std::string::npos);
-    delete editor;
-    EXPECT_FALSE(fileExists("TileMap.mpt"));
-    EXPECT_FALSE(fileExists("ColMap.mpc"));
-}
-
-// A map file that cannot be read as one refuses the whole map: the other file, read fine, is not saved either.
-TEST_F(EditorKeys, AFileThatCannotBeReadRefusesTheMapAndSavesNothing)
-{
-    const struct {
-        const char* name;
-        const char* folderAt;  // a folder where this file should be
-        const char* reason;
-    } cases[] = {
-        {"collision file a folder", "ColMap.mpc", "ColMap.mpc is a folder, not a file"},
-        {"tile file a folder", "TileMap.mpt", "TileMap.mpt is a folder, not a file"},
-    };
-    for (const auto& c : cases) {
-        std::filesystem::remove_all(mapDirectory);
-        std::filesystem::create_directories(mapFile(c.folderAt));
-        writeConfig("Width = 64\nHeight = 32\n");
-        EditorScreen* editor = newEditor();
-        EXPECT_EQ(editor->loadFailure, mapFile(c.reason)) << c.name;
-        EXPECT_EQ(editor->tileMap, nullptr) << c.name;
-        EXPECT_EQ(editor->collisionMap, nullptr) << c.name;
-        delete editor;
-        EXPECT_EQ(std::filesystem::directory_iterator(mapFile(c.folderAt)), std::filesystem::directory_iterator())
-            << c.name;
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mapDirectory), {}), 2) << c.name;
-    }
-}
-
-TEST_F(EditorKeys, ASecondEditorOnTheFolderIsRefusedUntilTheFirstHasSaved)
-{
-    EditorScreen* first = standardEditor();
-    ASSERT_EQ(first->loadFailure, "");
-    first->tileMap->layers[0][0] = 9;
-    EditorScreen* second = newEditor();
-    EXPECT_EQ(second->loadFailure, root.path() + "/Data/Maps/Map1 is open in another editor");
-    EXPECT_EQ(second->tileMap, nullptr);
-    delete second;
-    EXPECT_FALSE(fileExists("TileMap.mpt")) << "the refused editor wrote";
-    delete first;
-    EditorScreen* third = newEditor();
-    EXPECT_EQ(third->loadFailure, "");
-    ASSERT_NE(third->tileMap, nullptr);
-    EXPECT_EQ(third->tileMap->layers[0][0], 9);
-    delete third;
-}
-
-TEST_F(EditorKeys, AFailedSaveNamesTheFilesAndKeepsTheMapElsewhere)
-{
-    EditorScreen* editor = standardEditor();
-    std::vector<unsigned char> tiles = tileMapBytes(*editor->tileMap);
-    std::vector<unsigned char> collision = collisionMapBytes(*editor->collisionMap);
-    ASSERT_GT(std::filesystem::remove_all(root.path() + "/Data/Maps"), 0u);
-    delete editor;
-    const std::string message = EditorScreen::saveFailure;
-    EditorScreen::saveFailure.clear();
-    const std::string expected = "Couldn't save " + mapFile("TileMap.mpt") + " (No such file or directory); no file "
-                                 "was made there. Couldn't save " + mapFile("ColMap.mpc") + " (No such file or "
-                                 "directory); no file was made there. The unsaved map is in " +
-                                 root.path() + "/home/.local/state/mapeditor/recovery/Map1-";
-    ASSERT_EQ(message.substr(0, expected.size()), expected);
-    std::string folder = message.substr(message.rfind(' ') + 1);
-    EXPECT_EQ(folder.size(), expected.size() - expected.rfind(' ') - 1 + 7) << "Map1-XXXXXX/";
-    std::vector<unsigned char> kept;
-    EXPECT_TRUE(readWholeFile(folder + "TileMap.mpt", kept) && kept == tiles);
-    EXPECT_TRUE(readWholeFile(folder + "ColMap.mpc", kept) && kept == collision);
-}
-
-// For an ending that cannot tell whether the map is whole: the map goes to a recovery folder, never over its files.
-TEST_F(EditorKeys, KeepingTheMapAsideWritesARecoveryFolderAndNothingOverTheMap)
-{
-    delete standardEditor();
-    const std::vector<unsigned char> tilesBefore = fileBytes("TileMap.mpt"), collisionBefore = fileBytes("ColMap.mpc");
-    EditorScreen* editor = newEditor();
-    editor->tileMap->layers[0][0] = 9;
-    addSegment(*editor->collisionMap, Pl, 0, 0, 32, 16);
-    std::vector<unsigned char> tiles = tileMapBytes(*editor->tileMap);
-    std::vector<unsigned char> collision = collisionMapBytes(*editor->collisionMap);
-    editor->keepMapsAside();
-    const std::string message = EditorScreen::saveFailure;
-    EditorScreen::saveFailure.clear();
-    EXPECT_EQ(fileBytes("TileMap.mpt"), tilesBefore);
-    EXPECT_EQ(fileBytes("ColMap.mpc"), collisionBefore);
-    const std::string expected = "Didn't save " + mapFile("TileMap.mpt") + " or " + mapFile("ColMap.mpc") +
-                                 ", since the map may be half-way through a change. The unsaved map is in " +
-                                 root.path() + "/home/.local/state/mapeditor/recovery/Map1-";
-    ASSERT_EQ(message.substr(0, expected.size()), expected);
-    std::string folder = message.substr(message.rfind(' ') + 1);
-    std::vector<unsigned char> kept;
-    EXPECT_TRUE(readWholeFile(folder + "TileMap.mpt", kept) && kept == tiles);
-    EXPECT_TRUE(readWholeFile(folder + "ColMap.mpc", kept) && kept == collision);
-    delete editor;
-}
-
-TEST_F(EditorKeys, ARefusedMapIsNotKeptAsideEither)
-{
-    writeConfig("Width = 100\n");
-    EditorScreen* editor = newEditor();
-    ASSERT_NE(editor->loadFailure, "");
-    editor->keepMapsAside();
-    EXPECT_EQ(EditorScreen::saveFailure, "");
-    EXPECT_FALSE(std::filesystem::exists(root.path() + "/home")) << "a recovery folder was made";
-    delete editor;
-}

@@ -321,10 +321,23 @@ TEST_F(EditorMouse, ButtonsSetTheirFieldLikeTheirKeys)
     delete editor;
 }
 
+TEST_F(EditorMouse, TheLastButtonOfARowReachesItsBottomRightCorner)
+{
+    EditorScreen* editor = standardEditor();
+    click(editor, 251, 283);
+    EXPECT_EQ(editor->currentLayer, 9);
+    click(editor, 254, 338);
+    EXPECT_EQ(editor->snapModeX, SnapCentre);
+    click(editor, 254, 363);
+    EXPECT_EQ(editor->snapModeY, SnapCentre);
+    delete editor;
+}
+
 TEST_F(EditorMouse, APressBetweenButtonsChangesNothing)
 {
     EditorScreen* editor = standardEditor();
-    const int gaps[][2] = {{27, 270}, {1, 300}, {120, 312}, {5, 330}, {255, 320}, {100, 500}, {2, 259}};
+    const int gaps[][2] = {{27, 270}, {1, 300}, {120, 312}, {5, 330}, {255, 320}, {100, 500}, {2, 259},
+                           {252, 270}, {255, 330}, {254, 364}};
     for (const auto& g : gaps) click(editor, g[0], g[1]);
     EXPECT_EQ(editor->currentLayer, 0);
     EXPECT_EQ(editor->snapModeX, SnapNone);
