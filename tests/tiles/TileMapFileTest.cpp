@@ -1,5 +1,6 @@
 // Loading a map directory and saving "TileMap.mpt": defaults, refused configurations, odd files, exact bytes.
 #include <allegro.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <filesystem>
@@ -196,6 +197,26 @@ TEST(TileMapBytes, AreLittleEndianLayerAfterLayerRowByRow)
     };
     EXPECT_EQ(tileMapBytes(*map), expected);
     destroyTileMap(map);
+}
+
+// The header and size that readers and writers outside this file take from here are those of the file itself.
+TEST(TileMapBytes, HeaderAndSizeAreThoseOfTheFile)
+{
+    const MapConfig sizes[] = {{"Map", 1, 1}, {"Map", 2, 1}, {"Map", 64, 32}};
+    for (const MapConfig& size : sizes) {
+        TileMap* map = createTileMap(size);
+        ASSERT_NE(map, nullptr);
+        Bytes file = tileMapBytes(*map);
+        unsigned char header[TileMapHeaderSize];
+        storeTileMapHeader(header, size.width, size.height);
+        EXPECT_TRUE(std::equal(header, header + TileMapHeaderSize, file.begin())) << size.width << "x" << size.height;
+        TileMapHeader fields = decodeTileMapHeader(file.data());
+        EXPECT_EQ(fields.format, TileMapFormatNumber);
+        EXPECT_EQ(fields.width, size.width);
+        EXPECT_EQ(fields.height, size.height);
+        EXPECT_EQ(tileMapFileBytes(size.width, size.height), file.size());
+        destroyTileMap(map);
+    }
 }
 
 // The file's bytes for a 4x2 map of 8 cells a layer whose cell i of layer L is 100 * (L + 1) + i.

@@ -5,7 +5,6 @@
 #include <unordered_map>
 
 #include "collision/CollisionFile.h"
-#include "io/ByteOrder.h"
 #include "tiles/TileMap.h"
 #include "tiles/TileSet.h"
 
@@ -50,12 +49,13 @@ void checkLayout(ProblemClass& problems, const unsigned char* bytes, std::size_t
                                        "an empty map");
         return;
     }
-    std::int32_t format = getInt32(bytes);
+    CollisionHeader header = decodeCollisionHeader(bytes);
+    std::int32_t format = header.format;
     if (format != CollisionFormatNumber)
         addProblem(problems, "header", "format number " + std::to_string(format) + ", where the only format is " +
                                            std::to_string(CollisionFormatNumber));
-    std::int32_t pointCount = getInt32(bytes + 4);
-    std::int32_t shapeCount = getInt32(bytes + 8);
+    std::int32_t pointCount = header.pointCount;
+    std::int32_t shapeCount = header.shapeCount;
     std::size_t afterHeader = size - CollisionHeaderBytes;
     checkSection(problems, "point", pointCount, afterHeader, CollisionPointBytes, ", and no shape");
     std::size_t pointBytes = pointCount > 0 ? static_cast<std::size_t>(pointCount) * CollisionPointBytes : 0;

@@ -8,7 +8,6 @@
 #include <cctype>
 
 #include "collision/CollisionFile.h"
-#include "io/ByteOrder.h"
 #include "io/FileReader.h"
 #include "io/ReadableFile.h"
 #include "tiles/TileMapFile.h"
@@ -64,11 +63,17 @@ MapFileKind mapFileKindByHeader(const std::string& path)
     long long size = fileSize(path);
     unsigned char header[TileMapHeaderSize];
     if (size < static_cast<long long>(TileMapHeaderSize) || !readHeader(path, header)) return MapFileKind::Unknown;
-    long long first = getInt32(header + 4), second = getInt32(header + 8);
-    long long cellBytes = size - static_cast<long long>(TileMapHeaderSize);
-    // two 31-bit factors: their product fits, eight times it may not
-    if (first > 0 && second > 0 && cellBytes % 8 == 0 && first * second == cellBytes / 8) return MapFileKind::Tiles;
-    if (first >= 0 && second >= 0 && 12 + 8 * first + 20 * second == size) return MapFileKind::Collision;
+    // a tile header's width and height stand where a collision header's counts do
+    TileMapHeader tiles = decodeTileMapHeader(header);
+    CollisionHeader counts = decodeCollisionHeader(header);
+    std::uint64_t bytes = static_cast<std::uint64_t>(size);
+    // two 31-bit factors: their product fits in 64 bits, eight times it may not unless it is within the size
+    if (tiles.width > 0 && tiles.height > 0 && std::uint64_t(tiles.width) * std::uint64_t(tiles.height) <= bytes &&
+        tileMapFileBytes(tiles.width, tiles.height) == bytes)
+        return MapFileKind::Tiles;
+    if (counts.pointCount >= 0 && counts.shapeCount >= 0 &&
+        collisionFileBytes(counts.pointCount, counts.shapeCount) == bytes)
+        return MapFileKind::Collision;
     return MapFileKind::Unknown;
 }
 
@@ -106,8 +111,9 @@ bool readTileFileSize(const std::string& path, MapConfig& config, std::string& r
         return false;
     }
     config.name.clear();
-    config.width = getInt32(header + 4);
-    config.height = getInt32(header + 8);
+    TileMapHeader fields = decodeTileMapHeader(header);
+    config.width = fields.width;
+    config.height = fields.height;
     MapConfigProblem problem;
     if (checkMapConfig(config, problem)) return true;
     // the same values as Map.cfg's keys, here from the header
@@ -196,7 +202,8 @@ void countRecords(CollisionRecordReader& reader, const unsigned char* header)
     reader.points = reader.shapes = 0;
     // too short for the header: no record
     if (reader.size < CollisionHeaderBytes) return;
-    std::int32_t pointCount = getInt32(header + 4), shapeCount = getInt32(header + 8);
+    CollisionHeader counts = decodeCollisionHeader(header);
+    std::int32_t pointCount = counts.pointCount, shapeCount = counts.shapeCount;
     std::size_t remaining = reader.size - CollisionHeaderBytes;
     if (pointCount > 0) reader.points = std::min<std::size_t>(pointCount, remaining / CollisionPointBytes);
     // a point section cut short ends the reading: no shape follows it
@@ -262,20 +269,14 @@ CollisionPoint nextCollisionPoint(CollisionRecordReader& reader)
 {
     unsigned char record[CollisionPointBytes];
     readRecord(reader, record, sizeof record);
-    return CollisionPoint{getInt32(record), getInt32(record + 4)};
+    return decodeCollisionPoint(record);
 }
 
 CollisionShape nextCollisionShape(CollisionRecordReader& reader)
 {
     unsigned char record[CollisionShapeBytes];
     readRecord(reader, record, sizeof record);
-    CollisionShape shape{};
-    shape.kind = getInt32(record);
-    shape.pointA = getInt32(record + 4);
-    shape.pointB = getInt32(record + 8);
-    shape.reserved1 = getInt32(record + 12);
-    shape.reserved2 = getInt32(record + 16);
-    return shape;
+    return decodeCollisionShape(record);
 }
 
 void closeCollisionRecords(CollisionRecordReader& reader)
