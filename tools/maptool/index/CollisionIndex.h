@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "collision/CollisionMap.h"
-#include "tools/maptool/index/FirstIndexTable.h"
+#include "collision/FirstIndexTable.h"
 
 // What findOrAddPoint and findShape would find in one map, kept up to date by the indexed adds below, which
 // must then be the only changes to the map (removing shapes first is fine: build the index after). points maps

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "collision/CollisionMap.h"
-#include "tools/maptool/index/FirstIndexTable.h"
+#include "collision/FirstIndexTable.h"
 
 // The key of findShape's duplicate rule: the kind with its points, the pair ordered for Pl, Dr and Kl, and pointB
 // left out (0) for markers.

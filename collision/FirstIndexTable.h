@@ -1,4 +1,4 @@
-// The one open-addressing table of maptool: 64-bit keys to the first int32 value put under each.
+// The one open-addressing table: 64-bit keys to the first int32 value put under each, for indexes of big maps.
 #pragma once
 #include <cstddef>
 #include <cstdint>
