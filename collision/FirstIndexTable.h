@@ -4,6 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+// Two int32 values as one key, high in the upper half: a place (x, y), or a shape key's two points.
+inline std::uint64_t firstIndexPairKey(std::int32_t high, std::int32_t low)
+{
+    return std::uint64_t{static_cast<std::uint32_t>(high)} << 32 | static_cast<std::uint32_t>(low);
+}
+
 // One slot of a FirstIndexTable: key and value side by side, so that a probe touches one cache line.
 struct FirstIndexSlot {
     std::uint64_t key;

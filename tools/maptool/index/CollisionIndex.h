@@ -18,9 +18,9 @@
 // last (consecutive edges of a polyline share one), lastAdded true when it was new.
 struct CollisionIndex {
     FirstIndexTable points;
-    FirstIndexTable shapesOfKind[Kl + 1];
+    FirstIndexTable shapesOfKind[ShapeKindCount];
     std::size_t shapesIndexed = 0;
-    std::size_t shapeRoom[Kl + 1] = {};
+    std::size_t shapeRoom[ShapeKindCount] = {};
     std::vector<std::int32_t> pendingMarkers;
     std::size_t nextPending = 0;
     bool haveLast = false;

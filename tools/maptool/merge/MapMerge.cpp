@@ -352,7 +352,7 @@ void appendShape(CollisionMerge& merge, std::size_t theirsIndex, CollisionShape 
     deriveSegmentGeometry(merge.result, shape);
     int index = static_cast<int>(merge.result.shapes.size());
     merge.result.shapes.push_back(shape);
-    indexShape(merge.shapes, merge.result, index);
+    indexAppendedShape(merge.shapes, merge.result, index);
     ++merge.report.shapesAppended;
     if (static_cast<std::size_t>(index) == theirsIndex) return;
     ++merge.report.renumberedCount;
