@@ -14,7 +14,7 @@
 #include "tools/maptool/cli/CommandSupport.h"
 #include "tools/maptool/cli/SubcommandTable.h"
 #include "tools/maptool/files/MapFileReaders.h"
-#include "tools/maptool/merge/MapMerge.h"
+#include "merge/MapMerge.h"
 #include "tools/maptool/check/TileCheck.h"
 
 namespace {

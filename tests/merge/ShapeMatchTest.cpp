@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "collision/CollisionFile.h"
-#include "tools/maptool/merge/MapMerge.h"
+#include "merge/MapMerge.h"
 
 namespace {
 

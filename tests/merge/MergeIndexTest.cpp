@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "collision/CollisionMap.h"
-#include "tools/maptool/merge/MergeIndex.h"
+#include "merge/MergeIndex.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The merge rules: cells three-way in place in ours, collision shapes three-way by what they are, theirs' additions replayed.
-#include "tools/maptool/merge/MapMerge.h"
+#include "merge/MapMerge.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <map>
 
 #include "collision/CollisionFile.h"
-#include "tools/maptool/merge/MergeIndex.h"
+#include "merge/MergeIndex.h"
 
 namespace {
 

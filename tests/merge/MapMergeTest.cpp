@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "collision/CollisionFile.h"
-#include "tools/maptool/merge/MapMerge.h"
+#include "merge/MapMerge.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Tables of only the places and shapes a merge asks about, filled by one sequential pass over the map.
-#include "tools/maptool/merge/MergeIndex.h"
+#include "merge/MergeIndex.h"
 
 namespace {
 
