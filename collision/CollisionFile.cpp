@@ -91,18 +91,6 @@ std::size_t recordsToReserve(std::int32_t count, std::size_t bound, std::size_t 
     return std::min(static_cast<std::size_t>(count), bound / recordBytes);
 }
 
-CollisionPoint decodePoint(const unsigned char* p)
-{
-    return CollisionPoint{getInt32(p), getInt32(p + 4)};
-}
-
-// A shape as the file holds it: its geometry is derived once its run is in the list.
-CollisionShape decodeShape(const unsigned char* p)
-{
-    return CollisionShape{getInt32(p), getInt32(p + 4), getInt32(p + 8), getInt32(p + 12), getInt32(p + 16),
-                          Vec2{0.0f, 0.0f}, 0.0f};
-}
-
 // Whole records of Bytes each, seen as the values Decode makes of them, so that a run of them fills a list by one
 // insert: one check of its room, and each element written once, without the zero fill a resize would do first.
 template <typename Record, std::size_t Bytes, Record (*Decode)(const unsigned char*)>
@@ -128,8 +116,8 @@ struct DecodedRecords {
     bool operator!=(const DecodedRecords& other) const { return at != other.at; }
 };
 
-using PointRecords = DecodedRecords<CollisionPoint, CollisionPointBytes, decodePoint>;
-using ShapeRecords = DecodedRecords<CollisionShape, CollisionShapeBytes, decodeShape>;
+using PointRecords = DecodedRecords<CollisionPoint, CollisionPointBytes, decodeCollisionPoint>;
+using ShapeRecords = DecodedRecords<CollisionShape, CollisionShapeBytes, decodeCollisionShape>;
 
 // Reads up to count points; false when the source holds fewer.
 template <typename Source>
@@ -175,9 +163,10 @@ CollisionFileProblem readFromSource(Source& source, CollisionMap& map)
     const unsigned char* header = source.takeRecords(CollisionHeaderBytes, 1, got);
     // too short for the header: the counts that are missing stand at 0, so nothing can follow them
     if (!header) return CollisionFileProblem::ShortHeader;
-    // the format number at header + 0 is deliberately not checked
-    std::int32_t pointCount = getInt32(header + 4);
-    std::int32_t shapeCount = getInt32(header + 8);
+    // the format number is deliberately not checked
+    CollisionHeader counts = decodeCollisionHeader(header);
+    std::int32_t pointCount = counts.pointCount;
+    std::int32_t shapeCount = counts.shapeCount;
     if (!readPoints(source, pointCount, map)) return CollisionFileProblem::TruncatedPoints;
     bool shapesWhole = readShapes(source, shapeCount, map);
     if (pointCount < 0 || shapeCount < 0) return CollisionFileProblem::NegativeCount;
@@ -262,8 +251,7 @@ CollisionMap* parseCollisionMap(const unsigned char* bytes, std::size_t size)
 std::vector<unsigned char> collisionMapBytes(const CollisionMap& map)
 {
     std::vector<unsigned char> bytes;
-    bytes.reserve(CollisionHeaderBytes + CollisionPointBytes * map.points.size() +
-                  CollisionShapeBytes * map.shapes.size());
+    bytes.reserve(collisionFileBytes(map.points.size(), map.shapes.size()));
     std::unique_ptr<BlockWriter> blocks(new BlockWriter(nullptr, &bytes));
     encodeCollisionMap(map, *blocks);
     return bytes;
@@ -311,15 +299,13 @@ std::string collisionFileDamage(const unsigned char* leading, std::size_t leadin
     if (leadingCount < CollisionHeaderBytes || size < CollisionHeaderBytes)
         return "is " + std::to_string(size) + " bytes long, shorter than its " +
                std::to_string(CollisionHeaderBytes) + "-byte header";
-    std::int32_t format = getInt32(leading);
-    std::int32_t points = getInt32(leading + 4);
-    std::int32_t shapes = getInt32(leading + 8);
+    CollisionHeader header = decodeCollisionHeader(leading);
+    std::int32_t format = header.format, points = header.pointCount, shapes = header.shapeCount;
     if (format != CollisionFormatNumber)
         return "has format number " + std::to_string(format) + ", not " + std::to_string(CollisionFormatNumber);
     if (points < 0) return "has a negative point count (" + std::to_string(points) + ")";
     if (shapes < 0) return "has a negative shape count (" + std::to_string(shapes) + ")";
-    std::uint64_t expected = CollisionHeaderBytes + std::uint64_t(points) * CollisionPointBytes +
-                             std::uint64_t(shapes) * CollisionShapeBytes;
+    std::uint64_t expected = collisionFileBytes(std::uint64_t(points), std::uint64_t(shapes));
     if (size < expected)
         return "is shorter than the " + std::to_string(points) + " points and " + std::to_string(shapes) +
                " shapes its header counts: the records it lacks were left out";

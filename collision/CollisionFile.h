@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "collision/CollisionMap.h"
+#include "io/ByteOrder.h"
 #include "io/FileWriter.h"
 
 // The file of a map directory that holds its collision map. The end-to-end tests keep their own copy of the
@@ -20,6 +21,38 @@ constexpr std::size_t CollisionHeaderBytes = 12;
 constexpr std::size_t CollisionPointBytes = 8;
 constexpr std::size_t CollisionShapeBytes = 20;
 constexpr int CollisionFormatNumber = 1;
+
+// The three fields of a header as the file holds them; the counts may be negative or larger than the file.
+struct CollisionHeader {
+    std::int32_t format;
+    std::int32_t pointCount;
+    std::int32_t shapeCount;
+};
+
+// The header in the 12 bytes at p.
+inline CollisionHeader decodeCollisionHeader(const unsigned char* p)
+{
+    return CollisionHeader{getInt32(p), getInt32(p + 4), getInt32(p + 8)};
+}
+
+// The point record in the 8 bytes at p.
+inline CollisionPoint decodeCollisionPoint(const unsigned char* p)
+{
+    return CollisionPoint{getInt32(p), getInt32(p + 4)};
+}
+
+// The shape record in the 20 bytes at p; direction and length are left zero, to be derived once its points are read.
+inline CollisionShape decodeCollisionShape(const unsigned char* p)
+{
+    return CollisionShape{getInt32(p), getInt32(p + 4), getInt32(p + 8), getInt32(p + 12), getInt32(p + 16),
+                          Vec2{0.0f, 0.0f}, 0.0f};
+}
+
+// The size of a whole file of points and shapes records: 12 + 8 * points + 20 * shapes.
+inline std::uint64_t collisionFileBytes(std::uint64_t points, std::uint64_t shapes)
+{
+    return CollisionHeaderBytes + points * CollisionPointBytes + shapes * CollisionShapeBytes;
+}
 
 // What was wrong with the bytes of a collision file; the first problem met is the one reported.
 enum class CollisionFileProblem {

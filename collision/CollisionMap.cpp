@@ -70,11 +70,10 @@ bool usableSegment(const CollisionMap& map, const CollisionShape& shape)
     return pointIndexInRange(map, shape.pointA) && pointIndexInRange(map, shape.pointB) && shape.length > 0.0f;
 }
 
+// shape is of the kind asked for: the same shape is the same key
 bool sameShape(const CollisionShape& shape, int pointA, int pointB)
 {
-    if (shape.kind == Cl) return shape.pointA == pointA && shape.pointB == pointB;
-    if (isMarkerKind(shape.kind)) return shape.pointA == pointA;
-    return (shape.pointA == pointA && shape.pointB == pointB) || (shape.pointA == pointB && shape.pointB == pointA);
+    return shapeKeyOf(shape.kind, shape.pointA, shape.pointB) == shapeKeyOf(shape.kind, pointA, pointB);
 }
 
 }  // namespace

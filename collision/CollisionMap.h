@@ -61,6 +61,30 @@ int findOrAddPoint(CollisionMap& map, int x, int y);
 // same order, Pl, Dr and Kl either order, LG and RG only the same pointA. Removed and unknown kinds never match.
 int findShape(const CollisionMap& map, int kind, int pointA, int pointB);
 
+// findShape's duplicate rule as a value: two usable shapes of one kind are the same shape exactly when their keys
+// are equal. The kind with its two points, the pair in increasing order for Pl, Dr and Kl (either way round is the
+// same shape) and kept in its order for Cl (its solid side depends on it), pointB left out (0) for markers.
+struct ShapeKey {
+    std::int32_t kind;
+    std::int32_t a;
+    std::int32_t b;
+};
+
+// The key of a shape of kind on points pointA and pointB; kind is a segment or marker kind.
+inline ShapeKey shapeKeyOf(int kind, int pointA, int pointB)
+{
+    if (kind == LG || kind == RG) return {kind, pointA, 0};
+    // two-sided segments are the same shape either way round
+    if (kind != Cl && pointB < pointA) return {kind, pointB, pointA};
+    return {kind, pointA, pointB};
+}
+
+// True when two keys are the same shape.
+inline bool operator==(const ShapeKey& x, const ShapeKey& y)
+{
+    return x.kind == y.kind && x.a == y.a && x.b == y.b;
+}
+
 // Adds a segment of kind (Cl, Pl, Dr or Kl) from (x1, y1) to (x2, y2). The end points are added when new even if
 // no shape follows; no shape is added when both ends are one point or findShape finds a duplicate. Other kinds
 // add nothing at all.

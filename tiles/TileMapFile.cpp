@@ -30,10 +30,8 @@ void readLayer(std::int16_t* cells, std::size_t count, const unsigned char* byte
 // The format number, then the map's width and height.
 std::vector<unsigned char> headerBytes(const TileMap& map)
 {
-    std::vector<unsigned char> bytes;
-    putInt32(bytes, TileMapFormatNumber);
-    putInt32(bytes, map.width);
-    putInt32(bytes, map.height);
+    std::vector<unsigned char> bytes(TileMapHeaderSize);
+    storeTileMapHeader(bytes.data(), map.width, map.height);
     return bytes;
 }
 
@@ -120,7 +118,7 @@ std::vector<unsigned char> tileMapBytes(const TileMap& map)
 {
     std::size_t count = layerCells(map);
     std::vector<unsigned char> bytes = headerBytes(map);
-    bytes.resize(TileMapHeaderSize + TileLayerCount * 2 * count);
+    bytes.resize(static_cast<std::size_t>(tileMapFileBytes(std::uint64_t(map.width), std::uint64_t(map.height))));
     unsigned char* p = bytes.data() + TileMapHeaderSize;
     for (const std::int16_t* cells : map.layers) {
         for (std::size_t i = 0; i < count; ++i) p = storeInt16(p, cells[i]);
@@ -130,8 +128,8 @@ std::vector<unsigned char> tileMapBytes(const TileMap& map)
 
 bool tileHeaderMatches(const unsigned char* header, const MapConfig& config, std::string& problem)
 {
-    std::int32_t width = getInt32(header + 4);
-    std::int32_t height = getInt32(header + 8);
+    TileMapHeader fields = decodeTileMapHeader(header);
+    std::int32_t width = fields.width, height = fields.height;
     if (width == config.width && height == config.height) return true;
     problem = "is a " + std::to_string(width) + " x " + std::to_string(height) + " map, but " + MapConfigFileName +
               " gives " + std::to_string(config.width) + " x " + std::to_string(config.height);
@@ -146,9 +144,10 @@ std::string tileFileDamage(const unsigned char* leading, std::size_t leadingCoun
     if (leadingCount < TileMapHeaderSize || size < TileMapHeaderSize)
         return "is " + std::to_string(size) + " bytes long, shorter than its " + std::to_string(TileMapHeaderSize) +
                "-byte header";
-    std::int32_t format = getInt32(leading);
-    if (format != 1) return "has format number " + std::to_string(format) + ", not 1";
-    std::uint64_t expected = TileMapHeaderSize + std::uint64_t(TileLayerCount) * 2 * layerCells(map);
+    std::int32_t format = decodeTileMapHeader(leading).format;
+    if (format != TileMapFormatNumber)
+        return "has format number " + std::to_string(format) + ", not " + std::to_string(TileMapFormatNumber);
+    std::uint64_t expected = tileMapFileBytes(std::uint64_t(map.width), std::uint64_t(map.height));
     if (size < expected)
         return "is shorter than a " + std::to_string(map.width) + " x " + std::to_string(map.height) +
                " map: the cells it lacks were read as empty";
@@ -198,4 +197,19 @@ bool saveTileMap(const std::string& directory, const TileMap& map, WriteOutcome*
     }
     if (outcome) *outcome = writer.outcome;
     return saved;
+}
+
+TileMapHeader decodeTileMapHeader(const unsigned char* p)
+{
+    return TileMapHeader{getInt32(p), getInt32(p + 4), getInt32(p + 8)};
+}
+
+void storeTileMapHeader(unsigned char* p, int width, int height)
+{
+    storeInt32(storeInt32(storeInt32(p, TileMapFormatNumber), width), height);
+}
+
+std::uint64_t tileMapFileBytes(std::uint64_t width, std::uint64_t height)
+{
+    return TileMapHeaderSize + std::uint64_t(TileLayerCount) * sizeof(std::int16_t) * width * height;
 }

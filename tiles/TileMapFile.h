@@ -20,6 +20,22 @@ constexpr std::size_t TileMapHeaderSize = 12;
 // The format number that starts the header: the one format there is.
 constexpr std::int32_t TileMapFormatNumber = 1;
 
+// The three fields of a header as the file holds them.
+struct TileMapHeader {
+    std::int32_t format;
+    std::int32_t width;
+    std::int32_t height;
+};
+
+// The header in the 12 bytes at p.
+TileMapHeader decodeTileMapHeader(const unsigned char* p);
+
+// Writes the header of a width x height map into the 12 bytes at p: the format number, then the size.
+void storeTileMapHeader(unsigned char* p, int width, int height);
+
+// The size of a whole TileMap.mpt of width x height: 12 + 8 * width * height (four layers of int16 cells).
+std::uint64_t tileMapFileBytes(std::uint64_t width, std::uint64_t height);
+
 // Why a map directory's tiles were not loaded. file is the path at fault (directory + "Map.cfg" or
 // + "TileMap.mpt"); record the place in it: a key or line of Map.cfg as MapConfigProblem names them,
 // TileHeaderRecord for a TileMap.mpt of another size than Map.cfg's, TileFileRecord for a file that is there but

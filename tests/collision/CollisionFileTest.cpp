@@ -198,6 +198,40 @@ TEST(CollisionFileBytes, RoundTripKeepsRemovedShapesAndTheirPoints)
     EXPECT_EQ(5, findSegment(*loaded, Dr, 100, 100, 5));
 }
 
+// The record decoders and the size rule that readers outside this file use agree with the writer, byte for byte.
+TEST(CollisionFileBytes, RecordsDecodeAsTheWriterEncodedThem)
+{
+    CollisionMap map;
+    addSegment(map, Cl, 0, 0, 10, 0);
+    addSegment(map, Pl, 3, 7, -20, 41);
+    addMarker(map, RG, -5, INT_MAX);
+    removeShape(map, 1);
+    map.shapes[0].reserved1 = -7;
+    map.shapes[2].reserved2 = INT_MIN;
+    std::vector<unsigned char> bytes = collisionMapBytes(map);
+    ASSERT_EQ(collisionFileBytes(map.points.size(), map.shapes.size()), bytes.size());
+    CollisionHeader header = decodeCollisionHeader(bytes.data());
+    EXPECT_EQ(header.format, CollisionFormatNumber);
+    ASSERT_EQ(header.pointCount, static_cast<std::int32_t>(map.points.size()));
+    ASSERT_EQ(header.shapeCount, static_cast<std::int32_t>(map.shapes.size()));
+    const unsigned char* record = bytes.data() + CollisionHeaderBytes;
+    for (const CollisionPoint& point : map.points) {
+        CollisionPoint decoded = decodeCollisionPoint(record);
+        EXPECT_EQ(decoded.x, point.x);
+        EXPECT_EQ(decoded.y, point.y);
+        record += CollisionPointBytes;
+    }
+    for (const CollisionShape& shape : map.shapes) {
+        CollisionShape decoded = decodeCollisionShape(record);
+        EXPECT_EQ(decoded.kind, shape.kind);
+        EXPECT_EQ(decoded.pointA, shape.pointA);
+        EXPECT_EQ(decoded.pointB, shape.pointB);
+        EXPECT_EQ(decoded.reserved1, shape.reserved1);
+        EXPECT_EQ(decoded.reserved2, shape.reserved2);
+        record += CollisionShapeBytes;
+    }
+}
+
 TEST(CollisionFileBytes, FileFromElsewhereIsKeptAsStoredAndSavedBackUnchanged)
 {
     // format 7; points 0 and 2 equal; shapes with reserved fields, a bad index, a zero-length segment, kind 42

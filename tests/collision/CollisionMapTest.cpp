@@ -143,6 +143,31 @@ TEST(FindShape, DuplicateRulesByKind)
     }
 }
 
+// The indexes outside this folder find duplicates by the key alone: it must say "same" exactly when findShape does.
+TEST(FindShape, FindsAShapeExactlyWhenItsKeyIsTheKeyAskedFor)
+{
+    CollisionMap map;
+    for (int i = 0; i < 3; ++i) findOrAddPoint(map, 16 * i, 8 * i * i);
+    for (int kind = 0; kind < ShapeKindCount; ++kind) {
+        for (int a = 0; a < 3; ++a) {
+            for (int b = 0; b < 3; ++b) {
+                // a segment on one point is never usable, so it is no duplicate of anything
+                if (isSegmentKind(kind) && a == b) continue;
+                CollisionMap one = map;
+                one.shapes.push_back(CollisionShape{kind, a, isMarkerKind(kind) ? 0 : b, 0, 0, Vec2{0.0f, 0.0f}, 0.0f});
+                deriveSegmentGeometry(one, one.shapes.back());
+                for (int p = 0; p < 3; ++p) {
+                    for (int q = 0; q < 3; ++q) {
+                        bool sameKey = shapeKeyOf(kind, a, isMarkerKind(kind) ? 0 : b) == shapeKeyOf(kind, p, q);
+                        EXPECT_EQ(sameKey, findShape(one, kind, p, q) == 0)
+                            << shapeKindName(kind) << " on " << a << ", " << b << " asked for " << p << ", " << q;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(FindFacingSegment, OnlyFromTheNormalSideWithinTheBound)
 {
     // a left-to-right Cl: its normal points up (negative y)

@@ -18,12 +18,14 @@ EACH_OTHER = "tiles/ and collision/ do not include each other"
 MAIN_ONLY = "app/main.cpp is the one file of app/ that includes editor/"
 CLI = "only maptool's main.cpp, cli/ itself and the tests include tools/maptool/cli/"
 CORE_ONLY = "maptool's check/ and render/ include only the core and files/"
+MERGE = "merge/ includes only io/, tiles/ and collision/"
+BELOW_MERGE = "tiles/, collision/ and io/ never include merge/"
 
 # One header in each module, as the real tree has them.
 HEADERS = ["tiles/TileMap.h", "collision/CollisionMap.h", "io/ByteOrder.h", "gui/Button.h", "app/Screen.h",
            "editor/EditorScreen.h", "tools/maptool/MapCheck.h", "tools/maptool/cli/CommandLine.h",
            "tools/maptool/check/MapCheck.h", "tools/maptool/render/MapRender.h", "tools/maptool/index/CollisionIndex.h",
-           "tools/maptool/files/ToolSheet.h"]
+           "tools/maptool/files/ToolSheet.h", "merge/MapMerge.h"]
 
 # (name, file written, its include line, the rule it breaks or None)
 CASES = [
@@ -62,6 +64,16 @@ CASES = [
      '#include "../index/CollisionIndex.h"', CORE_ONLY),
     ("check and render include the core, files/ and their own headers", "tools/maptool/check/Good.cpp",
      '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n#include "MapCheck.h"', None),
+    ("the merge includes maptool", "merge/Bad.cpp", '#include "tools/maptool/files/ToolSheet.h"', MERGE),
+    ("the merge includes the editor", "merge/Bad.h", '#include "editor/EditorScreen.h"', MERGE),
+    ("the merge includes the application by a relative path", "merge/Bad.cpp", '#include "../app/Screen.h"', MERGE),
+    ("collision includes the merge", "collision/Bad.cpp", '#include "merge/MapMerge.h"', BELOW_MERGE),
+    ("io includes the merge", "io/Bad.h", '#include "../merge/MapMerge.h"', BELOW_MERGE),
+    ("the merge includes the core and its own headers", "merge/Good.cpp",
+     '#include "io/ByteOrder.h"\n#include "tiles/TileMap.h"\n#include "collision/CollisionMap.h"\n#include "MapMerge.h"',
+     None),
+    ("maptool and the editor include the merge", "tools/maptool/cli/Good.cpp", '#include "merge/MapMerge.h"', None),
+    ("the editor includes the merge", "editor/Good.cpp", '#include "merge/MapMerge.h"', None),
 ]
 
 

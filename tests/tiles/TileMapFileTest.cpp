@@ -1,5 +1,6 @@
 // Loading a map directory and saving "TileMap.mpt": defaults, refused configurations, odd files, exact bytes.
 #include <allegro.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "io/WholeFile.h"
 #include "tests/support/TempDir.h"
 #include "tiles/TileMapFile.h"
+#include "tiles/TileRowReader.h"
 
 namespace {
 
@@ -198,6 +200,26 @@ TEST(TileMapBytes, AreLittleEndianLayerAfterLayerRowByRow)
     destroyTileMap(map);
 }
 
+// The header and size that readers and writers outside this file take from here are those of the file itself.
+TEST(TileMapBytes, HeaderAndSizeAreThoseOfTheFile)
+{
+    const MapConfig sizes[] = {{"Map", 1, 1}, {"Map", 2, 1}, {"Map", 64, 32}};
+    for (const MapConfig& size : sizes) {
+        TileMap* map = createTileMap(size);
+        ASSERT_NE(map, nullptr);
+        Bytes file = tileMapBytes(*map);
+        unsigned char header[TileMapHeaderSize];
+        storeTileMapHeader(header, size.width, size.height);
+        EXPECT_TRUE(std::equal(header, header + TileMapHeaderSize, file.begin())) << size.width << "x" << size.height;
+        TileMapHeader fields = decodeTileMapHeader(file.data());
+        EXPECT_EQ(fields.format, TileMapFormatNumber);
+        EXPECT_EQ(fields.width, size.width);
+        EXPECT_EQ(fields.height, size.height);
+        EXPECT_EQ(tileMapFileBytes(size.width, size.height), file.size());
+        destroyTileMap(map);
+    }
+}
+
 // The file's bytes for a 4x2 map of 8 cells a layer whose cell i of layer L is 100 * (L + 1) + i.
 Bytes fourByTwoFile()
 {
@@ -241,6 +263,35 @@ TEST(ReadTileLayers, StopsAtTheEndOfTheBytes)
         }
         destroyTileMap(map);
     }
+}
+
+// Rows read one at a time from a file agree with readTileLayers on every cut, and a missing file is an empty map.
+TEST_F(MapDirectory, RowsReadOneAtATimeAreThoseOfReadTileLayers)
+{
+    const std::size_t sizes[] = {0, 5, 12, 12 + 2 * 11, 12 + 2 * 11 + 1, 12 + 63, 12 + 64};
+    Bytes file = fourByTwoFile();
+    for (std::size_t size : sizes) {
+        Bytes bytes(file.begin(), file.begin() + static_cast<long>(size));
+        writeBytes(TileMapFileName, bytes);
+        TileMap* map = createTileMap({"Map", 4, 2});
+        ASSERT_NE(map, nullptr);
+        readTileLayers(*map, bytes.data(), bytes.size());
+        TileRowReader reader;
+        ASSERT_TRUE(openTileRowReader(reader, directory + TileMapFileName, {"Map", 4, 2}));
+        for (int layer = 0; layer < TileLayerCount; ++layer) {
+            for (int y = 0; y < 2; ++y) {
+                const std::int16_t* row = nextTileRow(reader);
+                for (int x = 0; x < 4; ++x)
+                    EXPECT_EQ(row[x], map->layers[layer][y * 4 + x]) << size << " bytes, layer " << layer << " row " << y;
+            }
+        }
+        closeTileRowReader(reader);
+        destroyTileMap(map);
+    }
+    TileRowReader missing;
+    ASSERT_TRUE(openTileRowReader(missing, directory + "Missing.mpt", {"Map", 4, 2}));
+    EXPECT_EQ(nextTileRow(missing)[3], 0);
+    closeTileRowReader(missing);
 }
 
 TEST_F(MapDirectory, ConfigurationTextThatIsNotUtf8IsRefusedUnread)

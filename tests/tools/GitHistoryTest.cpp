@@ -7,36 +7,27 @@
 #include "collision/CollisionFile.h"
 #include "GitTestRepository.h"
 #include "ToolTestSupport.h"
+#include "tests/support/CollisionEdits.h"
 
 namespace {
 
 const std::string MapFolder = "Maps/Level/";
 
-// One editing step as the editor takes it; 'R' removes the shape numbered x1.
-struct Step {
-    char what;
-    int kind;
-    int x1, y1, x2, y2;
-};
+const Edit Far = {'S', Cl, 500, 500, 600, 500};
+const Edit Near = {'S', Cl, 32, 32, 96, 32};
+const Edit Wall = {'S', Kl, 200, 40, 200, 300};
 
-const Step Far = {'S', Cl, 500, 500, 600, 500};
-const Step Near = {'S', Cl, 32, 32, 96, 32};
-const Step Wall = {'S', Kl, 200, 40, 200, 300};
-
-Step removal(int shape)
+Edit removal(int shape)
 {
     return {'R', 0, shape, 0, 0, 0};
 }
 
 // The demo map's fourteen shapes with steps taken on it.
-CollisionMap demoWith(const std::vector<Step>& steps)
+CollisionMap demoWith(const std::vector<Edit>& steps)
 {
     std::unique_ptr<CollisionMap> demo(loadCollisionMap(DEMO_MAP));
     CollisionMap map = demo ? *demo : CollisionMap{};
-    for (const Step& s : steps) {
-        if (s.what == 'S') addSegment(map, s.kind, s.x1, s.y1, s.x2, s.y2);
-        if (s.what == 'R') removeShape(map, s.x1);
-    }
+    applyEdits(map, steps);
     return map;
 }
 
@@ -55,7 +46,7 @@ protected:
 
 
     // Saves the demo map with steps as the map's ColMap.mpc.
-    void save(const std::vector<Step>& steps)
+    void save(const std::vector<Edit>& steps)
     {
         ASSERT_TRUE(saveCollisionMap(repo + MapFolder, demoWith(steps)));
     }
@@ -67,13 +58,13 @@ protected:
         ASSERT_EQ(done.status, 0) << done.err;
     }
 
-    void commitMap(const std::vector<Step>& steps, const std::string& message)
+    void commitMap(const std::vector<Edit>& steps, const std::string& message)
     {
         save(steps);
         commit(message);
     }
 
-    void expectMap(const std::vector<Step>& steps)
+    void expectMap(const std::vector<Edit>& steps)
     {
         EXPECT_EQ(fileBytes(repo + MapFolder + CollisionFileName), collisionMapBytes(demoWith(steps)));
         EXPECT_EQ(git("status --porcelain").out, "");

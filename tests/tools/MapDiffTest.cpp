@@ -7,6 +7,7 @@
 #include "collision/CollisionMap.h"
 #include "tools/maptool/diff/ChangedRegions.h"
 #include "tools/maptool/diff/MapDiff.h"
+#include "tests/support/CollisionEdits.h"
 
 // Regions compare and print by their fields; found by the library's algorithms as CellRegion's own operators.
 bool operator==(const CellRegion& a, const CellRegion& b)
@@ -167,22 +168,6 @@ TEST(TileDiffLimit, ListsTheFirstCellsInRowOrderAndCountsTheRest)
     EXPECT_EQ(layer.cells[2].y, 0);
     EXPECT_EQ(layer.cells[2].newCode, 3);
     EXPECT_EQ(layer.regions, (std::vector<CellRegion>{{0, 0, 15, 15, 256}}));
-}
-
-// Editing steps on a collision map, as the editor takes them.
-struct Edit {
-    char what; // 'S' segment, 'M' marker, 'R' remove shape index
-    int kind;
-    int x1, y1, x2, y2;
-};
-
-void applyEdits(CollisionMap& map, const std::vector<Edit>& edits)
-{
-    for (const Edit& e : edits) {
-        if (e.what == 'S') addSegment(map, e.kind, e.x1, e.y1, e.x2, e.y2);
-        if (e.what == 'M') addMarker(map, e.kind, e.x1, e.y1);
-        if (e.what == 'R') removeShape(map, e.x1);
-    }
 }
 
 const std::vector<Edit> BaseShapes = {{'S', Cl, 0, 0, 16, 0}, {'S', Pl, 16, 0, 16, 32}, {'M', LG, 8, 8, 0, 0}};

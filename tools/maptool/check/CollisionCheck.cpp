@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "collision/CollisionFile.h"
-#include "io/ByteOrder.h"
+#include "collision/FirstIndexTable.h"
 #include "tiles/TileMap.h"
 #include "tiles/TileSet.h"
 
@@ -50,12 +50,13 @@ void checkLayout(ProblemClass& problems, const unsigned char* bytes, std::size_t
                                        "an empty map");
         return;
     }
-    std::int32_t format = getInt32(bytes);
+    CollisionHeader header = decodeCollisionHeader(bytes);
+    std::int32_t format = header.format;
     if (format != CollisionFormatNumber)
         addProblem(problems, "header", "format number " + std::to_string(format) + ", where the only format is " +
                                            std::to_string(CollisionFormatNumber));
-    std::int32_t pointCount = getInt32(bytes + 4);
-    std::int32_t shapeCount = getInt32(bytes + 8);
+    std::int32_t pointCount = header.pointCount;
+    std::int32_t shapeCount = header.shapeCount;
     std::size_t afterHeader = size - CollisionHeaderBytes;
     checkSection(problems, "point", pointCount, afterHeader, CollisionPointBytes, ", and no shape");
     std::size_t pointBytes = pointCount > 0 ? static_cast<std::size_t>(pointCount) * CollisionPointBytes : 0;
@@ -94,35 +95,32 @@ std::string shapeFault(const CollisionMap& map, const CollisionShape& shape)
 
 std::uint64_t placeKey(const CollisionPoint& p)
 {
-    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(p.x)) << 32 | static_cast<std::uint32_t>(p.y);
+    return firstIndexPairKey(p.x, p.y);
 }
 
-// Two shapes are duplicates when they lie on the same places under the kind's rule of findShape: Cl in the same
-// order, the two-sided kinds in either order, markers on the same place.
-struct ShapeKey {
-    std::int32_t kind;
-    std::uint64_t first;
-    std::uint64_t second;
-    bool operator==(const ShapeKey& other) const
-    {
-        return kind == other.kind && first == other.first && second == other.second;
-    }
-};
-
+// Two shapes are duplicates when they lie on the same places under findShape's rule: the core's key of their kind
+// on the first point at each of their places.
 struct ShapeKeyHash {
     std::size_t operator()(const ShapeKey& key) const
     {
-        return std::hash<std::uint64_t>()(key.first * 31 + key.second) ^ static_cast<std::size_t>(key.kind);
+        return std::hash<std::uint64_t>()(firstIndexPairKey(key.a, key.b)) ^ static_cast<std::size_t>(key.kind);
     }
 };
 
-ShapeKey duplicateKey(const CollisionMap& map, const CollisionShape& shape)
+// For each point, the first point at its place.
+std::vector<std::int32_t> firstPointsOfPlaces(const CollisionMap& map)
 {
-    std::uint64_t a = placeKey(map.points[shape.pointA]);
-    if (isMarkerKind(shape.kind)) return {shape.kind, a, 0};
-    std::uint64_t b = placeKey(map.points[shape.pointB]);
-    if (shape.kind != Cl && b < a) std::swap(a, b);
-    return {shape.kind, a, b};
+    std::unordered_map<std::uint64_t, std::int32_t> first;
+    std::vector<std::int32_t> firstOf(map.points.size());
+    for (std::size_t i = 0; i < map.points.size(); ++i)
+        firstOf[i] = first.emplace(placeKey(map.points[i]), static_cast<std::int32_t>(i)).first->second;
+    return firstOf;
+}
+
+ShapeKey duplicateKey(const std::vector<std::int32_t>& firstOf, const CollisionShape& shape)
+{
+    std::int32_t b = isMarkerKind(shape.kind) ? 0 : firstOf[shape.pointB];
+    return shapeKeyOf(shape.kind, firstOf[shape.pointA], b);
 }
 
 // Where shape reaches outside the map's area of area's width x 16 by height x 16 pixels, or an empty string when
@@ -148,6 +146,7 @@ void checkShapes(CheckReport& report, const std::string& file, const CollisionMa
     ProblemClass duplicates{report, file, CheckSeverity::Warning, "shapes duplicate an earlier shape"};
     ProblemClass outside{report, file, CheckSeverity::Warning, "shapes reach outside the map"};
     std::unordered_map<ShapeKey, std::size_t, ShapeKeyHash> firstShape;
+    std::vector<std::int32_t> firstOf = firstPointsOfPlaces(map);
     for (std::size_t i = 0; i < map.shapes.size(); ++i) {
         const CollisionShape& shape = map.shapes[i];
         if (shape.kind == Removed) continue;
@@ -157,7 +156,7 @@ void checkShapes(CheckReport& report, const std::string& file, const CollisionMa
             addProblem(faults, record, fault);
             continue;
         }
-        auto inserted = firstShape.emplace(duplicateKey(map, shape), i);
+        auto inserted = firstShape.emplace(duplicateKey(firstOf, shape), i);
         if (!inserted.second)
             addProblem(duplicates, record, kindName(shape.kind) + " duplicates shape " +
                                                std::to_string(inserted.first->second));

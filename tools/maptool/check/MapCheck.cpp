@@ -36,7 +36,7 @@ void checkTileFile(CheckReport& report, const std::string& directory, const Tile
     // a missing file is a map never saved
     if (opening == FileOpening::Missing) return;
     if (opening == FileOpening::Refused) return addError(report, file, TileFileRecord, problem);
-    std::uint64_t needed = TileMapHeaderSize + 8 * static_cast<std::uint64_t>(map.width) * map.height;
+    std::uint64_t needed = tileMapFileBytes(std::uint64_t(map.width), std::uint64_t(map.height));
     std::vector<unsigned char> bytes(static_cast<std::size_t>(std::min(opened.size, needed)));
     std::size_t wanted = bytes.size();
     bytes.resize(bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), opened.file));

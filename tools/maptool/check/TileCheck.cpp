@@ -3,7 +3,6 @@
 
 #include <cstdio>
 
-#include "io/ByteOrder.h"
 #include "io/ReadableFile.h"
 #include "tiles/TileCode.h"
 #include "tiles/TileMapFile.h"
@@ -40,7 +39,8 @@ std::string shortFileLoss(const MapConfig& map, std::uint64_t size)
 // that is out of date (a merge can take one side's Map.cfg and the other side's tiles).
 std::string otherSizeAdvice(const MapConfig& map, const unsigned char* header)
 {
-    MapConfig tiles{map.name, static_cast<int>(getInt32(header + 4)), static_cast<int>(getInt32(header + 8))};
+    TileMapHeader fields = decodeTileMapHeader(header);
+    MapConfig tiles{map.name, static_cast<int>(fields.width), static_cast<int>(fields.height)};
     MapConfigProblem unusable;
     // a header no map can have is damage, not another size
     if (!checkMapConfig(tiles, unusable)) return "";
@@ -56,7 +56,8 @@ std::string otherSizeAdvice(const MapConfig& map, const unsigned char* header)
 void checkLayout(ProblemClass& problems, const MapConfig& map, const std::string& sizeOwner, const unsigned char* bytes,
                  std::uint64_t size, bool withConfig)
 {
-    std::size_t needed = TileMapHeaderSize + 8 * static_cast<std::size_t>(map.width) * map.height;
+    std::size_t needed =
+        static_cast<std::size_t>(tileMapFileBytes(std::uint64_t(map.width), std::uint64_t(map.height)));
     std::string expected = sizeOwner + " " + sizeText(map.width, map.height) + " needs " + std::to_string(needed);
     // too short for a header: every cell is read as empty
     if (size < TileMapHeaderSize) {
@@ -64,7 +65,7 @@ void checkLayout(ProblemClass& problems, const MapConfig& map, const std::string
                                            expected + "; every cell is read as empty");
         return;
     }
-    std::int32_t format = getInt32(bytes);
+    std::int32_t format = decodeTileMapHeader(bytes).format;
     if (format != TileMapFormatNumber)
         addProblem(problems, TileHeaderRecord, "format number " + std::to_string(format) + ", where the only format is " +
                                                    std::to_string(TileMapFormatNumber));
@@ -146,7 +147,7 @@ std::string tileFileLayoutError(const std::string& path)
     std::uint64_t size = got < sizeof header ? got : opened.size;
     closeReadableFile(opened);
     MapConfig own{"", 0, 0};
-    if (got == sizeof header) own = {"", static_cast<int>(getInt32(header + 4)), static_cast<int>(getInt32(header + 8))};
+    if (got == sizeof header) own = {"", decodeTileMapHeader(header).width, decodeTileMapHeader(header).height};
     MapConfigProblem unusable;
     if (got == sizeof header && !checkMapConfig(own, unusable))
         return "its header gives " + sizeText(own.width, own.height) + ", which no map can have";

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "io/ByteOrder.h"
 #include "collision/CollisionFile.h"
 #include "io/FileKeeping.h"
 #include "io/FileWriter.h"
@@ -15,7 +14,7 @@
 #include "tools/maptool/cli/CommandSupport.h"
 #include "tools/maptool/cli/SubcommandTable.h"
 #include "tools/maptool/files/MapFileReaders.h"
-#include "tools/maptool/merge/MapMerge.h"
+#include "merge/MapMerge.h"
 #include "tools/maptool/check/TileCheck.h"
 
 namespace {
@@ -115,31 +114,13 @@ bool copyFile(const std::string& from, const std::string& to, WriteOutcome& outc
     return written;
 }
 
-// Streams the records of map into path in chunks, rather than building the whole file in memory first. outcome gets
+// Writes map's collision file at path through the core's writer, which streams it a block at a time. outcome gets
 // the writer's.
 bool writeCollisionResult(const CollisionMap& map, const std::string& path, WriteOutcome& outcome)
 {
     FileWriter writer;
     if (!openFileWriter(writer, path)) return outcome = writer.outcome, false;
-    static unsigned char chunk[65536];
-    unsigned char* end = chunk + sizeof chunk - CollisionShapeBytes;
-    unsigned char* p = chunk;
-    p = storeInt32(p, CollisionFormatNumber);
-    p = storeInt32(p, static_cast<std::int32_t>(map.points.size()));
-    p = storeInt32(p, static_cast<std::int32_t>(map.shapes.size()));
-    auto flush = [&] {
-        writeFileBytes(writer, chunk, static_cast<std::size_t>(p - chunk));
-        p = chunk;
-    };
-    for (const CollisionPoint& point : map.points) {
-        p = storeInt32(storeInt32(p, point.x), point.y);
-        if (p >= end) flush();
-    }
-    for (const CollisionShape& s : map.shapes) {
-        p = storeInt32(storeInt32(storeInt32(storeInt32(storeInt32(p, s.kind), s.pointA), s.pointB), s.reserved1), s.reserved2);
-        if (p >= end) flush();
-    }
-    flush();
+    writeCollisionFile(writer, map);
     bool written = closeFileWriter(writer);
     outcome = writer.outcome;
     return written;
@@ -195,7 +176,7 @@ int mergeTileFiles(const FileMerge& merge)
     FileWriter writer;
     bool opened = openFileWriter(writer, merge.out);
     unsigned char header[TileMapHeaderSize];
-    storeInt32(storeInt32(storeInt32(header, TileMapFormatNumber), ours.width), ours.height);
+    storeTileMapHeader(header, ours.width, ours.height);
     if (opened) writeFileBytes(writer, header, sizeof header);
     TileMergeReport report;
     report.limit = merge.limit;
@@ -248,10 +229,10 @@ bool collisionFileWhole(const std::string& path, std::string& reason)
     }
     std::uint64_t size = static_cast<std::uint64_t>(status.st_size);
     std::string damage = collisionFileDamage(header, got, size);
-    bool counted = got == CollisionHeaderBytes && getInt32(header + 4) >= 0 && getInt32(header + 8) >= 0;
-    std::uint64_t expected = counted ? CollisionHeaderBytes + std::uint64_t(getInt32(header + 4)) * CollisionPointBytes +
-                                           std::uint64_t(getInt32(header + 8)) * CollisionShapeBytes
-                                     : 0;
+    CollisionHeader counts = decodeCollisionHeader(header);
+    bool counted = got == CollisionHeaderBytes && counts.pointCount >= 0 && counts.shapeCount >= 0;
+    std::uint64_t expected =
+        counted ? collisionFileBytes(std::uint64_t(counts.pointCount), std::uint64_t(counts.shapeCount)) : 0;
     if (damage.empty() || (counted && size >= expected)) return true;
     reason = path + " " + damage + "; a damaged file is not merged (see maptool check)";
     return false;

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "collision/CollisionFile.h"
-#include "io/ByteOrder.h"
 #include "tools/maptool/files/MapFileReaders.h"
 
 namespace {
@@ -84,7 +83,7 @@ struct RecordView {
 
     const unsigned char* point(std::size_t i) const { return bytes + CollisionHeaderBytes + CollisionPointBytes * i; }
     const unsigned char* shape(std::size_t i) const { return point(points) + CollisionShapeBytes * i; }
-    CollisionPoint place(std::size_t i) const { return {getInt32(point(i)), getInt32(point(i) + 4)}; }
+    CollisionPoint place(std::size_t i) const { return decodeCollisionPoint(point(i)); }
 
     ShapeView view(std::size_t i) const
     {
@@ -92,7 +91,7 @@ struct RecordView {
         if (i >= shapes) return view;
         const unsigned char* r = shape(i);
         view.present = true;
-        view.shape = CollisionShape{getInt32(r), getInt32(r + 4), getInt32(r + 8), getInt32(r + 12), getInt32(r + 16), {0, 0}, 0};
+        view.shape = decodeCollisionShape(r);
         auto reach = [this](std::int32_t p, bool& has, CollisionPoint& at) {
             has = p >= 0 && static_cast<std::size_t>(p) < points;
             if (has) at = place(static_cast<std::size_t>(p));
@@ -205,8 +204,8 @@ CollisionDiff diffCollisionBytes(const unsigned char* oldBytes, std::size_t oldS
     common = std::min(oldView.shapes, newView.shapes);
     for (std::size_t i = nextDifferent(oldView.shape(0), newView.shape(0), CollisionShapeBytes, 0, common); i < shapes;
          i = nextDifferent(oldView.shape(0), newView.shape(0), CollisionShapeBytes, i + 1, common)) {
-        bool wasLive = i < oldView.shapes && getInt32(oldView.shape(i)) != Removed;
-        bool isLiveNow = i < newView.shapes && getInt32(newView.shape(i)) != Removed;
+        bool wasLive = i < oldView.shapes && decodeCollisionShape(oldView.shape(i)).kind != Removed;
+        bool isLiveNow = i < newView.shapes && decodeCollisionShape(newView.shape(i)).kind != Removed;
         RecordChange change = isLiveNow && !wasLive   ? RecordChange::Added
                               : wasLive && !isLiveNow ? RecordChange::Removed
                                                       : RecordChange::Changed;

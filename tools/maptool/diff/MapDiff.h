@@ -8,6 +8,7 @@
 
 #include "collision/CollisionMap.h"
 #include "tiles/TileMap.h"
+#include "tiles/TileRowReader.h"
 #include "tools/maptool/diff/ChangedRegions.h"
 
 // One cell that differs, with its code in the old and the new map (0, empty, where a map does not reach).
@@ -99,9 +100,6 @@ struct MapDiff {
     bool hasCollision = false;
     CollisionDiff collision;
 };
-
-// The row y of a layer of one side: width cells, valid until the next call. A diff asks for rows in file order.
-using TileRowFetch = std::function<const std::int16_t*(int layer, int y)>;
 
 // Compares two maps of the given sizes row by row, fetching each side's rows in file order (layer 0 top to bottom,
 // then 1, 2, 3), so that neither map need be held; lists kept to limit entries each.

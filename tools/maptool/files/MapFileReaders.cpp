@@ -1,4 +1,4 @@
-// Telling tile files from collision files, and reading tile cells row by row as the editor's loader would.
+// Telling tile files from collision files, and reading their sizes and whole maps as the editor's loader would.
 #include "tools/maptool/files/MapFileReaders.h"
 
 #include <allegro.h>
@@ -8,7 +8,6 @@
 #include <cctype>
 
 #include "collision/CollisionFile.h"
-#include "io/ByteOrder.h"
 #include "io/FileReader.h"
 #include "io/ReadableFile.h"
 #include "tiles/TileMapFile.h"
@@ -64,11 +63,17 @@ MapFileKind mapFileKindByHeader(const std::string& path)
     long long size = fileSize(path);
     unsigned char header[TileMapHeaderSize];
     if (size < static_cast<long long>(TileMapHeaderSize) || !readHeader(path, header)) return MapFileKind::Unknown;
-    long long first = getInt32(header + 4), second = getInt32(header + 8);
-    long long cellBytes = size - static_cast<long long>(TileMapHeaderSize);
-    // two 31-bit factors: their product fits, eight times it may not
-    if (first > 0 && second > 0 && cellBytes % 8 == 0 && first * second == cellBytes / 8) return MapFileKind::Tiles;
-    if (first >= 0 && second >= 0 && 12 + 8 * first + 20 * second == size) return MapFileKind::Collision;
+    // a tile header's width and height stand where a collision header's counts do
+    TileMapHeader tiles = decodeTileMapHeader(header);
+    CollisionHeader counts = decodeCollisionHeader(header);
+    std::uint64_t bytes = static_cast<std::uint64_t>(size);
+    // two 31-bit factors: their product fits in 64 bits, eight times it may not unless it is within the size
+    if (tiles.width > 0 && tiles.height > 0 && std::uint64_t(tiles.width) * std::uint64_t(tiles.height) <= bytes &&
+        tileMapFileBytes(tiles.width, tiles.height) == bytes)
+        return MapFileKind::Tiles;
+    if (counts.pointCount >= 0 && counts.shapeCount >= 0 &&
+        collisionFileBytes(counts.pointCount, counts.shapeCount) == bytes)
+        return MapFileKind::Collision;
     return MapFileKind::Unknown;
 }
 
@@ -106,51 +111,14 @@ bool readTileFileSize(const std::string& path, MapConfig& config, std::string& r
         return false;
     }
     config.name.clear();
-    config.width = getInt32(header + 4);
-    config.height = getInt32(header + 8);
+    TileMapHeader fields = decodeTileMapHeader(header);
+    config.width = fields.width;
+    config.height = fields.height;
     MapConfigProblem problem;
     if (checkMapConfig(config, problem)) return true;
     // the same values as Map.cfg's keys, here from the header
     reason = path + ": header: " + problem.record + " " + problem.message;
     return false;
-}
-
-bool openTileRowReader(TileRowReader& reader, const std::string& path, const MapConfig& config)
-{
-    MapConfigProblem problem;
-    if (!checkMapConfig(config, problem)) return false;
-    reader.config = config;
-    std::size_t rowBytes = 2 * static_cast<std::size_t>(config.width);
-    reader.blockRows = static_cast<int>(std::max<std::size_t>(1, (1u << 20) / rowBytes));
-    reader.block.assign(rowBytes / 2 * reader.blockRows, 0);
-    reader.nextRow = reader.blockRows;
-    reader.file = openMapFile(path);
-    unsigned char header[TileMapHeaderSize];
-    // a file without a whole header holds no cell
-    if (reader.file && std::fread(header, 1, sizeof header, reader.file) != sizeof header) closeTileRowReader(reader);
-    return true;
-}
-
-const std::int16_t* nextTileRow(TileRowReader& reader)
-{
-    std::size_t width = static_cast<std::size_t>(reader.config.width);
-    if (reader.nextRow == reader.blockRows) {
-        std::size_t got = reader.file ? readFileInt16s(reader.file, reader.block.data(), reader.block.size()) : 0;
-        if (got < 2 * reader.block.size()) {
-            // cells the file does not hold are empty, and a cell cut after its first byte keeps it as its low byte
-            std::fill(reader.block.begin() + (got + 1) / 2, reader.block.end(), std::int16_t(0));
-            if (got % 2 == 1) reader.block[got / 2] = static_cast<std::int16_t>(reader.block[got / 2] & 0x00FF);
-            closeTileRowReader(reader);
-        }
-        reader.nextRow = 0;
-    }
-    return reader.block.data() + width * reader.nextRow++;
-}
-
-void closeTileRowReader(TileRowReader& reader)
-{
-    if (reader.file) std::fclose(reader.file);
-    reader.file = nullptr;
 }
 
 TileMap* loadTileFileWithSize(const std::string& path, const MapConfig& config, std::string& reason)
@@ -186,102 +154,6 @@ bool loadCollisionFile(const std::string& path, CollisionMap& map, bool missingI
     }
     readCollisionMap(bytes.data(), bytes.size(), map);
     return true;
-}
-
-namespace {
-
-// Sets the counts of the records present from the header and the size, as readCollisionMap keeps them.
-void countRecords(CollisionRecordReader& reader, const unsigned char* header)
-{
-    reader.points = reader.shapes = 0;
-    // too short for the header: no record
-    if (reader.size < CollisionHeaderBytes) return;
-    std::int32_t pointCount = getInt32(header + 4), shapeCount = getInt32(header + 8);
-    std::size_t remaining = reader.size - CollisionHeaderBytes;
-    if (pointCount > 0) reader.points = std::min<std::size_t>(pointCount, remaining / CollisionPointBytes);
-    // a point section cut short ends the reading: no shape follows it
-    if (pointCount > 0 && reader.points < static_cast<std::size_t>(pointCount)) return;
-    remaining -= reader.points * CollisionPointBytes;
-    if (shapeCount > 0) reader.shapes = std::min<std::size_t>(shapeCount, remaining / CollisionShapeBytes);
-}
-
-void readRecord(CollisionRecordReader& reader, unsigned char* record, std::size_t size)
-{
-    if (!reader.file) {
-        std::copy(reader.bytes + reader.offset, reader.bytes + reader.offset + size, record);
-        reader.offset += size;
-        return;
-    }
-    std::size_t at = reader.offset - reader.bufferStart;
-    if (at + size > reader.buffer.size()) {
-        // the unread tail stays, then the file is read on a MiB at a time
-        std::vector<unsigned char> fresh(reader.buffer.begin() + at, reader.buffer.end());
-        std::size_t kept = fresh.size();
-        fresh.resize(kept + (1u << 20));
-        std::size_t got = std::fread(fresh.data() + kept, 1, 1u << 20, reader.file);
-        // the records were counted from the file's size: one that shrank since reads as zeros
-        fresh.resize(std::max(kept + got, size));
-        reader.buffer.swap(fresh);
-        reader.bufferStart = reader.offset;
-        at = 0;
-    }
-    std::copy(reader.buffer.begin() + at, reader.buffer.begin() + at + size, record);
-    reader.offset += size;
-}
-
-} // namespace
-
-void openCollisionRecords(CollisionRecordReader& reader, const unsigned char* bytes, std::size_t size)
-{
-    reader = CollisionRecordReader{};
-    reader.bytes = bytes;
-    reader.size = size;
-    reader.offset = std::min(size, CollisionHeaderBytes);
-    if (size >= CollisionHeaderBytes) countRecords(reader, bytes);
-}
-
-bool openCollisionRecordFile(CollisionRecordReader& reader, const std::string& path, std::string& reason)
-{
-    reader = CollisionRecordReader{};
-    long long size = fileSize(path);
-    reader.file = size >= 0 ? openMapFile(path) : nullptr;
-    if (!reader.file) {
-        reason = path + (fileExists(path) ? ": cannot be read" : ": no such file");
-        return false;
-    }
-    reader.size = static_cast<std::size_t>(size);
-    unsigned char header[CollisionHeaderBytes];
-    if (reader.size >= CollisionHeaderBytes && std::fread(header, 1, sizeof header, reader.file) == sizeof header) {
-        reader.offset = reader.bufferStart = CollisionHeaderBytes;
-        countRecords(reader, header);
-    }
-    return true;
-}
-
-CollisionPoint nextCollisionPoint(CollisionRecordReader& reader)
-{
-    unsigned char record[CollisionPointBytes];
-    readRecord(reader, record, sizeof record);
-    return CollisionPoint{getInt32(record), getInt32(record + 4)};
-}
-
-CollisionShape nextCollisionShape(CollisionRecordReader& reader)
-{
-    unsigned char record[CollisionShapeBytes];
-    readRecord(reader, record, sizeof record);
-    CollisionShape shape{};
-    shape.kind = getInt32(record);
-    shape.pointA = getInt32(record + 4);
-    shape.pointB = getInt32(record + 8);
-    shape.reserved1 = getInt32(record + 12);
-    shape.reserved2 = getInt32(record + 16);
-    return shape;
-}
-
-void closeCollisionRecords(CollisionRecordReader& reader)
-{
-    if (reader.file) std::fclose(reader.file);
-    reader.file = nullptr;
 }
 
 bool fileExists(const std::string& path)

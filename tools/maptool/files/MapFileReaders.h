@@ -1,4 +1,4 @@
-// The map files that diff and merge read: which kind a file is, and tile cells read row by row without holding the map.
+// The map files that diff and merge read: which kind a file is, its size, and whole maps read for the tools.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "collision/CollisionMap.h"
+#include "collision/CollisionRecordReader.h"
 #include "tiles/MapConfig.h"
 #include "tiles/TileMap.h"
+#include "tiles/TileRowReader.h"
 
 // The kind of one map file: its tile layers ("TileMap.mpt") or its collision geometry ("ColMap.mpc").
 enum class MapFileKind { Unknown, Tiles, Collision };
@@ -33,29 +35,6 @@ bool readDirectorySize(const std::string& directory, MapConfig& config, std::str
 // that a map cannot have.
 bool readTileFileSize(const std::string& path, MapConfig& config, std::string& reason);
 
-// The cells of one tile file in the order the file holds them: every row of layer 0 from the top, then layer 1,
-// 2 and 3, read as the editor reads them (the size from config, cells past the end of the file empty, a cell cut
-// after its first byte keeps that byte as its low byte). Rows are read a block of about 1 MiB at a time.
-// Invariant: block holds blockRows rows of config.width cells, of which the rows from nextRow on are still to be
-// handed out; file is null when the file is missing or ended, and every row after the last block is empty.
-struct TileRowReader {
-    MapConfig config;
-    std::FILE* file = nullptr;
-    std::vector<std::int16_t> block;
-    int blockRows = 0;
-    int nextRow = 0;
-};
-
-// Opens path for reading with config's size; a missing file reads as an empty map. False only when config is
-// unusable.
-bool openTileRowReader(TileRowReader& reader, const std::string& path, const MapConfig& config);
-
-// The next row in file order; width cells, valid until the next call.
-const std::int16_t* nextTileRow(TileRowReader& reader);
-
-// Closes the file.
-void closeTileRowReader(TileRowReader& reader);
-
 // A new map of config's size, read from path as the editor reads its tile file; null with a reason when it cannot
 // be allocated. A missing file gives an empty map.
 TileMap* loadTileFileWithSize(const std::string& path, const MapConfig& config, std::string& reason);
@@ -63,37 +42,6 @@ TileMap* loadTileFileWithSize(const std::string& path, const MapConfig& config, 
 // Reads a collision file as the editor does; false with a reason only when the file exists and cannot be read.
 // A missing file is an empty map when missingIsEmpty, otherwise a failure.
 bool loadCollisionFile(const std::string& path, CollisionMap& map, bool missingIsEmpty, std::string& reason);
-
-// The records of one collision file read one after another, from an open file or from bytes in memory, so that a
-// map of a million shapes need not be held: exactly the records readCollisionMap keeps (a negative count is an
-// empty section, a truncated point section leaves no shapes, partial records are dropped). Invariant: points and
-// shapes are the records present; the next record read is the one after offset.
-struct CollisionRecordReader {
-    std::FILE* file = nullptr;
-    const unsigned char* bytes = nullptr;
-    std::size_t size = 0;
-    std::size_t offset = 0;
-    std::size_t points = 0;
-    std::size_t shapes = 0;
-    // a file is read a buffer at a time: buffer holds the file's bytes from bufferStart on
-    std::vector<unsigned char> buffer;
-    std::size_t bufferStart = 0;
-};
-
-// Reads over bytes, which must outlive the reader.
-void openCollisionRecords(CollisionRecordReader& reader, const unsigned char* bytes, std::size_t size);
-
-// Opens the file at path; false with a reason when it is missing or cannot be read.
-bool openCollisionRecordFile(CollisionRecordReader& reader, const std::string& path, std::string& reason);
-
-// The next point record; call points times first.
-CollisionPoint nextCollisionPoint(CollisionRecordReader& reader);
-
-// The next shape record, its five stored fields (direction and length zero); call shapes times after the points.
-CollisionShape nextCollisionShape(CollisionRecordReader& reader);
-
-// Closes the file, if any.
-void closeCollisionRecords(CollisionRecordReader& reader);
 
 // True when path names a file that exists (of any kind).
 bool fileExists(const std::string& path);

@@ -7,19 +7,17 @@ namespace {
 
 std::uint64_t pointKey(int x, int y)
 {
-    return std::uint64_t{static_cast<std::uint32_t>(x)} << 32 | static_cast<std::uint32_t>(y);
+    return firstIndexPairKey(x, y);
 }
 
-// The key of a shape under its kind's duplicate rule: Cl in its order, Pl, Dr and Kl in either, markers by
-// pointA alone. Point indices are 0 or more, so 32 bits each hold them.
+// The key of a shape in its kind's table: the core's duplicate rule, its two points in one value.
 std::uint64_t shapeKey(int kind, int pointA, int pointB)
 {
-    if (isMarkerKind(kind)) return static_cast<std::uint32_t>(pointA);
-    if (kind != Cl && pointB < pointA) return pointKey(pointB, pointA);
-    return pointKey(pointA, pointB);
+    ShapeKey key = shapeKeyOf(kind, pointA, pointB);
+    return firstIndexPairKey(key.a, key.b);
 }
 
-void indexShape(CollisionIndex& index, const CollisionMap& map, int shapeIndex)
+void indexUsableShape(CollisionIndex& index, const CollisionMap& map, int shapeIndex)
 {
     const CollisionShape& shape = map.shapes[shapeIndex];
     // Removed, unknown kinds and unusable shapes are never found as duplicates
@@ -33,7 +31,7 @@ void indexReachedMarkers(CollisionIndex& index, const CollisionMap& map)
     while (index.nextPending < index.pendingMarkers.size()) {
         int shapeIndex = index.pendingMarkers[index.nextPending];
         if (static_cast<std::size_t>(map.shapes[shapeIndex].pointA) >= map.points.size()) return;
-        indexShape(index, map, shapeIndex);
+        indexUsableShape(index, map, shapeIndex);
         ++index.nextPending;
     }
 }
@@ -48,7 +46,7 @@ void indexAddedShapes(CollisionIndex& index, const CollisionMap& map)
 {
     std::size_t first = index.shapesIndexed, end = map.shapes.size();
     if (first == end) return;
-    std::size_t added[Kl + 1] = {};
+    std::size_t added[ShapeKindCount] = {};
     for (std::size_t i = first; i < end; ++i) {
         int kind = map.shapes[i].kind;
         if (kind >= Cl && kind <= Kl) ++added[kind];
@@ -64,7 +62,7 @@ void indexAddedShapes(CollisionIndex& index, const CollisionMap& map)
             std::uint64_t aheadKey = shapeKey(kind, ahead.pointA, ahead.pointB);
             __builtin_prefetch(firstIndexHomeSlot(index.shapesOfKind[kind], aheadKey));
         }
-        indexShape(index, map, static_cast<int>(i));
+        indexUsableShape(index, map, static_cast<int>(i));
     }
     index.shapesIndexed = end;
 }
@@ -109,7 +107,7 @@ void buildCollisionIndex(CollisionIndex& index, const CollisionMap& map)
         bool waits = isMarkerKind(shape.kind) && shape.pointA >= 0 &&
                      static_cast<std::size_t>(shape.pointA) >= map.points.size();
         if (waits) index.pendingMarkers.push_back(static_cast<std::int32_t>(i));
-        else indexShape(index, map, static_cast<int>(i));
+        else indexUsableShape(index, map, static_cast<int>(i));
     }
     index.shapesIndexed = map.shapes.size();
     std::stable_sort(index.pendingMarkers.begin(), index.pendingMarkers.end(),

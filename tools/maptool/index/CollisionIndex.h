@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "collision/CollisionMap.h"
-#include "tools/maptool/index/FirstIndexTable.h"
+#include "collision/FirstIndexTable.h"
 
 // What findOrAddPoint and findShape would find in one map, kept up to date by the indexed adds below, which
 // must then be the only changes to the map (removing shapes first is fine: build the index after). points maps
@@ -18,9 +18,9 @@
 // last (consecutive edges of a polyline share one), lastAdded true when it was new.
 struct CollisionIndex {
     FirstIndexTable points;
-    FirstIndexTable shapesOfKind[Kl + 1];
+    FirstIndexTable shapesOfKind[ShapeKindCount];
     std::size_t shapesIndexed = 0;
-    std::size_t shapeRoom[Kl + 1] = {};
+    std::size_t shapeRoom[ShapeKindCount] = {};
     std::vector<std::int32_t> pendingMarkers;
     std::size_t nextPending = 0;
     bool haveLast = false;

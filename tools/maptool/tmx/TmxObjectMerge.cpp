@@ -92,7 +92,7 @@ void mergeCollisionObjects(CollisionMap& map, const std::vector<TmxCollisionObje
     CollisionIndex index;
     buildCollisionIndex(index, map);
     // room for every place and edge of the added objects, so that the tables are never rehashed on the way
-    std::size_t places = 0, edges = 0, edgesOfKind[Kl + 1] = {};
+    std::size_t places = 0, edges = 0, edgesOfKind[ShapeKindCount] = {};
     for (const TmxCollisionObject* object : added) {
         places += object->points.size();
         edges += object->points.size();

@@ -5,18 +5,7 @@
 #include <vector>
 
 #include "collision/CollisionMap.h"
-#include "tools/maptool/index/FirstIndexTable.h"
-
-// The key of findShape's duplicate rule: the kind with its points, the pair ordered for Pl, Dr and Kl, and pointB
-// left out (0) for markers.
-struct ShapeKey {
-    std::int32_t kind;
-    std::int32_t a;
-    std::int32_t b;
-};
-
-// The key that findShape compares for a shape of kind on points a and b.
-ShapeKey shapeKeyOf(int kind, int a, int b);
+#include "collision/FirstIndexTable.h"
 
 // Invariant: table holds each wanted place's entry number k under the place's key; first[k] is the index of the
 // first point of the map at that place, or -1 while it has none.
@@ -35,10 +24,10 @@ void buildPointIndex(PointIndex& index, const CollisionMap& map);
 // own scan for any other (which is then remembered).
 int findOrAddIndexedPoint(PointIndex& index, CollisionMap& map, int x, int y);
 
-// Invariant: as PointIndex, with one table per kind keyed by the key's two points, and first[k] the first usable
+// Invariant: as PointIndex, with one table per kind keyed by the two points of the core's ShapeKey, and first[k] the first usable
 // shape of the map under entry k, or -1.
 struct ShapeIndex {
-    FirstIndexTable tables[Kl + 1];
+    FirstIndexTable tables[ShapeKindCount];
     std::vector<std::int32_t> first;
 };
 
@@ -52,4 +41,4 @@ void buildShapeIndex(ShapeIndex& index, const CollisionMap& map);
 int findIndexedShape(ShapeIndex& index, const CollisionMap& map, int kind, int pointA, int pointB);
 
 // Takes the shape just appended as map.shapes[shape] into the index, when it is usable and the first under its key.
-void indexShape(ShapeIndex& index, const CollisionMap& map, int shape);
+void indexAppendedShape(ShapeIndex& index, const CollisionMap& map, int shape);

@@ -3,40 +3,30 @@
 #include <gtest/gtest.h>
 
 #include "collision/CollisionFile.h"
-#include "tools/maptool/merge/MapMerge.h"
+#include "merge/MapMerge.h"
+#include "tests/support/CollisionEdits.h"
 
 namespace {
 
-// Editing steps as the editor takes them; 'R' removes the shape numbered x1.
-struct Step {
-    char what;
-    int kind;
-    int x1, y1, x2, y2;
-};
-
-CollisionMap mapOf(const std::vector<Step>& steps)
+CollisionMap mapOf(const std::vector<Edit>& steps)
 {
     CollisionMap map;
     // the map all three sides grew from: four shapes on six points
-    std::vector<Step> all = {{'S', Cl, 0, 0, 16, 0}, {'S', Pl, 16, 0, 16, 32}, {'M', LG, 8, 8, 0, 0},
+    std::vector<Edit> all = {{'S', Cl, 0, 0, 16, 0}, {'S', Pl, 16, 0, 16, 32}, {'M', LG, 8, 8, 0, 0},
                              {'S', Dr, 32, 32, 64, 32}};
     all.insert(all.end(), steps.begin(), steps.end());
-    for (const Step& s : all) {
-        if (s.what == 'S') addSegment(map, s.kind, s.x1, s.y1, s.x2, s.y2);
-        if (s.what == 'M') addMarker(map, s.kind, s.x1, s.y1);
-        if (s.what == 'R') removeShape(map, s.x1);
-    }
+    applyEdits(map, all);
     return map;
 }
 
-const Step Far = {'S', Cl, 500, 500, 600, 500};
-const Step Near = {'S', Cl, 32, 32, 96, 32};
-const Step Wall = {'S', Kl, 64, 32, 64, 64};
+const Edit Far = {'S', Cl, 500, 500, 600, 500};
+const Edit Near = {'S', Cl, 32, 32, 96, 32};
+const Edit Wall = {'S', Kl, 64, 32, 64, 64};
 
 // Each side is the common map with its own steps; the expected result is the common map with the steps given.
 struct MatchCase {
     const char* name;
-    std::vector<Step> base, ours, theirs, result;
+    std::vector<Edit> base, ours, theirs, result;
     long long conflicts;
 };
 

@@ -1,13 +1,15 @@
 // Three-way merges of the two binary map files: tile layers cell by cell, collision maps record by record.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "collision/CollisionMap.h"
+#include "collision/CollisionRecordReader.h"
 #include "tiles/TileMap.h"
-#include "tools/maptool/diff/MapDiff.h"
-#include "tools/maptool/files/MapFileReaders.h"
+#include "tiles/TileRowReader.h"
 
 // A cell changed differently on both sides, with its three codes; the result keeps ours.
 struct TileConflict {

@@ -1,8 +1,14 @@
-// The one open-addressing table of maptool: 64-bit keys to the first int32 value put under each.
+// The one open-addressing table: 64-bit keys to the first int32 value put under each, for indexes of big maps.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// Two int32 values as one key, high in the upper half: a place (x, y), or a shape key's two points.
+inline std::uint64_t firstIndexPairKey(std::int32_t high, std::int32_t low)
+{
+    return std::uint64_t{static_cast<std::uint32_t>(high)} << 32 | static_cast<std::uint32_t>(low);
+}
 
 // One slot of a FirstIndexTable: key and value side by side, so that a probe touches one cache line.
 struct FirstIndexSlot {

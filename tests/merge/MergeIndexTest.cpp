@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "collision/CollisionMap.h"
-#include "tools/maptool/merge/MergeIndex.h"
+#include "merge/MergeIndex.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ TEST(CollisionIndexes, AgreeWithTheEditorsSearches)
     // half the places announced, and keys on the file's own points for every kind
     for (std::size_t i = 0; i < steps.size(); i += 2) wantPlace(points, steps[i].x1, steps[i].y1);
     for (int a = 0; a < 31; ++a) {
-        for (int kind = 0; kind < 6; ++kind) wantShape(shapes, shapeKeyOf(kind, a, (a * 7) % 31));
+        for (int kind = 0; kind < ShapeKindCount; ++kind) wantShape(shapes, shapeKeyOf(kind, a, (a * 7) % 31));
     }
     wantShape(shapes, shapeKeyOf(Pl, 4, 30));
     buildPointIndex(points, indexed);
@@ -55,7 +55,7 @@ TEST(CollisionIndexes, AgreeWithTheEditorsSearches)
             deriveSegmentGeometry(indexed, shape);
             indexed.shapes.push_back(shape);
             plain.shapes.push_back(shape);
-            indexShape(shapes, indexed, static_cast<int>(indexed.shapes.size() - 1));
+            indexAppendedShape(shapes, indexed, static_cast<int>(indexed.shapes.size() - 1));
         }
     }
     EXPECT_EQ(findIndexedShape(shapes, indexed, Pl, 4, 30), 0);

@@ -1,5 +1,5 @@
 // The merge rules: cells three-way in place in ours, collision shapes three-way by what they are, theirs' additions replayed.
-#include "tools/maptool/merge/MapMerge.h"
+#include "merge/MapMerge.h"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <map>
 
 #include "collision/CollisionFile.h"
-#include "tools/maptool/merge/MergeIndex.h"
+#include "merge/MergeIndex.h"
 
 namespace {
 
@@ -352,7 +352,7 @@ void appendShape(CollisionMerge& merge, std::size_t theirsIndex, CollisionShape 
     deriveSegmentGeometry(merge.result, shape);
     int index = static_cast<int>(merge.result.shapes.size());
     merge.result.shapes.push_back(shape);
-    indexShape(merge.shapes, merge.result, index);
+    indexAppendedShape(merge.shapes, merge.result, index);
     ++merge.report.shapesAppended;
     if (static_cast<std::size_t>(index) == theirsIndex) return;
     ++merge.report.renumberedCount;

@@ -1,32 +1,27 @@
 // Tables of only the places and shapes a merge asks about, filled by one sequential pass over the map.
-#include "tools/maptool/merge/MergeIndex.h"
+#include "merge/MergeIndex.h"
 
 namespace {
-
-std::uint64_t twoInts(std::int32_t high, std::int32_t low)
-{
-    return std::uint64_t{static_cast<std::uint32_t>(high)} << 32 | static_cast<std::uint32_t>(low);
-}
 
 // The entry of place (x, y), added with first as given when there is none.
 std::int32_t placeEntry(PointIndex& index, int x, int y, std::int32_t first)
 {
     std::int32_t next = static_cast<std::int32_t>(index.first.size());
-    std::int32_t entry = putFirstIndex(index.table, twoInts(x, y), next);
+    std::int32_t entry = putFirstIndex(index.table, firstIndexPairKey(x, y), next);
     if (entry == next) index.first.push_back(first);
     return entry;
 }
 
 std::int32_t findPlace(const PointIndex& index, int x, int y)
 {
-    return findFirstIndex(index.table, twoInts(x, y));
+    return findFirstIndex(index.table, firstIndexPairKey(x, y));
 }
 
 // key is of a segment or marker kind: callers ask about no other.
 std::int32_t keyEntry(ShapeIndex& index, const ShapeKey& key, std::int32_t first)
 {
     std::int32_t next = static_cast<std::int32_t>(index.first.size());
-    std::int32_t entry = putFirstIndex(index.tables[key.kind], twoInts(key.a, key.b), next);
+    std::int32_t entry = putFirstIndex(index.tables[key.kind], firstIndexPairKey(key.a, key.b), next);
     if (entry == next) index.first.push_back(first);
     return entry;
 }
@@ -35,18 +30,10 @@ std::int32_t findKey(const ShapeIndex& index, const ShapeKey& key)
 {
     // Removed and unknown kinds have no table, and never match
     if (key.kind < Cl || key.kind > Kl) return -1;
-    return findFirstIndex(index.tables[key.kind], twoInts(key.a, key.b));
+    return findFirstIndex(index.tables[key.kind], firstIndexPairKey(key.a, key.b));
 }
 
 } // namespace
-
-ShapeKey shapeKeyOf(int kind, int a, int b)
-{
-    if (isMarkerKind(kind)) return {kind, a, 0};
-    // two-sided segments are the same shape either way round
-    if (kind != Cl && b < a) return {kind, b, a};
-    return {kind, a, b};
-}
 
 void wantPlace(PointIndex& index, int x, int y)
 {
@@ -102,7 +89,7 @@ int findIndexedShape(ShapeIndex& index, const CollisionMap& map, int kind, int p
     return index.first[entry];
 }
 
-void indexShape(ShapeIndex& index, const CollisionMap& map, int shape)
+void indexAppendedShape(ShapeIndex& index, const CollisionMap& map, int shape)
 {
     const CollisionShape& s = map.shapes[shape];
     if (!isUsableShape(map, s)) return;

@@ -5,7 +5,8 @@
 #include <memory>
 
 #include "collision/CollisionFile.h"
-#include "tools/maptool/merge/MapMerge.h"
+#include "merge/MapMerge.h"
+#include "tests/support/CollisionEdits.h"
 
 namespace {
 
@@ -81,22 +82,6 @@ TEST(TileMergeLimit, CountsEveryConflictAndListsTheFirst)
     EXPECT_EQ(report.conflictCount, 4);
     ASSERT_EQ(report.conflicts.size(), 2u);
     EXPECT_EQ(report.conflicts[1].x, 1);
-}
-
-// Editing steps as the editor takes them; 'R' removes the shape numbered x1.
-struct Edit {
-    char what;
-    int kind;
-    int x1, y1, x2, y2;
-};
-
-void applyEdits(CollisionMap& map, const std::vector<Edit>& edits)
-{
-    for (const Edit& e : edits) {
-        if (e.what == 'S') addSegment(map, e.kind, e.x1, e.y1, e.x2, e.y2);
-        if (e.what == 'M') addMarker(map, e.kind, e.x1, e.y1);
-        if (e.what == 'R') removeShape(map, e.x1);
-    }
 }
 
 const std::vector<Edit> BaseEdits = {

@@ -1,0 +1,122 @@
+// Collision records read one at a time, exactly those the editor's loader keeps, from a file a MiB at a time.
+#include "collision/CollisionRecordReader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "collision/CollisionFile.h"
+#include "io/ReadableFile.h"
+
+namespace {
+
+// The size of the regular file at path, or -1.
+long long regularFileSize(const std::string& path)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+    return static_cast<long long>(status.st_size);
+}
+
+bool anyFileAt(const std::string& path)
+{
+    struct stat status;
+    return stat(path.c_str(), &status) == 0;
+}
+
+// path opened for reading as the editor's loader opens it, or null: a FIFO, folder or device is never waited on.
+std::FILE* openRecordFile(const std::string& path)
+{
+    ReadableFile opened;
+    std::string problem;
+    return openReadableFile(path, AnyFileSize, opened, problem) == FileOpening::Opened ? opened.file : nullptr;
+}
+
+// Sets the counts of the records present from the header and the size, as readCollisionMap keeps them.
+void countRecords(CollisionRecordReader& reader, const unsigned char* header)
+{
+    reader.points = reader.shapes = 0;
+    // too short for the header: no record
+    if (reader.size < CollisionHeaderBytes) return;
+    CollisionHeader counts = decodeCollisionHeader(header);
+    std::int32_t pointCount = counts.pointCount, shapeCount = counts.shapeCount;
+    std::size_t remaining = reader.size - CollisionHeaderBytes;
+    if (pointCount > 0) reader.points = std::min<std::size_t>(pointCount, remaining / CollisionPointBytes);
+    // a point section cut short ends the reading: no shape follows it
+    if (pointCount > 0 && reader.points < static_cast<std::size_t>(pointCount)) return;
+    remaining -= reader.points * CollisionPointBytes;
+    if (shapeCount > 0) reader.shapes = std::min<std::size_t>(shapeCount, remaining / CollisionShapeBytes);
+}
+
+void readRecord(CollisionRecordReader& reader, unsigned char* record, std::size_t size)
+{
+    if (!reader.file) {
+        std::copy(reader.bytes + reader.offset, reader.bytes + reader.offset + size, record);
+        reader.offset += size;
+        return;
+    }
+    std::size_t at = reader.offset - reader.bufferStart;
+    if (at + size > reader.buffer.size()) {
+        // the unread tail stays, then the file is read on a MiB at a time
+        std::vector<unsigned char> fresh(reader.buffer.begin() + at, reader.buffer.end());
+        std::size_t kept = fresh.size();
+        fresh.resize(kept + (1u << 20));
+        std::size_t got = std::fread(fresh.data() + kept, 1, 1u << 20, reader.file);
+        // the records were counted from the file's size: one that shrank since reads as zeros
+        fresh.resize(std::max(kept + got, size));
+        reader.buffer.swap(fresh);
+        reader.bufferStart = reader.offset;
+        at = 0;
+    }
+    std::copy(reader.buffer.begin() + at, reader.buffer.begin() + at + size, record);
+    reader.offset += size;
+}
+
+} // namespace
+
+void openCollisionRecords(CollisionRecordReader& reader, const unsigned char* bytes, std::size_t size)
+{
+    reader = CollisionRecordReader{};
+    reader.bytes = bytes;
+    reader.size = size;
+    reader.offset = std::min(size, CollisionHeaderBytes);
+    if (size >= CollisionHeaderBytes) countRecords(reader, bytes);
+}
+
+bool openCollisionRecordFile(CollisionRecordReader& reader, const std::string& path, std::string& reason)
+{
+    reader = CollisionRecordReader{};
+    long long size = regularFileSize(path);
+    reader.file = size >= 0 ? openRecordFile(path) : nullptr;
+    if (!reader.file) {
+        reason = path + (anyFileAt(path) ? ": cannot be read" : ": no such file");
+        return false;
+    }
+    reader.size = static_cast<std::size_t>(size);
+    unsigned char header[CollisionHeaderBytes];
+    if (reader.size >= CollisionHeaderBytes && std::fread(header, 1, sizeof header, reader.file) == sizeof header) {
+        reader.offset = reader.bufferStart = CollisionHeaderBytes;
+        countRecords(reader, header);
+    }
+    return true;
+}
+
+CollisionPoint nextCollisionPoint(CollisionRecordReader& reader)
+{
+    unsigned char record[CollisionPointBytes];
+    readRecord(reader, record, sizeof record);
+    return decodeCollisionPoint(record);
+}
+
+CollisionShape nextCollisionShape(CollisionRecordReader& reader)
+{
+    unsigned char record[CollisionShapeBytes];
+    readRecord(reader, record, sizeof record);
+    return decodeCollisionShape(record);
+}
+
+void closeCollisionRecords(CollisionRecordReader& reader)
+{
+    if (reader.file) std::fclose(reader.file);
+    reader.file = nullptr;
+}

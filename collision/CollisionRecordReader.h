@@ -1,0 +1,39 @@
+// A ColMap.mpc read record by record, from a file or from bytes in memory, so that no map need be held whole.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "collision/CollisionMap.h"
+
+// The records of one collision file read one after another, from an open file or from bytes in memory, so that a
+// map of a million shapes need not be held: exactly the records readCollisionMap keeps (a negative count is an
+// empty section, a truncated point section leaves no shapes, partial records are dropped). Invariant: points and
+// shapes are the records present; the next record read is the one after offset.
+struct CollisionRecordReader {
+    std::FILE* file = nullptr;
+    const unsigned char* bytes = nullptr;
+    std::size_t size = 0;
+    std::size_t offset = 0;
+    std::size_t points = 0;
+    std::size_t shapes = 0;
+    // a file is read a buffer at a time: buffer holds the file's bytes from bufferStart on
+    std::vector<unsigned char> buffer;
+    std::size_t bufferStart = 0;
+};
+
+// Reads over bytes, which must outlive the reader.
+void openCollisionRecords(CollisionRecordReader& reader, const unsigned char* bytes, std::size_t size);
+
+// Opens the file at path; false with a reason when it is missing or cannot be read.
+bool openCollisionRecordFile(CollisionRecordReader& reader, const std::string& path, std::string& reason);
+
+// The next point record; call points times first.
+CollisionPoint nextCollisionPoint(CollisionRecordReader& reader);
+
+// The next shape record, its five stored fields (direction and length zero); call shapes times after the points.
+CollisionShape nextCollisionShape(CollisionRecordReader& reader);
+
+// Closes the file, if any.
+void closeCollisionRecords(CollisionRecordReader& reader);

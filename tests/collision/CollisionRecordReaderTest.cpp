@@ -1,0 +1,90 @@
+// The collision records read one at a time, from bytes and from a file, against the whole-map loader.
+#include "collision/CollisionRecordReader.h"
+
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "collision/CollisionFile.h"
+#include "io/ByteOrder.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+std::vector<unsigned char> int32Bytes(std::initializer_list<std::int32_t> values)
+{
+    std::vector<unsigned char> bytes;
+    for (std::int32_t v : values) putInt32(bytes, v);
+    return bytes;
+}
+
+// Every record the reader hands out, as a map.
+CollisionMap readAll(CollisionRecordReader& reader)
+{
+    CollisionMap map;
+    for (std::size_t i = 0; i < reader.points; ++i) map.points.push_back(nextCollisionPoint(reader));
+    for (std::size_t i = 0; i < reader.shapes; ++i) map.shapes.push_back(nextCollisionShape(reader));
+    return map;
+}
+
+void expectSameRecords(const CollisionMap& expected, const CollisionMap& got, const char* name)
+{
+    // geometry is derived by the loader only: compare the stored fields
+    CollisionMap stored = expected;
+    for (CollisionShape& shape : stored.shapes) shape.direction = Vec2{0.0f, 0.0f}, shape.length = 0.0f;
+    EXPECT_EQ(collisionMapBytes(stored), collisionMapBytes(got)) << name;
+}
+
+struct RecordCase {
+    const char* name;
+    std::vector<unsigned char> bytes;
+};
+
+// Files whole and damaged in each way the loader knows: the reader keeps exactly what the loader keeps.
+const RecordCase RecordCases[] = {
+    {"Empty", {}},
+    {"ShortHeader", {1, 0, 0, 0, 2, 0}},
+    {"Whole", int32Bytes({1, 2, 1, 0, 0, 16, 0, 0, 0, 1, 7, -3})},
+    {"NegativePointCount", int32Bytes({1, -1, 1, 0, 0, 1, 0, 0})},
+    {"NegativeShapeCount", int32Bytes({1, 1, -4, 5, 6})},
+    {"TruncatedPoints", int32Bytes({1, 3, 1, 0, 0, 16, 0, 0})},
+    {"TruncatedShapes", int32Bytes({1, 2, 2, 0, 0, 16, 0, 3, 0, 1, 0, 0, 5})},
+    {"TrailingBytes", int32Bytes({1, 1, 0, 9, 9, 42})},
+};
+
+TEST(CollisionRecordReader, KeepsExactlyTheRecordsTheLoaderKeeps)
+{
+    TempDir root{"collision_records_test_"};
+    ASSERT_FALSE(root.path().empty()) << "no temporary directory";
+    for (const RecordCase& c : RecordCases) {
+        CollisionMap loaded;
+        readCollisionMap(c.bytes.data(), c.bytes.size(), loaded);
+        CollisionRecordReader fromBytes;
+        openCollisionRecords(fromBytes, c.bytes.data(), c.bytes.size());
+        expectSameRecords(loaded, readAll(fromBytes), c.name);
+
+        std::string path = root.folder() + c.name;
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(c.bytes.data(), 1, c.bytes.size(), file);
+        std::fclose(file);
+        CollisionRecordReader fromFile;
+        std::string reason;
+        ASSERT_TRUE(openCollisionRecordFile(fromFile, path, reason)) << c.name << ": " << reason;
+        expectSameRecords(loaded, readAll(fromFile), c.name);
+        closeCollisionRecords(fromFile);
+    }
+}
+
+TEST(CollisionRecordReader, MissingFileIsRefusedWithItsName)
+{
+    TempDir root{"collision_records_test_"};
+    ASSERT_FALSE(root.path().empty()) << "no temporary directory";
+    CollisionRecordReader reader;
+    std::string reason;
+    EXPECT_FALSE(openCollisionRecordFile(reader, root.folder() + "ColMap.mpc", reason));
+    EXPECT_EQ(reason, root.folder() + "ColMap.mpc: no such file");
+}
+
+} // namespace
