@@ -177,7 +177,7 @@ bool finishEditorMapSave(const std::string& directory, std::string& problem)
     return false;
 }
 
-std::string saveFailureMessage(const MapSaveReport& report)
+std::string saveFailureMessage(const MapSaveReport& report, const std::string& mergeFailure)
 {
     bool allSaved = true;
     std::string message;
@@ -186,6 +186,7 @@ std::string saveFailureMessage(const MapSaveReport& report)
         message += (message.empty() ? "" : " ") + fileSentence(file);
     }
     if (allSaved) return "";
+    if (!mergeFailure.empty()) message += " " + mergeFailure;
     if (!report.recoveryFolder.empty()) return message + " The unsaved map is in " + report.recoveryFolder;
     return message + " The unsaved map could not be kept anywhere else either (" + std::strerror(report.recoveryError) + ").";
 }

@@ -57,5 +57,6 @@ struct SaveOutcome {
 };
 
 // What the user is told: each file saved or not, with the system's reason, whether the old one was kept, and
-// where the unsaved map is. Empty when both files were saved.
-std::string saveFailureMessage(const MapSaveReport& report);
+// where the unsaved map is; after the files, why the session's edits could not be merged onto files changed on
+// disk, when mergeFailure gives it. Empty when both files were saved.
+std::string saveFailureMessage(const MapSaveReport& report, const std::string& mergeFailure = "");

@@ -7,6 +7,7 @@
 
 #include "collision/CollisionFile.h"
 #include "collision/CollisionMap.h"
+#include "editor/DiskMerge.h"
 #include "editor/EditorSave.h"
 #include "gui/Button.h"
 #include "io/FolderLock.h"
@@ -61,7 +62,7 @@ EditorScreen::EditorScreen(const std::string& mapDirectory, const std::string& t
 
 EditorScreen::~EditorScreen()
 {
-    SaveOutcome outcome = saveMaps();
+    SaveOutcome outcome = save(false);
     if (closingSave) *closingSave = outcome;
     release();
 }
@@ -85,6 +86,7 @@ void EditorScreen::loadMaps()
         if (mapFilesStillAsSnapshot(mapDirectory, opened)) {
             judgeDamage(opened, *tileMap);
             openNotice = keepDamagedOriginals(opened, mapDirectory);
+            setMapBase(base, *tileMap, *collisionMap);
             return;
         }
         destroyTileMap(tileMap);
@@ -131,10 +133,23 @@ void EditorScreen::createButtons()
 
 SaveOutcome EditorScreen::saveMaps()
 {
+    return save(true);
+}
+
+SaveOutcome EditorScreen::save(bool goingOn)
+{
     // A refused map was never opened, so there is nothing of the user's to write back.
     if (!tileMap || !collisionMap) return {};
+    DiskMerge merge = mergeWithDisk(mapDirectory, base, tileMap, *collisionMap, opened);
     MapSaveReport report = saveEditorMaps(mapDirectory, *tileMap, *collisionMap, &opened);
-    return {saveFailureMessage(report), report.notice};
+    SaveOutcome outcome{saveFailureMessage(report, diskMergeFailure(merge)), report.notice};
+    if (merge.merged) outcome.notice += (outcome.notice.empty() ? "" : "\n") + diskMergeNotice(mapDirectory);
+    // the next save's base and guard are the files just written
+    if (goingOn && outcome.failure.empty()) {
+        snapshotMapFiles(mapDirectory, opened);
+        setMapBase(base, *tileMap, *collisionMap);
+    }
+    return outcome;
 }
 
 SaveOutcome EditorScreen::keepMapsAside()
@@ -167,6 +182,7 @@ void EditorScreen::release()
     }
     if (tileMap) destroyTileMap(tileMap);
     delete collisionMap;
+    releaseMapBase(base);
     // only now, after the saves, may another editor open the folder
     unlockFolder(folderLock);
 }

@@ -5,6 +5,7 @@
 #include "app/Screen.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorSave.h"
+#include "editor/MapBase.h"
 #include "editor/OpenedMap.h"
 #include "io/FolderLock.h"
 #include "tiles/TileCode.h"
@@ -88,6 +89,8 @@ public:
     FolderLock folderLock;
     // What was read at open: the save writes over no file that changed since, nor a damaged one not kept.
     OpenedMap opened;
+    // The map as last read or saved: a save merges the session onto files another program changed since.
+    MapBase base;
 
     // Why the map could not be opened ("Data/Maps/Map1/Map.cfg: Width 100 is not a power of two"), empty when it was.
     std::string loadFailure;
@@ -98,6 +101,8 @@ public:
     SaveOutcome* closingSave = nullptr;
 
 private:
+    // The save of saveMaps; goingOn: the session goes on after it, so its base and guard become the files saved.
+    SaveOutcome save(bool goingOn);
     void loadTileSheet();
     void loadMaps();
     bool readMaps();

@@ -56,6 +56,17 @@ bool mapFilesStillAsSnapshot(const std::string& directory, const OpenedMap& open
     return same;
 }
 
+bool mapFilesChangedOnDisk(const OpenedMap& opened, const std::string& directory)
+{
+    std::string configPath = directory + MapConfigFileName;
+    bool changed = exists(configPath) && fileChangedSince(opened.config, configPath);
+    for (int i = 0; i < SavedMapFiles && !changed; ++i) {
+        std::string path = directory + MapFileNames[i];
+        changed = exists(path) && fileChangedSince(opened.files[i], path);
+    }
+    return changed;
+}
+
 void judgeDamage(OpenedMap& opened, const TileMap& tiles)
 {
     const FileSnapshot& tileFile = opened.files[0];

@@ -32,6 +32,10 @@ bool snapshotMapFiles(const std::string& directory, OpenedMap& opened);
 // identity only: a read that overlapped a change is done again.
 bool mapFilesStillAsSnapshot(const std::string& directory, const OpenedMap& opened);
 
+// True when Map.cfg or a saved map file is at its place with other bytes than opened's snapshot saw, or was made
+// since: another program wrote the map while the editor had it open. A file removed since is no change here.
+bool mapFilesChangedOnDisk(const OpenedMap& opened, const std::string& directory);
+
 // Fills opened.damage from the snapshots and the map read from them.
 void judgeDamage(OpenedMap& opened, const TileMap& tiles);
 

@@ -2,6 +2,7 @@
 #include "tiles/TileMap.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "io/LargePages.h"
 
@@ -37,6 +38,15 @@ TileMap* createTileMap(const MapConfig& config)
         adviseLargePages(map->layers[layer], cells * sizeof(std::int16_t));
     }
     return map;
+}
+
+TileMap* copyTileMap(const TileMap& map)
+{
+    TileMap* copy = createTileMap(MapConfig{map.name, map.width, map.height});
+    if (!copy) return nullptr;
+    std::size_t bytes = static_cast<std::size_t>(map.width) * static_cast<std::size_t>(map.height) * sizeof(std::int16_t);
+    for (int layer = 0; layer < TileLayerCount; ++layer) std::memcpy(copy->layers[layer], map.layers[layer], bytes);
+    return copy;
 }
 
 void destroyTileMap(TileMap* map)

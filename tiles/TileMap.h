@@ -35,5 +35,8 @@ inline int tileCellIndex(const TileMap& map, int x, int y) { return x + (y << ma
 // MapConfig's invariant or the layers cannot be allocated.
 TileMap* createTileMap(const MapConfig& config);
 
-// Frees a map made by createTileMap or loadTileMap. Null is ignored.
+// A new map with map's name, size and cells, owned by the caller; null when its layers cannot be allocated.
+TileMap* copyTileMap(const TileMap& map);
+
+// Frees a map made by createTileMap, copyTileMap or loadTileMap. Null is ignored.
 void destroyTileMap(TileMap* map);

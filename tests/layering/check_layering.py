@@ -16,6 +16,7 @@ RULES = [
     ("app/main.cpp is the one file of app/ that includes editor/", ("app",), ("app/main.cpp",), ("editor",), ()),
     ("only maptool's main.cpp, cli/ itself and the tests include tools/maptool/cli/", ("tools", "bench"),
      ("tools/maptool/main.cpp", "tools/maptool/cli"), ("tools/maptool/cli",), ()),
+    ("editor/, app/ and gui/ never include tools/", ("editor", "app", "gui"), (), ("tools",), ()),
     ("merge/ includes only io/, tiles/ and collision/", ("merge",), (), ("editor", "app", "gui", "tools"), ()),
     ("tiles/, collision/ and io/ never include merge/", ("tiles", "collision", "io"), (), ("merge",), ()),
     ("maptool's check/ and render/ include only the core and files/", ("tools/maptool/check",), (), ("tools",),

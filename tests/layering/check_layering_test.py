@@ -19,6 +19,7 @@ MAIN_ONLY = "app/main.cpp is the one file of app/ that includes editor/"
 CLI = "only maptool's main.cpp, cli/ itself and the tests include tools/maptool/cli/"
 CORE_ONLY = "maptool's check/ and render/ include only the core and files/"
 MERGE = "merge/ includes only io/, tiles/ and collision/"
+PRODUCT = "editor/, app/ and gui/ never include tools/"
 BELOW_MERGE = "tiles/, collision/ and io/ never include merge/"
 
 # One header in each module, as the real tree has them.
@@ -72,6 +73,10 @@ CASES = [
     ("the merge includes the core and its own headers", "merge/Good.cpp",
      '#include "io/ByteOrder.h"\n#include "tiles/TileMap.h"\n#include "collision/CollisionMap.h"\n#include "MapMerge.h"',
      None),
+    ("the editor includes maptool's files", "editor/Bad.cpp", '#include "tools/maptool/files/ToolSheet.h"', PRODUCT),
+    ("the application reaches maptool by a relative path", "app/Bad.cpp", '#include "../tools/maptool/MapCheck.h"',
+     PRODUCT),
+    ("the editor includes the merge", "editor/Good.cpp", '#include "merge/MapMerge.h"', None),
     ("maptool and the editor include the merge", "tools/maptool/cli/Good.cpp", '#include "merge/MapMerge.h"', None),
     ("the editor includes the merge", "editor/Good.cpp", '#include "merge/MapMerge.h"', None),
 ]

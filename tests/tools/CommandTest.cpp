@@ -302,7 +302,7 @@ TEST(CommandRoundTrip, ImportIntoAFolderAnEditorHasOpenIsRefused)
 }
 
 // Every writer into a map folder keeps out of one an editor holds, also one that was missing when the editor
-// took it; git's driver too, for the path git would write.
+// took it; git's driver, whose result git writes itself, only warns.
 TEST(CommandRoundTrip, WritersIntoAFolderAnEditorHasOpenAreRefused)
 {
     std::string scratch = scratchFolder("locked_writers");
@@ -316,8 +316,6 @@ TEST(CommandRoundTrip, WritersIntoAFolderAnEditorHasOpenAreRefused)
     } cases[] = {
         {"import into the missing folder", "import-tmx " + scratch + "map.tmx " + target, "import-tmx"},
         {"merge into it", "merge " + tiles + " " + tiles + " " + tiles + " " + target + "/TileMap.mpt", "merge"},
-        {"git's driver for a path in it", "git-merge " + tiles + " " + scratch + "ours.mpt " + tiles + " " + target +
-                                              "/TileMap.mpt", "git-merge"},
     };
     std::filesystem::copy_file(tiles, scratch + "ours.mpt");
     FolderLock editor;
@@ -330,6 +328,14 @@ TEST(CommandRoundTrip, WritersIntoAFolderAnEditorHasOpenAreRefused)
             << c.name;
         EXPECT_FALSE(std::filesystem::exists(target)) << c.name;
     }
+    // git writes the merged file itself whatever the driver does, and the editor merges onto it when it saves:
+    // the driver merges and says the map is open
+    ProgramRun warned = runProgram(maptool("git-merge " + tiles + " " + scratch + "ours.mpt " + tiles + " " + target +
+                                           "/TileMap.mpt"), scratch);
+    EXPECT_EQ(warned.status, 0);
+    EXPECT_EQ(warned.err, "maptool git-merge: warning: " + target +
+                              " is open in another editor; its save merges its edits onto this merge\n");
+    EXPECT_FALSE(std::filesystem::exists(target));
     unlockFolder(editor);
 }
 

@@ -293,9 +293,11 @@ int runGitMerge(const CommandLine& line)
 {
     const std::vector<std::string>& p = line.positional;
     FileMerge merge{p[0], p[1], p[2], p[1], p[3], static_cast<std::size_t>(countOptionValue(line, "--limit", 100)), true};
-    // git writes the result over PATH: an editor that has its map open would save over it, or lose its edits to it
+    // git writes the result over PATH itself, lock or not; an editor open on the map merges its session onto what
+    // git wrote when it saves, so the user is only told, and the lock keeps other writers out meanwhile
     FolderLock lock;
     std::string reason;
-    if (!lockFolderOfFile(p[3], lock, reason)) return failCommand("git-merge", reason);
+    if (!lockFolderOfFile(p[3], lock, reason))
+        std::fprintf(stderr, "maptool git-merge: warning: %s; its save merges its edits onto this merge\n", reason.c_str());
     return mergeFiles(merge, mapFileKindByName(p[3]));
 }
