@@ -1,9 +1,11 @@
 """End-to-end checks that the editor's save writes over nothing it did not read: a map folder missing at start is
-still held against maptool and a second editor; a map file another program changed while the editor was open is
-left as that program wrote it, and the editor's version goes to a recovery folder; a damaged file opened and saved
+still held against maptool and a second editor; map files another program (a copy, git merge) changed while the
+editor was open get the editor's edits merged onto them, or, where both changed the same cell, are left as that
+program wrote them while the editor's version goes to a recovery folder; a damaged file opened and saved
 unedited keeps its original bytes in a recovery folder, as the editor says at start and at the save."""
 import os
 import re
+import shutil
 import struct
 import subprocess
 
@@ -16,6 +18,7 @@ SKIPPED = 77
 TILE_FILE = os.path.join(fx.MAP_DIRECTORY, "TileMap.mpt")
 COLLISION_FILE = os.path.join(fx.MAP_DIRECTORY, "ColMap.mpc")
 KEPT_AT = re.compile(r"its original bytes are kept in (/\S+/)")
+MERGED_NOTICE = os.path.join("Data", "Maps", "Map1") + " changed on disk; your edits were merged into it"
 SAVED_OVER_AT = re.compile(r"its original bytes are in (/\S+/)")
 
 
@@ -90,8 +93,8 @@ def case_missing_folder_held(context):
 
 
 def case_changed_while_open(context):
-    """With the map open, maptool merge into it is refused, and a file copied over it is kept as copied, the other
-    file as it was to match it, while the edits go to the recovery folder."""
+    """With the map open, maptool merge into it is refused; a file copied over it meanwhile with other cells than
+    the editor's edits is merged with them at Esc: the copy's cells and the editor's segment are both saved."""
     if not os.environ.get("MAPTOOL"):
         print("skipped: maptool was not built")
         raise SystemExit(SKIPPED)
@@ -111,18 +114,79 @@ def case_changed_while_open(context):
         check_same_bytes(fx.read_file(tile_path), fx.starting_layers().to_bytes(), "TileMap.mpt after the refused merge")
         fx.write_file(tile_path, theirs.to_bytes())
         session.move(program, *et.RESTING_POINT)
-        text, status = save_with_message(session, program)
-    check_equal(status, 1, "exit status")
-    check(TILE_FILE + " changed on disk since it was opened; it was kept as it was." in text, "message: %r" % text)
-    check("Kept %s as it was, to match %s." % (COLLISION_FILE, TILE_FILE) in text, "message: %r" % text)
-    check_same_bytes(fx.read_file(tile_path), theirs.to_bytes(), "TileMap.mpt as the other program wrote it")
-    check_same_bytes(fx.read_file(fx.map_file(context.cwd, "ColMap.mpc")), fx.starting_collision().to_bytes(),
-                     "ColMap.mpc kept to match")
+        check_equal(et.close_editor(session, program), 0, "exit status")
+    check(MERGED_NOTICE in program.output(), "stderr says the edits were merged: %r" % program.output())
     collision = fx.starting_collision()
     collision.segment("Pl", (100, 50), (180, 50))
-    recovered = fx.take_recovered(text)
-    check_same_bytes(recovered["TileMap.mpt"], fx.starting_layers().to_bytes(), "the editor's TileMap.mpt kept")
-    check_same_bytes(recovered["ColMap.mpc"], collision.to_bytes(), "the editor's ColMap.mpc kept")
+    et.check_files(context, theirs, collision)
+
+
+def git(context, *args):
+    """Runs git in the fixture's folder as a test user; its output."""
+    command = ["git", "-c", "user.name=Map Test", "-c", "user.email=map@example.com", "-c", "commit.gpgsign=false"]
+    result = subprocess.run(command + list(args), cwd=context.cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            timeout=30)
+    check_equal(result.returncode, 0, "git %s (%s)" % (" ".join(args), result.stdout.decode(errors="replace")))
+    return result.stdout.decode(errors="replace")
+
+
+def paint(session, program, palette, cell):
+    """Picks palette cell palette and paints map cell cell of B1 with it."""
+    session.click(program, *et.palette_cell(*palette))
+    session.click(program, *et.map_cell(*cell))
+
+
+def git_merge_while_open(editor_cell, editor_code):
+    """A branch paints B1 cell (10, 10) with tile 44 and is merged by git while the editor, open on the map, paints
+    editor_cell with tile editor_code (a palette cell of the first row) and draws a segment, then saves on Esc."""
+    def case(context):
+        if not shutil.which("git"):
+            print("skipped: git is not installed")
+            raise SystemExit(SKIPPED)
+        fx.write_fixture(context.cwd)
+        git(context, "init", "-q", "-b", "main")
+        git(context, "add", "Data")
+        git(context, "commit", "-q", "-m", "the map")
+        git(context, "checkout", "-q", "-b", "other")
+        theirs = fx.starting_layers()
+        theirs.set(0, 10, 10, 44)
+        fx.write_file(fx.map_file(context.cwd, "TileMap.mpt"), theirs.to_bytes())
+        git(context, "commit", "-q", "-am", "a cell painted")
+        git(context, "checkout", "-q", "main")
+        fx.write_file(os.path.join(context.cwd, "notes.txt"), b"notes\n")
+        git(context, "add", "notes.txt")
+        git(context, "commit", "-q", "-m", "notes")
+        with context.session() as session:
+            program = et.start_editor(context, session)
+            paint(session, program, (editor_code, 0), editor_cell)
+            session.key("8")  # Pl
+            session.drag(program, et.map_point(100, 50), et.map_point(180, 50))
+            git(context, "merge", "-q", "--no-edit", "other")
+            session.move(program, *et.RESTING_POINT)
+            if editor_cell != (10, 10):
+                check_equal(et.close_editor(session, program), 0, "exit status")
+                text = program.output()
+            else:
+                text, status = save_with_message(session, program)
+                check_equal(status, 1, "exit status")
+        collision = fx.starting_collision()
+        collision.segment("Pl", (100, 50), (180, 50))
+        ours = fx.starting_layers()
+        ours.set(0, editor_cell[0], editor_cell[1], editor_code)
+        if editor_cell != (10, 10):
+            check(MERGED_NOTICE in text, "stderr says the edits were merged: %r" % text)
+            both = fx.starting_layers()
+            both.set(0, 10, 10, 44)
+            both.set(0, editor_cell[0], editor_cell[1], editor_code)
+            et.check_files(context, both, collision)
+            return
+        check("B1 cell (10, 10)" in text, "message names the cell: %r" % text)
+        check_same_bytes(fx.read_file(fx.map_file(context.cwd, "TileMap.mpt")), theirs.to_bytes(), "TileMap.mpt as merged by git")
+        recovered = fx.take_recovered(text)
+        check(recovered is not None, "recovery folder in %r" % text)
+        check_same_bytes(recovered["TileMap.mpt"], ours.to_bytes(), "the editor's TileMap.mpt kept")
+        check_same_bytes(recovered["ColMap.mpc"], collision.to_bytes(), "the editor's ColMap.mpc kept")
+    return case
 
 
 def with_bytes(name, change):
@@ -182,6 +246,8 @@ def case_damaged_originals_kept(context):
 CASES = {
     "missing_folder_held": case_missing_folder_held,
     "changed_while_open": case_changed_while_open,
+    "git_merge_while_open": git_merge_while_open((3, 3), 5),
+    "git_merge_same_cell_while_open": git_merge_while_open((10, 10), 6),
     "damaged_originals_kept": case_damaged_originals_kept,
 }
 
