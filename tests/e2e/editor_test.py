@@ -349,6 +349,9 @@ def case_held_toggle_key(context):
     with context.session() as session:
         program = start_editor(context, session)
         session.key_down("q")
+        # a loaded machine may take a while to show the first toggle; what counts is that no second one follows
+        corner = lambda: session.window_shot(program).pixel(*visibility_button(0)[:2])
+        xh.wait_until(lambda: corner() == RAISED_CORNER, 5, "eB1 raised by the press of Q")
         looks = []
         for _ in range(6):
             time.sleep(0.25)
