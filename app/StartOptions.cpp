@@ -1,0 +1,105 @@
+// The editor's command line: mapeditor [MAP_FOLDER], or --help or --version; read before the library starts.
+#include "app/StartOptions.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "io/FolderLock.h"
+#include "tiles/SheetPath.h"
+#include "tiles/TileMapFile.h"
+#include "tiles/TileSet.h"
+
+namespace {
+
+// An argument that starts with "-" and is more than that is an option; "-" alone would name a folder.
+bool isOption(const std::string& argument)
+{
+    return argument.size() > 1 && argument[0] == '-';
+}
+
+StartOptions misused(const std::string& problem)
+{
+    StartOptions options;
+    options.request = Misused;
+    options.problem = problem;
+    return options;
+}
+
+// The folder as given, not empty, and the sheet of its Data folder.
+void openGivenFolder(StartOptions& options, const std::string& folder)
+{
+    options.folderGiven = true;
+    options.mapDirectory = folder.back() == '/' ? folder : folder + "/";
+    options.sheetPath = sheetPathForMap(options.mapDirectory);
+}
+
+}  // namespace
+
+StartOptions readStartOptions(int argc, const char* const* argv)
+{
+    StartOptions options;
+    options.mapDirectory = EditorMapDirectory;
+    options.sheetPath = std::string(TileSheetDirectory) + TileSheetFileName;
+    bool optionsEnded = false;
+    int folders = 0;
+    std::string secondFolder;
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (!optionsEnded && argument == "--") {
+            optionsEnded = true;
+        } else if (!optionsEnded && (argument == "--help" || argument == "-h")) {
+            options.request = ShowHelp;
+            return options;
+        } else if (!optionsEnded && argument == "--version") {
+            options.request = ShowVersion;
+            return options;
+        } else if (!optionsEnded && isOption(argument)) {
+            return misused("unknown option " + argument);
+        } else if (++folders == 1) {
+            // an empty name would become "/", the root
+            if (argument.empty()) return misused("an empty MAP_FOLDER");
+            openGivenFolder(options, argument);
+        } else if (folders == 2) {
+            secondFolder = argument;
+        }
+    }
+    // an option after the folders still decides, as with most programs
+    if (folders > 1) return misused("a second map folder, " + secondFolder + ": the editor opens one");
+    return options;
+}
+
+std::string startUsage()
+{
+    return "usage: mapeditor [MAP_FOLDER]\n";
+}
+
+std::string startHelp()
+{
+    return startUsage() +
+           "Opens the map in MAP_FOLDER (by default " + folderName(EditorMapDirectory) +
+           " of the current folder), with\n"
+           "the tile sheet Tiles/" + TileSheetFileName + " of the Data folder that holds it: " +
+           sheetPathForMap("MAP_FOLDER/") + ".\n"
+           "Esc saves the map and closes the editor.\n"
+           "\n"
+           "  -h, --help   print this help and end\n"
+           "  --version    print the version and end\n"
+           "  --           end of the options: a MAP_FOLDER that starts with \"-\" may follow\n";
+}
+
+std::string startVersion()
+{
+    return std::string("mapeditor ") + MAPEDITOR_VERSION + "\n";
+}
+
+std::string givenFolderProblem(const StartOptions& options)
+{
+    if (!options.folderGiven) return "";
+    std::string name = folderName(options.mapDirectory);
+    struct stat status;
+    if (stat(options.mapDirectory.c_str(), &status) != 0) return name + " cannot be opened: " + std::strerror(errno);
+    if (!S_ISDIR(status.st_mode)) return name + " cannot be opened: " + std::strerror(ENOTDIR);
+    return "";
+}
