@@ -40,8 +40,6 @@ void openGivenFolder(StartOptions& options, const std::string& folder)
 StartOptions readStartOptions(int argc, const char* const* argv)
 {
     StartOptions options;
-    options.mapDirectory = EditorMapDirectory;
-    options.sheetPath = std::string(TileSheetDirectory) + TileSheetFileName;
     bool optionsEnded = false;
     int folders = 0;
     std::string secondFolder;

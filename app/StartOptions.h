@@ -6,9 +6,9 @@
 // ShowHelp and ShowVersion with status 0 and their text on stdout, Misused with status 2 and the usage on stderr.
 enum StartRequest : int { OpenMap, ShowHelp, ShowVersion, Misused };
 
-// For OpenMap: mapDirectory ends with a separator and sheetPath is the sheet that goes with it; without a folder
-// on the command line they are the editor's own "Data/Maps/Map1/" and "Data/Tiles/Tile1.bmp", and folderGiven
-// is false. Paths are the argument's bytes, never converted. For Misused, problem says what was wrong in one line.
+// For OpenMap with a folder on the command line, folderGiven is set, mapDirectory is it with a separator at its
+// end and sheetPath the sheet that goes with it, both the argument's bytes, never converted; without one both are
+// empty and the editor opens its own map. For Misused, problem says what was wrong in one line.
 struct StartOptions {
     StartRequest request = OpenMap;
     bool folderGiven = false;

@@ -119,7 +119,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", folderProblem.c_str());
         return 1;
     }
-    mapFolderName = folderName(options.mapDirectory);
+    mapFolderName = folderName(options.folderGiven ? options.mapDirectory : MapDirectory);
     StartingSignals startingSignals = readStartingSignals();
     // Without a display allegro_init fails and leaves no system driver, and setting a mode would then crash.
     // allegro_message would only print to stdout then, without a newline, so the line goes to stderr alone.
@@ -142,7 +142,8 @@ int main(int argc, char** argv)
     installLostDisplayEnding(rescueOnLostDisplay);
 
     Application* application = new Application();
-    EditorScreen* editor = new EditorScreen(options.mapDirectory, options.sheetPath);
+    EditorScreen* editor =
+        options.folderGiven ? new EditorScreen(options.mapDirectory, options.sheetPath) : new EditorScreen();
     editor->closingSave = &closingSave;
     if (!editor->loadFailure.empty()) {
         showFailure(editor->loadFailure);

@@ -46,9 +46,8 @@ struct ScratchFolder {
 
 TEST(StartOptionsTest, EachArgumentListAsksForWhatItSays)
 {
-    const std::string Default = "Data/Maps/Map1/", DefaultSheet = "Data/Tiles/Tile1.bmp";
     const ArgumentsCase cases[] = {
-        {"none: the editor's own map", {}, OpenMap, Default, DefaultSheet, ""},
+        {"none: the editor's own map", {}, OpenMap, "", "", ""},
         {"a folder", {"Data/Maps/Map2"}, OpenMap, "Data/Maps/Map2/", "Data/Maps/Map2/../../Tiles/Tile1.bmp", ""},
         {"a folder with its separator", {"Data/Maps/Map2/"}, OpenMap, "Data/Maps/Map2/",
          "Data/Maps/Map2/../../Tiles/Tile1.bmp", ""},
