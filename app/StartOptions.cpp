@@ -31,7 +31,9 @@ StartOptions misused(const std::string& problem)
 void openGivenFolder(StartOptions& options, const std::string& folder)
 {
     options.folderGiven = true;
-    options.mapDirectory = folder.back() == '/' ? folder : folder + "/";
+    // one separator at the end, so that the messages' paths have none doubled
+    std::string name = folderName(folder);
+    options.mapDirectory = name.back() == '/' ? name : name + "/";
     options.sheetPath = sheetPathForMap(options.mapDirectory);
 }
 

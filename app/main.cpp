@@ -102,7 +102,7 @@ int answerCommandLine(const StartOptions& options)
 {
     if (options.request == ShowHelp) return std::fputs(startHelp().c_str(), stdout), 0;
     if (options.request == ShowVersion) return std::fputs(startVersion().c_str(), stdout), 0;
-    std::fprintf(stderr, "mapeditor: %s\n%s", options.problem.c_str(), startUsage().c_str());
+    std::fprintf(stderr, "mapeditor: %s\n%s", oneLine(options.problem).c_str(), startUsage().c_str());
     return 2;
 }
 
@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     if (options.request != OpenMap) return answerCommandLine(options);
     std::string folderProblem = givenFolderProblem(options);
     if (!folderProblem.empty()) {
-        std::fprintf(stderr, "%s\n", folderProblem.c_str());
+        sayFailure(folderProblem);
         return 1;
     }
     mapFolderName = folderName(options.folderGiven ? options.mapDirectory : MapDirectory);

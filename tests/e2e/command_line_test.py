@@ -235,6 +235,8 @@ HEADLESS = {
                          refusal(os.path.join(MAPS, "Map9"), "No such file or directory")),
     "a folder under a missing one": ([os.path.join("Data", "Nowhere", "Map3") + "/"], 1, nothing,
                                      refusal(os.path.join("Data", "Nowhere", "Map3"), "No such file or directory")),
+    "a missing folder named with a line break": ([os.path.join(MAPS, "a\nb")], 1, nothing,
+                                                 refusal(os.path.join(MAPS, "a\\nb"), "No such file or directory")),
     "a file for a folder": ([os.path.join(fx.MAP_DIRECTORY, "Map.cfg")], 1, nothing,
                             refusal(os.path.join(fx.MAP_DIRECTORY, "Map.cfg"), "Not a directory")),
 }
