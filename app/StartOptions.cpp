@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "io/FolderLock.h"
 #include "tiles/SheetPath.h"
@@ -43,30 +44,29 @@ StartOptions readStartOptions(int argc, const char* const* argv)
 {
     StartOptions options;
     bool optionsEnded = false;
-    int folders = 0;
-    std::string secondFolder;
+    std::vector<std::string> folders;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
-        if (!optionsEnded && argument == "--") {
+        if (optionsEnded || !isOption(argument)) {
+            folders.push_back(argument);
+        } else if (argument == "--") {
             optionsEnded = true;
-        } else if (!optionsEnded && (argument == "--help" || argument == "-h")) {
+        } else if (argument == "--help" || argument == "-h") {
             options.request = ShowHelp;
             return options;
-        } else if (!optionsEnded && argument == "--version") {
+        } else if (argument == "--version") {
             options.request = ShowVersion;
             return options;
-        } else if (!optionsEnded && isOption(argument)) {
+        } else {
             return misused("unknown option " + argument);
-        } else if (++folders == 1) {
-            // an empty name would become "/", the root
-            if (argument.empty()) return misused("an empty MAP_FOLDER");
-            openGivenFolder(options, argument);
-        } else if (folders == 2) {
-            secondFolder = argument;
         }
     }
-    // an option after the folders still decides, as with most programs
-    if (folders > 1) return misused("a second map folder, " + secondFolder + ": the editor opens one");
+    // judged once every option was seen: an option after the folders still decides, as with most programs
+    if (folders.size() > 1) return misused("a second map folder, " + folders[1] + ": the editor opens one");
+    if (folders.empty()) return options;
+    // an empty name would become "/", the root
+    if (folders[0].empty()) return misused("an empty MAP_FOLDER");
+    openGivenFolder(options, folders[0]);
     return options;
 }
 

@@ -72,6 +72,7 @@ TEST(StartOptionsTest, EachArgumentListAsksForWhatItSays)
         {"three folders", {"a", "b", "c"}, Misused, "", "", "a second map folder, b: the editor opens one"},
         {"two folders after --", {"--", "a", "b"}, Misused, "", "", "a second map folder, b: the editor opens one"},
         {"an empty folder", {""}, Misused, "", "", "an empty MAP_FOLDER"},
+        {"help after an empty folder", {"", "--help"}, ShowHelp, "", "", ""},
     };
     for (const ArgumentsCase& c : cases) {
         StartOptions options = readArguments(c.arguments);
