@@ -138,11 +138,12 @@ def given_folder_case(start_folder, argument, env_change):
 
 def case_messages_name_the_folder(context):
     """With Map2 given: a second editor on it is refused naming it, and a file changed under the editor is named
-    with Map2's path while the edits go to a recovery folder labelled Map2."""
+    with Map2's path while the edits, which clash with the change at the painted cell, go to a recovery folder
+    labelled Map2."""
     write_two_maps(context.cwd)
     map2_tiles = os.path.join(context.cwd, MAP2, "TileMap.mpt")
     theirs = map2_layers()
-    theirs.set(0, 10, 10, 44)
+    theirs.set(0, *PAINT_AT, 44)
     with context.session() as session:
         program = session.start(context.exe, context.cwd, args=[MAP2])
         session.point_until(program, *et.RESTING_POINT, xh.pointer_drawn_at(*et.RESTING_POINT))
@@ -161,6 +162,8 @@ def case_messages_name_the_folder(context):
     check_equal(status, 1, "exit status")
     changed = os.path.join(MAP2, "TileMap.mpt") + " changed on disk since it was opened; it was kept as it was."
     check(changed in text, "message %r should say %r" % (text, changed))
+    clash = "B1 cell (%d, %d)" % PAINT_AT
+    check(clash in text, "message %r should name %r" % (text, clash))
     folder = fx.recovery_folder(text)
     label = os.path.join(context.home, ".local", "state", "mapeditor", "recovery", "Map2-")
     check(folder is not None and folder.startswith(label), "recovery folder %r should start with %r" % (folder, label))
