@@ -1,4 +1,5 @@
-// The program's entry: bring up the library and an 800x600 window, then run the map editor until Esc.
+// The program's entry: read the command line, bring up the library and an 800x600 window, then run the map editor
+// until Esc.
 #include <allegro.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "app/DisplayLoss.h"
 #include "app/EndSignals.h"
 #include "app/FailureMessage.h"
+#include "app/StartOptions.h"
 #include "editor/EditorScreen.h"
 #include "io/FolderLock.h"
 
@@ -56,6 +58,8 @@ void skipComposeTable()
 // What the lost display's ending works on, set once the editor runs. Read and written with the screens' work held.
 Application* runningApplication = nullptr;
 EditorScreen* runningEditor = nullptr;
+// The map folder as the user named it, for the lost display's last word when the editor is gone.
+std::string mapFolderName;
 // How the editor's save on close went, written by its destructor.
 SaveOutcome closingSave;
 // Set once the main thread has said how the editor ended: a lost display's ending has nothing left to say then.
@@ -79,7 +83,7 @@ void rescueOnLostDisplay(bool betweenPasses)
     SaveOutcome outcome = closingSave;
     if (runningApplication->current) outcome = betweenPasses ? runningEditor->saveMaps() : runningEditor->keepMapsAside();
     sayOutcome(outcome);
-    if (outcome.failure.empty()) std::fprintf(stderr, "Saved the map in %s.\n", folderName(MapDirectory).c_str());
+    if (outcome.failure.empty()) std::fprintf(stderr, "Saved the map in %s.\n", mapFolderName.c_str());
 }
 
 // Once the loop is over: says on stderr how the save went when it failed. False when the display was lost, whose
@@ -93,10 +97,29 @@ bool sayHowTheSaveWent()
     return true;
 }
 
+// What a command line that opens no map asks for, answered without a display: the status to end with.
+int answerCommandLine(const StartOptions& options)
+{
+    if (options.request == ShowHelp) return std::fputs(startHelp().c_str(), stdout), 0;
+    if (options.request == ShowVersion) return std::fputs(startVersion().c_str(), stdout), 0;
+    std::fprintf(stderr, "mapeditor: %s\n%s", oneLine(options.problem).c_str(), startUsage().c_str());
+    return 2;
+}
+
 }  // namespace
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
+    // Before the library starts, so that these need no display; a folder that is not there is refused before
+    // anything could be made in its place.
+    StartOptions options = readStartOptions(argc, argv);
+    if (options.request != OpenMap) return answerCommandLine(options);
+    std::string folderProblem = givenFolderProblem(options);
+    if (!folderProblem.empty()) {
+        sayFailure(folderProblem);
+        return 1;
+    }
+    mapFolderName = folderName(options.folderGiven ? options.mapDirectory : MapDirectory);
     StartingSignals startingSignals = readStartingSignals();
     // Without a display allegro_init fails and leaves no system driver, and setting a mode would then crash.
     // allegro_message would only print to stdout then, without a newline, so the line goes to stderr alone.
@@ -119,7 +142,8 @@ int main(int, char**)
     installLostDisplayEnding(rescueOnLostDisplay);
 
     Application* application = new Application();
-    EditorScreen* editor = new EditorScreen();
+    EditorScreen* editor =
+        options.folderGiven ? new EditorScreen(options.mapDirectory, options.sheetPath) : new EditorScreen();
     editor->closingSave = &closingSave;
     if (!editor->loadFailure.empty()) {
         showFailure(editor->loadFailure);

@@ -26,8 +26,8 @@ constexpr int VisibilityFlags = 5;   // the four tile layers and the collision m
 constexpr int SnapModes = 3;
 constexpr int PickDistance = 5;      // how near a right click must be to a collision shape
 
-// Where the program's editor finds its map and sheet, relative to the working directory. The end-to-end tests
-// keep their own copy on purpose, to check the editor independently.
+// Where the program's editor finds its map and sheet when no map folder is given, relative to the working
+// directory. The end-to-end tests keep their own copy on purpose, to check the editor independently.
 extern const char* const MapDirectory;
 extern const std::string TileSheetPath;
 

@@ -70,6 +70,8 @@ echo "ok: apt-get install ./$(basename "$deb") resolved its dependencies"
 
 version_line() { [ "$(in_chroot "maptool --version")" = "maptool $version" ]; }
 check "maptool --version prints maptool $version" version_line
+editor_version_line() { [ "$(in_chroot "mapeditor --version")" = "mapeditor $version" ]; }
+check "mapeditor --version prints mapeditor $version without a display" editor_version_line
 
 check "the installed demo copies to a folder" in_chroot "cp -r /usr/share/mapeditor/demo demo"
 check "maptool check on the installed demo" in_chroot "cd demo && maptool check Data/Maps/Map1"
@@ -86,6 +88,9 @@ said_no_display() { [[ $editor_output == *"Couldn't set 800x600 graphics mode"* 
 check "mapeditor without a display says it cannot open its window" said_no_display
 # Depends on the editor's change to end with a failure status when it cannot open its window (it used to end 0).
 check "mapeditor without a display ends with a non-zero status (the failure-status change)" test "$editor_status" -ne 0
+given_output=$(in_chroot "mapeditor demo/Data/Maps/Map1" 2>&1)
+said_no_display_for_folder() { [[ $given_output == *"Couldn't set 800x600 graphics mode"* ]]; }
+check "mapeditor given the demo's map folder gets as far as its window" said_no_display_for_folder
 
 manual_pages() {
     local pages

@@ -11,6 +11,7 @@
 #include "collision/CollisionFile.h"
 #include "io/FileWriter.h"
 #include "tiles/MapConfig.h"
+#include "tiles/SheetPath.h"
 #include "tiles/TileMapFile.h"
 
 namespace {
@@ -61,6 +62,7 @@ bool sameFile(const std::string& a, const std::string& b)
 #include "io/FileWriter.h"
 #include "io/FolderLock.h"
 #include "tiles/MapConfig.h"
+#include "tiles/SheetPath.h"
 #include "tiles/TileMapFile.h"
 
 namespace {
@@ -112,7 +114,7 @@ std::string chosenSheetPath(const CommandLine& line, const std::string& mapDirec
 {
     std::string given = optionValue(line, "--sheet", "");
     if (!given.empty()) return given;
-    std::string editorSheet = editorSheetPathFor(mapDirectory);
+    std::string editorSheet = sheetPathForMap(mapDirectory);
     struct stat status;
     return stat(editorSheet.c_str(), &status) == 0 ? editorSheet : "";
 }
@@ -122,7 +124,7 @@ std::vector<CommandInput> mapDirectoryInputs(const std::string& directory, const
     std::vector<CommandInput> inputs = {{directory + MapConfigFileName, "the map file"},
                                         {directory + TileMapFileName, "the map file"},
                                         {directory + CollisionFileName, "the map file"},
-                                        {editorSheetPathFor(directory), "the tile sheet"}};
+                                        {sheetPathForMap(directory), "the tile sheet"}};
     if (!sheetPath.empty()) inputs.push_back({sheetPath, "the tile sheet"});
     return inputs;
 }

@@ -2,8 +2,8 @@
 #include "tools/maptool/cli/SubcommandTable.h"
 
 #include "collision/CollisionFile.h"
+#include "tiles/SheetPath.h"
 #include "tiles/TileMapFile.h"
-#include "tools/maptool/files/ToolSheet.h"
 
 // Kept as written rather than generated, for its hand-set columns; a unit test checks it against the table.
 const char* const MaptoolOverview =
@@ -34,7 +34,7 @@ std::string checkUsage()
            "First it finishes a save of MAPDIR that was cut short, as the editor's open does; notes say what it did.\n"
            "  --sheet FILE  the tile sheet that cells must name tiles of (default: the editor's sheet beside the\n"
            "                map, " +
-           editorSheetPathFor("MAPDIR/") +
+           sheetPathForMap("MAPDIR/") +
            ", when it exists; else only tile set 0 is known)\n"
            "  --json        print the same findings as one JSON object\n"
            "  --strict      count warnings (duplicate points and shapes, shapes outside the map) as problems;\n"
@@ -49,7 +49,7 @@ std::string renderUsage()
            "Draws the whole map, width x 16 by height x 16 pixels, with the editor's tile and collision drawing,\n"
            "as a PNG or, for a name ending in .bmp, a BMP; another ending is refused.\n"
            "  --sheet FILE        the tile sheet (default: " +
-           editorSheetPathFor("MAPDIR/") +
+           sheetPathForMap("MAPDIR/") +
            " when it exists)\n"
            "  --layers LIST       the tile layers to draw, comma-separated (default all four)\n"
            "  --no-collision      leave out the collision geometry\n"
@@ -65,7 +65,7 @@ std::string exportUsage()
                        "transparent), and one object layer per collision kind (segments as two-point polylines, markers as\n"
                        "points). What TMX cannot say is kept in maptool-* custom properties, so import-tmx gives back\n") +
            TileMapFileName + " and " + CollisionFileName + " byte for byte.\n"
-           "  --sheet FILE  the tile sheet (default: " + editorSheetPathFor("MAPDIR/") + " when it exists)\n"
+           "  --sheet FILE  the tile sheet (default: " + sheetPathForMap("MAPDIR/") + " when it exists)\n"
            "  --data D      csv (default) or base64 (zlib-compressed) layer data\n";
 }
 

@@ -82,8 +82,3 @@ void releaseToolSheet(ToolSheet& sheet)
     sheet.bitmap = nullptr;
     sheet.path.clear();
 }
-
-std::string editorSheetPathFor(const std::string& mapDirectory)
-{
-    return mapDirectory + TileSheetDirectoryFromMap + TileSheetFileName;
-}

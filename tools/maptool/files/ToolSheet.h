@@ -21,6 +21,3 @@ bool loadToolSheet(ToolSheet& sheet, const std::string& path, std::string& reaso
 
 // Frees the set and the bitmap; the sheet is empty afterwards.
 void releaseToolSheet(ToolSheet& sheet);
-
-// The editor's sheet for a map in its own layout: "Data/Maps/NAME/" goes with "Data/Tiles/Tile1.bmp".
-std::string editorSheetPathFor(const std::string& mapDirectory);
