@@ -87,8 +87,12 @@ void Application::dispatchEvents()
         if (event.code == NoEvent) return;
         if (event.code == KeyChange) {
             int scancode = event.scancode & 0xFF;
+            bool released = (scancode & 0x80) != 0;
             KeyHandler handler = current->keyHandlers[scancode];
-            if (handler) changeScreen(handler(current, (scancode & 0x80) != 0, scancode & 0x7F));
+            KeyHandler ctrlHandler = current->ctrlKeyHandlers[scancode & 0x7F];
+            // Ctrl+Z undoes without also setting the Y snap: a Ctrl binding stands alone, press and release
+            if ((event.shiftState & KB_CTRL_FLAG) && ctrlHandler) handler = released ? nullptr : ctrlHandler;
+            if (handler) changeScreen(handler(current, released, scancode & 0x7F));
         } else {
             changeScreen(current->onMouse(static_cast<EventCode>(event.code), event.x, event.y));
         }

@@ -14,9 +14,12 @@ constexpr int WindowHeight = 600;
 using KeyHandler = Screen* (*)(Screen* owner, bool released, int scancode);
 
 // Entry i of keyHandlers handles raw scancode i: 0..127 presses, 128..255 releases; an empty entry ignores the key.
+// Entry i of ctrlKeyHandlers handles the press of scancode i with Ctrl held; such a key then runs that entry alone,
+// not its keyHandlers entry, and a key without one does with Ctrl what it does without.
 class Screen {
 public:
     KeyHandler keyHandlers[256] = {};
+    KeyHandler ctrlKeyHandlers[128] = {};
     // Set: the Application draws the pointer and shows the buffer on every pass, whatever draw returns.
     bool drawsMouse = false;
     // Set: the Application deletes the screen when it leaves the stack.

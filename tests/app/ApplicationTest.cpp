@@ -70,9 +70,15 @@ Screen* noteKey(Screen* owner, bool released, int scancode)
     return owner;
 }
 
-void pushKey(int scancode)
+void pushKey(int scancode, std::uint8_t shifts = 0)
 {
-    pushEvent(InputEvent{KeyChange, static_cast<std::int16_t>(scancode), 0, 0, 0});
+    pushEvent(InputEvent{KeyChange, static_cast<std::int16_t>(scancode), shifts, 0, 0});
+}
+
+Screen* noteCtrlKey(Screen* owner, bool, int scancode)
+{
+    journal.push_back("ctrl " + std::to_string(scancode));
+    return owner;
 }
 
 void pushMouse(EventCode code, int x = 0, int y = 0)
@@ -247,6 +253,25 @@ TEST_F(ApplicationTest, KeyReleasesReachTheEntryWithTheReleaseBit)
     HandTickedApplication app;
     app.run(only);
     EXPECT_EQ(journal, (std::vector<std::string>{"release " + std::to_string(KEY_A), "close key", "s deleted"}));
+}
+
+// With Ctrl held a key with a Ctrl binding runs it alone, its release nothing; a key without one runs its own.
+TEST_F(ApplicationTest, AKeyWithCtrlHeldRunsOnlyItsCtrlBindingIfItHasOne)
+{
+    auto* only = new ScriptedScreen("s");
+    for (int scancode : {int{KEY_Z}, KEY_Z | 0x80, int{KEY_X}}) only->keyHandlers[scancode] = noteKey;
+    only->ctrlKeyHandlers[KEY_Z] = noteCtrlKey;
+    only->keyHandlers[KEY_ESC] = closeOwner;
+    pushKey(KEY_Z, KB_CTRL_FLAG);
+    pushKey(KEY_Z | 0x80, KB_CTRL_FLAG);
+    pushKey(KEY_X, KB_CTRL_FLAG);
+    pushKey(KEY_Z, KB_SHIFT_FLAG);
+    pushKey(KEY_ESC, KB_CTRL_FLAG);
+    HandTickedApplication app;
+    app.run(only);
+    const std::string z = std::to_string(KEY_Z);
+    EXPECT_EQ(journal, (std::vector<std::string>{"ctrl " + z, "press " + std::to_string(KEY_X), "press " + z,
+                                                 "close key", "s deleted"}));
 }
 
 TEST_F(ApplicationTest, TicksAcrossTheCounterWrapAreAllWorkedOff)
