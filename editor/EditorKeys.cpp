@@ -1,4 +1,5 @@
-// The editor's key bindings: Esc closes, digits choose the layer, QWERT toggle visibility, ASD and ZXC snap.
+// The editor's key bindings: Esc closes, digits choose the layer, QWERT toggle visibility, ASD and ZXC snap;
+// with Ctrl, S saves.
 #include <allegro.h>
 
 #include "editor/EditorScreen.h"
@@ -43,6 +44,12 @@ Screen* snapY(Screen* owner, bool, int)
     return owner;
 }
 
+Screen* saveKey(Screen* owner, bool, int)
+{
+    editorOf(owner)->saveAndGoOn();
+    return owner;
+}
+
 }  // namespace
 
 void EditorScreen::installKeyHandlers()
@@ -60,4 +67,5 @@ void EditorScreen::installKeyHandlers()
     keyHandlers[KEY_Z] = snapY<SnapNone>;
     keyHandlers[KEY_X] = snapY<SnapGrid>;
     keyHandlers[KEY_C] = snapY<SnapCentre>;
+    ctrlKeyHandlers[KEY_S] = saveKey;
 }

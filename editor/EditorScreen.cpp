@@ -3,8 +3,10 @@
 
 #include <allegro.h>
 
+#include <cstdio>
 #include <cstring>
 
+#include "app/FailureMessage.h"
 #include "collision/CollisionFile.h"
 #include "collision/CollisionMap.h"
 #include "editor/DiskMerge.h"
@@ -134,6 +136,13 @@ void EditorScreen::createButtons()
 SaveOutcome EditorScreen::saveMaps()
 {
     return save(true);
+}
+
+void EditorScreen::saveAndGoOn()
+{
+    SaveOutcome outcome = saveMaps();
+    if (!outcome.notice.empty()) std::fprintf(stderr, "%s\n", outcome.notice.c_str());
+    if (!outcome.failure.empty()) showFailure(outcome.failure);
 }
 
 SaveOutcome EditorScreen::save(bool goingOn)

@@ -53,6 +53,9 @@ public:
     // Saves both maps as the destructor does, and says how it went; for an ending that cannot wait for the close.
     // The destructor saves again. A refused map is not saved: nothing to say.
     SaveOutcome saveMaps();
+    // Ctrl+S: saves as Esc does and goes on editing; a failure is said on stderr and in a message box, and the
+    // next save tries again.
+    void saveAndGoOn();
     // Writes both maps to a new recovery folder and nothing over the map's own files, for an ending that cannot
     // tell whether the map is whole; the failure says where they are. Nothing happens to a refused map.
     SaveOutcome keepMapsAside();

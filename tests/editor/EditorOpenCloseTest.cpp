@@ -1,6 +1,8 @@
 // The editor's open and its saving on close: what it refuses, what it writes, and what it says about both.
 #include "tests/editor/EditorFixture.h"
 
+#include <memory>
+
 #include "collision/CollisionFile.h"
 #include "io/ByteOrder.h"
 #include "io/WholeFile.h"
@@ -155,4 +157,23 @@ TEST_F(EditorOpenClose, ARefusedMapIsNotKeptAsideEither)
     EXPECT_EQ(editor->keepMapsAside().failure, "");
     EXPECT_FALSE(std::filesystem::exists(root.path() + "/home")) << "a recovery folder was made";
     delete editor;
+}
+
+// Ctrl+S's save while the editor goes on: a failure keeps the session, and the next save writes it.
+TEST_F(EditorOpenClose, ASaveThatFailedWhileEditingIsTriedAgainByTheNext)
+{
+    EditorScreen* editor = standardEditor();
+    editor->tileMap->layers[0][0] = 7;
+    ASSERT_GT(std::filesystem::remove_all(root.path() + "/Data/Maps"), 0u);
+    EXPECT_NE(editor->saveMaps().failure, "");
+    EXPECT_EQ(editor->tileMap->layers[0][0], 7);
+    std::filesystem::create_directories(mapDirectory);
+    writeConfig("Name = Test\nWidth = 64\nHeight = 32\n");
+    EXPECT_EQ(editor->saveMaps().failure, "");
+    EXPECT_EQ(fileBytes("TileMap.mpt"), tileMapBytes(*editor->tileMap));
+    editor->tileMap->layers[0][1] = 8;
+    EXPECT_EQ(close(editor).failure, "");
+    std::unique_ptr<TileMap, void (*)(TileMap*)> saved(loadTileMap(mapDirectory), destroyTileMap);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->layers[0][1], 8);
 }
