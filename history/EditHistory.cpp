@@ -22,8 +22,8 @@ void dropRedoable(EditHistory& history)
 bool overBound(const EditHistory& history)
 {
     if (history.steps.size() <= 1) return false; // the newest step always stays
-    if (history.bytes > HistoryByteLimit) return true;
-    return history.bytes > HistoryByteBudget && history.steps.size() > HistoryKeptSteps;
+    if (history.bytes > history.bound.byteLimit) return true;
+    return history.bytes > history.bound.byteBudget && history.steps.size() > history.bound.keptSteps;
 }
 
 void dropOldest(EditHistory& history)

@@ -16,16 +16,24 @@ constexpr std::size_t HistoryByteBudget = std::size_t{64} << 20;
 constexpr std::size_t HistoryByteLimit = std::size_t{512} << 20;
 constexpr std::size_t HistoryStepOverhead = sizeof(std::vector<unsigned char>) + 16;
 
+// The bound one history keeps; tests give smaller ones.
+struct HistoryBound {
+    std::size_t keptSteps = HistoryKeptSteps;
+    std::size_t byteBudget = HistoryByteBudget;
+    std::size_t byteLimit = HistoryByteLimit;
+};
+
 // Invariant: steps holds the encoded steps still known, oldest first; the first done of them are done, the rest
 // can be redone. dropped counts the steps that fell out at the front, so dropped + done numbers the map's state
 // since the start; savedAt is that number for the state last saved, or -1 when it can no longer be reached.
-// bytes is the memory of steps as the bound counts it.
+// bytes is the memory of steps as the bound counts it; it passes bound.byteLimit only while steps holds one step.
 struct EditHistory {
     std::deque<std::vector<unsigned char>> steps;
     std::size_t done = 0;
     std::uint64_t dropped = 0;
     std::int64_t savedAt = 0;
     std::size_t bytes = 0;
+    HistoryBound bound;
 };
 
 // Adds step, just done on the map, as the newest: the steps that could have been redone go, and the oldest go
