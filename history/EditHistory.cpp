@@ -7,7 +7,10 @@ namespace {
 
 std::size_t memoryOf(const std::vector<unsigned char>& bytes) { return bytes.capacity() + HistoryStepOverhead; }
 
-std::int64_t stateNumber(const EditHistory& history) { return static_cast<std::int64_t>(history.dropped + history.done); }
+std::int64_t stateNumber(const EditHistory& history)
+{
+    return static_cast<std::int64_t>(history.dropped + history.done);
+}
 
 void dropRedoable(EditHistory& history)
 {

@@ -2,6 +2,7 @@
 #include "history/EditStep.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "collision/CollisionMap.h"
 #include "tiles/TileMap.h"
@@ -47,14 +48,33 @@ bool addAgain(CollisionMap& collision, StepKind kind, const ShapeAddition& a)
     return false;
 }
 
-bool takeBack(CollisionMap& collision, const ShapeAddition& a)
+bool samePoints(const CollisionPoint* a, const CollisionPoint* b, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        if (a[i].x != b[i].x || a[i].y != b[i].y) return false;
+    return true;
+}
+
+// Takes the addition back when the newest points and shapes are exactly those it adds: taken back and added
+// again with the model's rules, they come out the same. Otherwise they are put back as they were.
+bool takeBack(CollisionMap& collision, StepKind kind, const ShapeAddition& a)
 {
     if (a.pointsBefore < 0 || a.shapesBefore < 0) return false;
     if (!hasCounts(collision, 0LL + a.pointsBefore + a.pointsAdded, 0LL + a.shapesBefore + a.shapesAdded)) return false;
-    // the shape it added is still the one it added: removed since, it would have to be restored first
-    if (a.shapesAdded > 0 && collision.shapes.back().kind != a.kind) return false;
-    takeBackNewest(collision, static_cast<std::size_t>(a.pointsBefore), static_cast<std::size_t>(a.shapesBefore));
-    return true;
+    auto pointsBefore = static_cast<std::size_t>(a.pointsBefore);
+    auto shapesBefore = static_cast<std::size_t>(a.shapesBefore);
+    std::vector<CollisionPoint> points(collision.points.begin() + a.pointsBefore, collision.points.end());
+    std::vector<CollisionShape> shapes(collision.shapes.begin() + a.shapesBefore, collision.shapes.end());
+    takeBackNewest(collision, pointsBefore, shapesBefore);
+    bool same = addAgain(collision, kind, a) &&
+                samePoints(points.data(), collision.points.data() + pointsBefore, points.size()) &&
+                (shapes.empty() ||
+                 std::memcmp(shapes.data(), collision.shapes.data() + shapesBefore, sizeof shapes[0]) == 0);
+    takeBackNewest(collision, pointsBefore, shapesBefore);
+    if (same) return true;
+    collision.points.insert(collision.points.end(), points.begin(), points.end());
+    collision.shapes.insert(collision.shapes.end(), shapes.begin(), shapes.end());
+    return false;
 }
 
 // The shape number index of collision, or null when there is none.
@@ -130,7 +150,7 @@ bool undoEdit(TileMap& tiles, CollisionMap& collision, const EditStep& step)
     switch (step.kind) {
     case StepKind::TileStroke: return setCells(tiles, step.cells, true);
     case StepKind::Segment:
-    case StepKind::Marker: return takeBack(collision, step.addition);
+    case StepKind::Marker: return takeBack(collision, step.kind, step.addition);
     case StepKind::Removal: return restore(collision, step.removal);
     }
     return false;

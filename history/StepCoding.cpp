@@ -75,7 +75,8 @@ void encodeStroke(const std::vector<TileCellChange>& cells, std::vector<unsigned
         std::size_t end = run + 1 < runStarts.size() ? runStarts[run + 1] : cells.size();
         bool sameLayer = first > 0 && cells[first - 1].layer == cells[first].layer;
         out.push_back(static_cast<unsigned char>(cells[first].layer));
-        putVarint(out, static_cast<std::uint32_t>(sameLayer ? cells[first].cell - cells[first - 1].cell - 2 : cells[first].cell));
+        std::int32_t gap = sameLayer ? cells[first].cell - cells[first - 1].cell - 2 : cells[first].cell;
+        putVarint(out, static_cast<std::uint32_t>(gap));
         putVarint(out, static_cast<std::uint32_t>(end - first));
         for (std::size_t i = first; i < end; ++i) {
             putInt16(out, cells[i].before);

@@ -24,7 +24,8 @@ std::uint64_t keyOf(int layer, long long cell) { return std::uint64_t(layer) << 
 
 void noteChange(TileStroke& stroke, int layer, std::int32_t cell, std::int16_t before, std::int16_t after)
 {
-    auto [slot, isNew] = stroke.slotOf.try_emplace(keyOf(layer, cell), static_cast<std::uint32_t>(stroke.changes.size()));
+    auto next = static_cast<std::uint32_t>(stroke.changes.size());
+    auto [slot, isNew] = stroke.slotOf.try_emplace(keyOf(layer, cell), next);
     if (isNew) stroke.changes.push_back(TileCellChange{layer, cell, before, after});
     else stroke.changes[slot->second].after = after;
 }

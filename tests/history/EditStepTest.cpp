@@ -117,6 +117,13 @@ TEST(EditStep, AStepThatDoesNotFitTheMapChangesNothing)
     ASSERT_TRUE(addSegmentEdit(map, Cl, 0, 0, 4, 0, segment));
     EXPECT_FALSE(redoEdit(*tiles, map, segment)) << "other counts than it found";
     EXPECT_EQ(1u, map.shapes.size());
+    // the counts fit, but the newest point is the segment's end, not the marker's
+    EditStep marker;
+    marker.kind = StepKind::Marker;
+    marker.addition = ShapeAddition{LG, 5, 5, 0, 0, 1, 1, 1, 0};
+    now = copyModel(*tiles, map);
+    EXPECT_FALSE(undoEdit(*tiles, map, marker));
+    EXPECT_TRUE(sameModel(now, copyModel(*tiles, map))) << "a point another shape names stays";
 }
 
 struct AreaCase {

@@ -45,7 +45,9 @@ void writeStartingMap(const std::string& folder, std::mt19937& random)
     writeFile(folder + TileMapFileName, tiles);
     std::vector<unsigned char> shapes;
     for (std::int32_t v : {1, 4, 4, 0, 0, 64, 0, 64, 64, 0, 64}) putInt32(shapes, v);
-    for (std::int32_t v : std::initializer_list<std::int32_t>{Cl, 0, 1, 0, 0, Removed, 1, 2, 0, 0, LG, 3, 0, 0, 0, 9, 2, 3, 0, 0}) putInt32(shapes, v);
+    for (std::int32_t v : std::initializer_list<std::int32_t>{Cl, 0, 1, 0, 0, Removed, 1, 2, 0, 0, LG, 3, 0, 0, 0,
+                                                              9, 2, 3, 0, 0})
+        putInt32(shapes, v);
     writeFile(folder + CollisionFileName, shapes);
 }
 
@@ -82,7 +84,9 @@ bool makeEdit(Session& s, const SheetTable& sheet, std::mt19937& random, EditSte
     case 1:
         return addSegmentEdit(*s.collision, segmentKinds[random() % 4], gridCoordinate(random), gridCoordinate(random),
                               gridCoordinate(random), gridCoordinate(random), step);
-    case 2: return addMarkerEdit(*s.collision, random() % 2 ? LG : RG, gridCoordinate(random), gridCoordinate(random), step);
+    case 2:
+        return addMarkerEdit(*s.collision, random() % 2 ? LG : RG, gridCoordinate(random), gridCoordinate(random),
+                             step);
     default:
         if (s.collision->shapes.empty()) return false;
         return removeShapeEdit(*s.collision, random() % s.collision->shapes.size(), step);

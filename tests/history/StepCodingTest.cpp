@@ -18,7 +18,8 @@ bool sameStep(const EditStep& a, const EditStep& b)
     case StepKind::TileStroke:
         return std::equal(a.cells.begin(), a.cells.end(), b.cells.begin(), b.cells.end(),
                           [](const TileCellChange& p, const TileCellChange& q) {
-                              return p.layer == q.layer && p.cell == q.cell && p.before == q.before && p.after == q.after;
+                              return p.layer == q.layer && p.cell == q.cell && p.before == q.before &&
+                                     p.after == q.after;
                           });
     case StepKind::Segment:
     case StepKind::Marker: {
@@ -149,7 +150,8 @@ TEST(StepCoding, RefusesEachMalformedField)
         {"a varint with a needless zero group", bytesOf({1, 1, 2, 0x85, 0, 1, 7, 0, 9, 0})},
         {"a varint over 2^31 - 1", bytesOf({4, 0x80, 0x80, 0x80, 0x80, 0x08, 3, 0, 0, 0})},
         {"a varint of six bytes", bytesOf({4, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00, 3, 0, 0, 0})},
-        {"a run that runs past element 2^31 - 1", bytesOf({1, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x07, 2, 1, 0, 2, 0, 1, 0, 2, 0})},
+        {"a run that runs past element 2^31 - 1",
+         bytesOf({1, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x07, 2, 1, 0, 2, 0, 1, 0, 2, 0})},
         {"layers out of order", bytesOf({1, 2, 2, 5, 1, 7, 0, 9, 0, 1, 5, 1, 7, 0, 9, 0})},
         {"a removal of a Removed shape", bytesOf({4, 6, 0xFF, 0xFF, 0xFF, 0xFF})},
         {"a removal cut short", bytesOf({4, 6, 3, 0, 0})},
