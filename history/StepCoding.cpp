@@ -61,28 +61,37 @@ bool readVarint(StepReader& in, std::int32_t& value)
     return false;
 }
 
+unsigned char* storeVarint(unsigned char* p, std::uint32_t value)
+{
+    for (; value >= 0x80; value >>= 7) *p++ = static_cast<unsigned char>(value | 0x80);
+    *p++ = static_cast<unsigned char>(value);
+    return p;
+}
+
+// Whether cells[i] starts a run: the first cell, or not the next element of the same layer as the cell before.
+bool startsRun(const std::vector<TileCellChange>& cells, std::size_t i)
+{
+    return i == 0 || cells[i].layer != cells[i - 1].layer || cells[i].cell != cells[i - 1].cell + 1;
+}
+
 void encodeStroke(const std::vector<TileCellChange>& cells, std::vector<unsigned char>& out)
 {
-    // runs of consecutive cells of one layer, [first, end) of cells each
-    std::vector<std::size_t> runStarts;
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        if (i == 0 || cells[i].layer != cells[i - 1].layer || cells[i].cell != cells[i - 1].cell + 1)
-            runStarts.push_back(i);
-    out.reserve(out.size() + MaxVarintBytes + runStarts.size() * (1 + 2 * MaxVarintBytes) + cells.size() * 4);
-    putVarint(out, static_cast<std::uint32_t>(runStarts.size()));
-    for (std::size_t run = 0; run < runStarts.size(); ++run) {
-        std::size_t first = runStarts[run];
-        std::size_t end = run + 1 < runStarts.size() ? runStarts[run + 1] : cells.size();
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i) runs += startsRun(cells, i);
+    // written in place into room for the longest form, then cut to what was written
+    std::size_t start = out.size();
+    out.resize(start + MaxVarintBytes + runs * (1 + 2 * MaxVarintBytes) + cells.size() * 4);
+    unsigned char* p = storeVarint(out.data() + start, static_cast<std::uint32_t>(runs));
+    for (std::size_t first = 0, end; first < cells.size(); first = end) {
+        for (end = first + 1; end < cells.size() && !startsRun(cells, end); ++end) {}
         bool sameLayer = first > 0 && cells[first - 1].layer == cells[first].layer;
-        out.push_back(static_cast<unsigned char>(cells[first].layer));
         std::int32_t gap = sameLayer ? cells[first].cell - cells[first - 1].cell - 2 : cells[first].cell;
-        putVarint(out, static_cast<std::uint32_t>(gap));
-        putVarint(out, static_cast<std::uint32_t>(end - first));
-        for (std::size_t i = first; i < end; ++i) {
-            putInt16(out, cells[i].before);
-            putInt16(out, cells[i].after);
-        }
+        *p++ = static_cast<unsigned char>(cells[first].layer);
+        p = storeVarint(p, static_cast<std::uint32_t>(gap));
+        p = storeVarint(p, static_cast<std::uint32_t>(end - first));
+        for (std::size_t i = first; i < end; ++i) p = storeInt16(storeInt16(p, cells[i].before), cells[i].after);
     }
+    out.resize(static_cast<std::size_t>(p - out.data()));
 }
 
 bool decodeRun(StepReader& in, std::vector<TileCellChange>& cells)
