@@ -1,6 +1,9 @@
 // Steps as the edits make them: what a stroke keeps of each cell, what an addition takes back, the area touched.
 #include <gtest/gtest.h>
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <random>
 
 #include "history/EditStep.h"
 #include "history/ShapeEdits.h"
@@ -45,6 +48,49 @@ TEST(TileStroke, SortsCellsByLayerThenElementAndClipsAtTheEdges)
     std::vector<std::pair<int, int>> cells;
     for (const TileCellChange& c : step.cells) cells.push_back({c.layer, c.cell});
     EXPECT_EQ((std::vector<std::pair<int, int>>{{0, 0}, {3, 10}, {3, 11}, {3, 14}, {3, 15}}), cells);
+}
+
+// Each cell's first old and last new value, gathered from whole copies of the layers before and after the stroke.
+std::vector<TileCellChange> changesBetween(const ModelCopy& before, const ModelCopy& after, int layerCells)
+{
+    std::vector<TileCellChange> changes;
+    for (std::size_t i = 0; i < before.cells.size(); ++i)
+        if (before.cells[i] != after.cells[i])
+            changes.push_back(TileCellChange{static_cast<std::int32_t>(i / layerCells),
+                                             static_cast<std::int32_t>(i % layerCells), before.cells[i],
+                                             after.cells[i]});
+    return changes;
+}
+
+bool sameChanges(const std::vector<TileCellChange>& a, const std::vector<TileCellChange>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].layer != b[i].layer || a[i].cell != b[i].cell || a[i].before != b[i].before ||
+            a[i].after != b[i].after)
+            return false;
+    return true;
+}
+
+TEST(TileStroke, LongStrokesAndManyStrokesGiveWhatTheLayersSay)
+{
+    SheetTable sheet;
+    TileMapPtr map = emptyMap(128, 64);
+    CollisionMap none;
+    TileStroke stroke;
+    std::mt19937 random(7);
+    // strokes of a few cells up to tens of thousands, past the table's first sizes and past its round count
+    for (int strokeNumber = 0; strokeNumber < 40; ++strokeNumber) {
+        if (strokeNumber == 20) stroke.round = UINT32_MAX;
+        ModelCopy before = copyModel(*map, none);
+        for (int stamp = static_cast<int>(random() % (strokeNumber % 5 == 0 ? 400 : 8)); stamp >= 0; --stamp)
+            stampIntoStroke(stroke, *map, sheet.sets(), static_cast<int>(random() % 200), 1 + random() % 16,
+                            1 + random() % 16, static_cast<int>(random() % 140) - 8,
+                            static_cast<int>(random() % 76) - 8, random() % TileLayerCount);
+        EditStep step = finishStroke(stroke);
+        ASSERT_TRUE(sameChanges(changesBetween(before, copyModel(*map, none), 128 * 64), step.cells))
+            << "stroke " << strokeNumber;
+    }
 }
 
 TEST(ShapeEdits, UndoingAnAdditionTakesBackOnlyThePointsItAdded)
