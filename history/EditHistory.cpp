@@ -80,6 +80,11 @@ void markSaved(EditHistory& history) { history.savedAt = stateNumber(history); }
 
 bool isAtSaved(const EditHistory& history) { return history.savedAt == stateNumber(history); }
 
+const std::vector<unsigned char>* newestDoneStep(const EditHistory& history)
+{
+    return history.done > 0 ? &history.steps[history.done - 1] : nullptr;
+}
+
 std::size_t undoableSteps(const EditHistory& history) { return history.done; }
 
 std::size_t redoableSteps(const EditHistory& history) { return history.steps.size() - history.done; }

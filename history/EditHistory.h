@@ -53,6 +53,10 @@ void markSaved(EditHistory& history);
 // Whether the map is as it was last saved (or opened, before any save).
 bool isAtSaved(const EditHistory& history);
 
+// The encoded bytes of the newest done step (the one recordStep just added, or the one an undo would take back),
+// as the session journal appends them; null when no step is done.
+const std::vector<unsigned char>* newestDoneStep(const EditHistory& history);
+
 // How many steps can be undone, and redone.
 std::size_t undoableSteps(const EditHistory& history);
 std::size_t redoableSteps(const EditHistory& history);

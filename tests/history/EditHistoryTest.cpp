@@ -5,6 +5,7 @@
 
 #include "history/EditHistory.h"
 #include "history/ShapeEdits.h"
+#include "history/StepCoding.h"
 #include "tests/history/HistoryFixture.h"
 
 namespace {
@@ -51,6 +52,22 @@ TEST(EditHistory, UndoesNewestFirstAndANewStepDropsWhatCouldBeRedone)
     EXPECT_EQ(9, e.collision.points.back().x);
     EXPECT_FALSE(recordStep(e.history, EditStep{})) << "a stroke without cells is no step";
     EXPECT_EQ(2u, undoableSteps(e.history));
+}
+
+TEST(EditHistory, GivesTheNewestDoneStepsBytesForTheJournal)
+{
+    Editing e;
+    EXPECT_EQ(nullptr, newestDoneStep(e.history));
+    e.mark(1);
+    e.mark(2);
+    const std::vector<unsigned char>* bytes = newestDoneStep(e.history);
+    ASSERT_NE(nullptr, bytes);
+    EditStep step;
+    ASSERT_TRUE(decodeStep(bytes->data(), bytes->size(), step));
+    EXPECT_EQ(2, step.addition.x1);
+    ASSERT_TRUE(e.undo());
+    ASSERT_TRUE(decodeStep(newestDoneStep(e.history)->data(), newestDoneStep(e.history)->size(), step));
+    EXPECT_EQ(1, step.addition.x1);
 }
 
 TEST(EditHistory, TheSavedMarkFollowsTheStateNotTheLatestStep)
