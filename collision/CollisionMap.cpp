@@ -279,3 +279,17 @@ void removeShape(CollisionMap& map, int index)
     if (index < 0 || static_cast<std::size_t>(index) >= map.shapes.size()) return;
     map.shapes[index].kind = Removed;
 }
+
+void restoreShape(CollisionMap& map, int index, int kind)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= map.shapes.size()) return;
+    // only a removal is taken back; a live shape keeps its kind
+    if (map.shapes[index].kind != Removed) return;
+    map.shapes[index].kind = kind;
+}
+
+void takeBackNewest(CollisionMap& map, std::size_t pointCount, std::size_t shapeCount)
+{
+    if (shapeCount < map.shapes.size()) map.shapes.resize(shapeCount);
+    if (pointCount < map.points.size()) map.points.resize(pointCount);
+}

@@ -36,9 +36,10 @@ struct CollisionShape {
     float length;
 };
 
-// Points are never removed or changed and those added here are unique; shapes are only appended, and removing one
-// marks it Removed, so every index stays valid for the life of the map. Shapes read from a file may be unusable
-// (see isUsableShape): they keep their slot and are saved back, but searches and drawing pass over them.
+// Points are never changed and those added here are unique; shapes are only appended, and removing one marks it
+// Removed, so every index stays valid for the life of the map. Only an undo takes the newest points and shapes
+// back (takeBackNewest), to the numbers they had before. Shapes read from a file may be unusable (see
+// isUsableShape): they keep their slot and are saved back, but searches and drawing pass over them.
 struct CollisionMap {
     std::vector<CollisionPoint> points;
     std::vector<CollisionShape> shapes;
@@ -107,6 +108,14 @@ int findFacingSegment(const CollisionMap& map, int x, int y, int maxDist);
 
 // Marks shapes[index] Removed; its points and every index stay. An index outside the list does nothing.
 void removeShape(CollisionMap& map, int index);
+
+// Gives shapes[index], marked Removed, its kind back: the undo of removeShape. An index outside the list or a shape
+// that is not Removed does nothing.
+void restoreShape(CollisionMap& map, int index, int kind);
+
+// Keeps the first pointCount points and shapeCount shapes and drops the newer ones: the undo of the additions that
+// made them. Counts at or beyond the list's size keep it whole; no kept shape may name a dropped point.
+void takeBackNewest(CollisionMap& map, std::size_t pointCount, std::size_t shapeCount);
 
 // Sets shape's direction and length from its two points, as addSegment and the loader store them: zero for a shape
 // that is not a segment or whose point indices lie outside map.points, length 0 and a zero direction when its two

@@ -339,6 +339,33 @@ TEST(RemoveShape, IndexOutsideTheListDoesNothing)
     }
 }
 
+TEST(RestoreShape, GivesARemovedShapeItsKindBackAndLeavesLiveShapesAlone)
+{
+    CollisionMap map = mapOf({{Pl, 0, 0, 10, 0}, {Dr, 0, 20, 10, 20}});
+    removeShape(map, 0);
+    restoreShape(map, 0, Pl);
+    EXPECT_EQ(Pl, map.shapes[0].kind);
+    EXPECT_EQ(0, findSegment(map, Pl, 5, 0, EditorDistance));
+    restoreShape(map, 1, Kl);
+    EXPECT_EQ(Dr, map.shapes[1].kind) << "a live shape keeps its kind";
+    for (int index : {-1, 2, INT_MAX, INT_MIN}) restoreShape(map, index, Cl);
+    EXPECT_EQ(2u, map.shapes.size());
+}
+
+TEST(TakeBackNewest, DropsTheNewerPointsAndShapesOnly)
+{
+    CollisionMap map = mapOf({{Pl, 0, 0, 10, 0}, {Cl, 10, 0, 20, 0}});
+    takeBackNewest(map, 2, 1);
+    ASSERT_EQ(2u, map.points.size());
+    ASSERT_EQ(1u, map.shapes.size());
+    EXPECT_EQ(-1, findSegment(map, Cl, 15, -2, EditorDistance));
+    takeBackNewest(map, 9, 9);
+    EXPECT_EQ(2u, map.points.size()) << "counts beyond the lists keep them whole";
+    EXPECT_EQ(1u, map.shapes.size());
+    addSegment(map, Cl, 10, 0, 20, 0);
+    EXPECT_EQ(3u, map.points.size()) << "a point taken back is added again as new";
+}
+
 // Shapes as a file written elsewhere may hold them: two valid points at (0, 0) and (10, 0), and a point equal
 // to the first.
 CollisionMap mapWithUnusableShapes()

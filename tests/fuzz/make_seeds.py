@@ -209,6 +209,37 @@ BMP_SEEDS = {
     "short_rows.bmp": bmp(16, 16, 24)[:300],
 }
 
+def varint(value):
+    """Unsigned LEB128, shortest form."""
+    out = b""
+    while value >= 0x80:
+        out += bytes([value & 0x7F | 0x80])
+        value >>= 7
+    return out + bytes([value])
+
+
+def stroke(runs):
+    """A tile stroke step: runs of (layer, gap, [(before, after), ...])."""
+    body = varint(len(runs))
+    for layer, gap, cells in runs:
+        body += bytes([layer]) + varint(gap) + varint(len(cells)) + b"".join(struct.pack("<hh", *c) for c in cells)
+    return b"\x01" + body
+
+
+STEP_SEEDS = {
+    "stroke_one_cell.step": stroke([(0, 5, [(0, 7)])]),
+    "stroke_stamp_rows.step": stroke([(1, 0, [(0, i) for i in range(16)])] + [(1, 112, [(0, i) for i in range(16)])] * 3),
+    "stroke_two_layers.step": stroke([(0, 3, [(1, 2), (-1, 0)]), (3, 0x7FFFFFF0, [(5, 6)])]),
+    "segment.step": b"\x02" + bytes([PL]) + ints(0, 0, 64, 16) + varint(4) + varint(4) + bytes([2 | 1 << 2]),
+    "segment_shared_points.step": b"\x02" + bytes([CL]) + ints(-8, 8, 8, 8) + varint(300) + varint(9) + bytes([1 << 2]),
+    "marker.step": b"\x03" + bytes([LG]) + ints(32, 48) + varint(0) + varint(0) + bytes([1 | 1 << 2]),
+    "removal.step": b"\x04" + varint(2) + ints(DR),
+    "removal_far_index.step": b"\x04" + varint(0x7FFFFFFF) + ints(KL),
+    "unknown_kind.step": b"\x09\x00",
+    "trailing_byte.step": b"\x04" + varint(2) + ints(DR) + b"\x00",
+}
+
+
 TARGETS = {
     "fuzz_collision_file": COLLISION_SEEDS,
     "fuzz_tile_map_file": TILE_SEEDS,
@@ -216,6 +247,7 @@ TARGETS = {
     "fuzz_bmp_sheet": BMP_SEEDS,
     "fuzz_import_tmx": TMX_SEEDS,
     "fuzz_check_map": CHECK_SEEDS,
+    "fuzz_step_decoding": STEP_SEEDS,
 }
 
 

@@ -21,12 +21,14 @@ CORE_ONLY = "maptool's check/ and render/ include only the core and files/"
 MERGE = "merge/ includes only io/, tiles/ and collision/"
 PRODUCT = "editor/, app/ and gui/ never include tools/"
 BELOW_MERGE = "tiles/, collision/ and io/ never include merge/"
+HISTORY = "history/ includes only io/, tiles/, collision/ and itself"
+BELOW_HISTORY = "tiles/, collision/ and io/ never include history/"
 
 # One header in each module, as the real tree has them.
 HEADERS = ["tiles/TileMap.h", "collision/CollisionMap.h", "io/ByteOrder.h", "gui/Button.h", "app/Screen.h",
            "editor/EditorScreen.h", "tools/maptool/MapCheck.h", "tools/maptool/cli/CommandLine.h",
            "tools/maptool/check/MapCheck.h", "tools/maptool/render/MapRender.h", "tools/maptool/index/CollisionIndex.h",
-           "tools/maptool/files/ToolSheet.h", "merge/MapMerge.h"]
+           "tools/maptool/files/ToolSheet.h", "merge/MapMerge.h", "history/EditHistory.h"]
 
 # (name, file written, its include line, the rule it breaks or None)
 CASES = [
@@ -79,6 +81,18 @@ CASES = [
     ("the editor includes the merge", "editor/Good.cpp", '#include "merge/MapMerge.h"', None),
     ("maptool and the editor include the merge", "tools/maptool/cli/Good.cpp", '#include "merge/MapMerge.h"', None),
     ("the editor includes the merge", "editor/Good.cpp", '#include "merge/MapMerge.h"', None),
+    ("the history includes the editor", "history/Bad.cpp", '#include "editor/EditorScreen.h"', HISTORY),
+    ("the history includes the application", "history/Bad.h", '#include "app/Screen.h"', HISTORY),
+    ("the history includes the GUI", "history/Bad.cpp", '#include "gui/Button.h"', HISTORY),
+    ("the history includes maptool", "history/Bad.cpp", '#include "tools/maptool/check/MapCheck.h"', HISTORY),
+    ("tiles includes the history", "tiles/Bad.cpp", '#include "history/EditHistory.h"', BELOW_HISTORY),
+    ("collision includes the history by a relative path", "collision/Bad.h", '#include "../history/EditHistory.h"',
+     BELOW_HISTORY),
+    ("io includes the history", "io/Bad.cpp", '#include "history/EditHistory.h"', BELOW_HISTORY),
+    ("the history includes the core and its own headers", "history/Good.cpp",
+     '#include "tiles/TileMap.h"\n#include "collision/CollisionMap.h"\n#include "io/ByteOrder.h"\n'
+     '#include "EditHistory.h"', None),
+    ("the editor includes the history", "editor/Good.cpp", '#include "history/EditHistory.h"', None),
 ]
 
 
