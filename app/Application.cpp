@@ -92,6 +92,7 @@ void Application::dispatchEvents()
             KeyHandler ctrlHandler = current->ctrlKeyHandlers[scancode & 0x7F];
             // Ctrl+Z undoes without also setting the Y snap: a Ctrl binding stands alone, press and release
             if ((event.shiftState & KB_CTRL_FLAG) && ctrlHandler) handler = released ? nullptr : ctrlHandler;
+            current->eventShifts = event.shiftState;
             if (handler) changeScreen(handler(current, released, scancode & 0x7F));
         } else {
             changeScreen(current->onMouse(static_cast<EventCode>(event.code), event.x, event.y));

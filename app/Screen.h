@@ -24,6 +24,8 @@ public:
     bool drawsMouse = false;
     // Set: the Application deletes the screen when it leaves the stack.
     bool deleteOnPop = true;
+    // The low byte of key_shifts queued with the key event being handled (KB_SHIFT_FLAG...), set before its handler.
+    unsigned eventShifts = 0;
 
     Screen() = default;
     virtual ~Screen() = default;

@@ -1,5 +1,5 @@
 // The editor's key bindings: Esc closes, digits choose the layer, QWERT toggle visibility, ASD and ZXC snap;
-// with Ctrl, S saves.
+// with Ctrl, S saves, Z undoes, Y and Shift+Z redo.
 #include <allegro.h>
 
 #include "editor/EditorScreen.h"
@@ -44,6 +44,24 @@ Screen* snapY(Screen* owner, bool, int)
     return owner;
 }
 
+Screen* undoKey(Screen* owner, bool, int)
+{
+    editorOf(owner)->undo();
+    return owner;
+}
+
+// Ctrl+Y, and Ctrl+Shift+Z, which the Ctrl+Z entry tells apart by the Shift key.
+Screen* redoKey(Screen* owner, bool, int)
+{
+    editorOf(owner)->redo();
+    return owner;
+}
+
+Screen* undoOrRedoKey(Screen* owner, bool released, int scancode)
+{
+    return (owner->eventShifts & KB_SHIFT_FLAG) ? redoKey(owner, released, scancode) : undoKey(owner, released, scancode);
+}
+
 Screen* saveKey(Screen* owner, bool, int)
 {
     editorOf(owner)->saveAndGoOn();
@@ -68,4 +86,6 @@ void EditorScreen::installKeyHandlers()
     keyHandlers[KEY_X] = snapY<SnapGrid>;
     keyHandlers[KEY_C] = snapY<SnapCentre>;
     ctrlKeyHandlers[KEY_S] = saveKey;
+    ctrlKeyHandlers[KEY_Z] = undoOrRedoKey;
+    ctrlKeyHandlers[KEY_Y] = redoKey;
 }

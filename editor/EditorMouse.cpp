@@ -4,6 +4,7 @@
 #include "collision/CollisionMap.h"
 #include "editor/EditorScreen.h"
 #include "gui/Button.h"
+#include "history/ShapeEdits.h"
 #include "tiles/TileDraw.h"
 #include "tiles/TileSet.h"
 
@@ -25,6 +26,7 @@ Screen* EditorScreen::onMouse(EventCode code, int x, int y)
     if (code == LeftUp) {
         mouseHeld = false;
         dragging = false;
+        endStroke();
     }
     return this;
 }
@@ -34,8 +36,8 @@ Screen* EditorScreen::update()
     int px = mouse_x, py = mouse_y;
     if (px < PanelWidth && py < PaletteSize && mouseHeld) resizeBrush(px, py);
     if (px >= PanelWidth && currentLayer < TileLayers && mouseHeld && shownTileSet())
-        stampTileBlock(*tileMap, tileSets, selectedTile, brushWidth, brushHeight, (px - PanelWidth) >> TileShift,
-                       py >> TileShift, currentLayer);
+        stampIntoStroke(stroke, *tileMap, tileSets, selectedTile, brushWidth, brushHeight,
+                        (px - PanelWidth) >> TileShift, py >> TileShift, currentLayer);
     return this;
 }
 
@@ -94,22 +96,34 @@ void EditorScreen::editMapView(EventCode code, int x, int y)
     if (currentLayer < TileLayers) return;
     int kind = currentLayer - TileLayers;
     bool markers = kind == LG || kind == RG;
+    EditStep step;
     if (code == LeftDown) {
-        if (markers) {
-            addMarker(*collisionMap, kind, px, py);
-        } else {
+        if (markers && addMarkerEdit(*collisionMap, kind, px, py, step)) recordEdit(step);
+        if (!markers) {
             dragging = true;
             dragStartX = px;
             dragStartY = py;
         }
     } else if (code == LeftUp && dragging && !markers) {
-        addSegment(*collisionMap, kind, dragStartX, dragStartY, px, py);
+        if (addSegmentEdit(*collisionMap, kind, dragStartX, dragStartY, px, py, step)) recordEdit(step);
     } else if (code == RightDown) {
         int found = kind == Cl ? findFacingSegment(*collisionMap, px, py, PickDistance)
                     : markers  ? findMarker(*collisionMap, kind, px, py, PickDistance)
                                : findSegment(*collisionMap, kind, px, py, PickDistance);
-        if (found >= 0) removeShape(*collisionMap, found);
+        if (found >= 0 && removeShapeEdit(*collisionMap, found, step)) recordEdit(step);
     }
+}
+
+// The cells painted since the press become one step; a stroke that changed nothing adds none.
+void EditorScreen::endStroke()
+{
+    EditStep step = finishStroke(stroke);
+    if (changesMap(step)) recordEdit(step);
+}
+
+void EditorScreen::recordEdit(const EditStep& step)
+{
+    recordStep(history, step);
 }
 
 // At most one button reacts, since no two overlap; a press between buttons changes nothing.

@@ -138,6 +138,27 @@ SaveOutcome EditorScreen::saveMaps()
     return save(true);
 }
 
+bool EditorScreen::undo()
+{
+    if (!tileMap) return false;
+    endStroke();
+    EditStep undone;
+    return undoStep(history, *tileMap, *collisionMap, undone);
+}
+
+bool EditorScreen::redo()
+{
+    if (!tileMap) return false;
+    endStroke();
+    EditStep redone;
+    return redoStep(history, *tileMap, *collisionMap, redone);
+}
+
+bool EditorScreen::hasUnsavedEdits() const
+{
+    return !isAtSaved(history);
+}
+
 void EditorScreen::saveAndGoOn()
 {
     SaveOutcome outcome = saveMaps();
@@ -154,6 +175,7 @@ SaveOutcome EditorScreen::save(bool goingOn)
     SaveOutcome outcome{saveFailureMessage(report, diskMergeFailure(merge)), report.notice};
     if (merge.merged) outcome.notice += (outcome.notice.empty() ? "" : "\n") + diskMergeNotice(mapDirectory);
     // the next save's base and guard are the files just written
+    if (outcome.failure.empty()) markSaved(history);
     if (goingOn && outcome.failure.empty()) {
         snapshotMapFiles(mapDirectory, opened);
         setMapBase(base, *tileMap, *collisionMap);

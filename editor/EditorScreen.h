@@ -7,6 +7,8 @@
 #include "editor/EditorSave.h"
 #include "editor/MapBase.h"
 #include "editor/OpenedMap.h"
+#include "history/EditHistory.h"
+#include "history/TileStroke.h"
 #include "io/FolderLock.h"
 #include "tiles/TileCode.h"
 
@@ -60,6 +62,13 @@ public:
     // tell whether the map is whole; the failure says where they are. Nothing happens to a refused map.
     SaveOutcome keepMapsAside();
 
+    // Ctrl+Z and Ctrl+Y: take the newest step back, do the next undone one again; a stroke still being painted
+    // is a step of its own first. False when there was none to take back or do again.
+    bool undo();
+    bool redo();
+    // Whether the map differs from what was last saved (or opened): the title's "*".
+    bool hasUnsavedEdits() const;
+
     // What the buttons and the keys change, with the buttons kept in step.
     void selectLayer(int layer);
     void toggleVisibility(int flag);
@@ -94,6 +103,10 @@ public:
     OpenedMap opened;
     // The map as last read or saved: a save merges the session onto files another program changed since.
     MapBase base;
+    // Every completed edit of the session, to be taken back and done again; stroke gathers the cells the held
+    // left button paints until its release makes them one step.
+    EditHistory history;
+    TileStroke stroke;
 
     // Why the map could not be opened ("Data/Maps/Map1/Map.cfg: Width 100 is not a power of two"), empty when it was.
     std::string loadFailure;
@@ -117,6 +130,8 @@ private:
     void resizeBrush(int px, int py);
     void clipBrush();
     void editMapView(EventCode code, int x, int y);
+    void endStroke();
+    void recordEdit(const EditStep& step);
     void pressPanel(int x, int y);
     void drawPalette(BITMAP* buffer);
     void drawCursor();
