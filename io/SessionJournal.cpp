@@ -1,0 +1,322 @@
+// The session journal on disk: found, judged and set aside at open, appended with one write(2) a record, synced
+// by the caller's clock, started afresh with a durable replace after each save.
+#include "io/SessionJournal.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "io/ContentHash.h"
+#include "io/FileWriter.h"
+#include "io/FolderLock.h"
+#include "io/ReadableFile.h"
+#include "io/RecoveryFolder.h"
+#include "io/WholeFile.h"
+
+namespace {
+
+std::string withSlash(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::string failedTo(const std::string& what, const std::string& path, int error)
+{
+    return "couldn't " + what + " " + path + " (" + std::strerror(error) + ")";
+}
+
+// Makes place's folder when missing; problem says why journals cannot go there. Only a folder of this user's
+// that no one else may write will do, since a shared temporary folder could hold one planted by another user.
+bool preparePlace(const JournalPlace& place, std::string& problem)
+{
+    int error = 0;
+    if (!makePrivateFolders(place.folder, error)) return problem = failedTo("make", place.folder, error), false;
+    std::string folder = place.folder.substr(0, place.folder.size() - 1);
+    struct stat info;
+    if (lstat(folder.c_str(), &info) != 0) return problem = failedTo("use", place.folder, errno), false;
+    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return problem = place.folder + " is not a folder of this user's alone", false;
+    return true;
+}
+
+// Moves the journal at path out of the way under a new name that was free; empty, with error, when it cannot.
+std::string moveAside(const std::string& path, int& error)
+{
+    std::string stem = path.substr(0, path.size() - std::strlen(JournalSuffix));
+    char stamp[32];
+    std::time_t now = std::time(nullptr);
+    std::tm parts;
+    gmtime_r(&now, &parts);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
+    for (int attempt = 1; attempt < 100; ++attempt) {
+        std::string aside = stem + JournalAsideInfix + stamp + (attempt > 1 ? "-" + std::to_string(attempt) : "") +
+                            JournalSuffix;
+        // a hard link never replaces a file that is there, unlike a rename
+        if (link(path.c_str(), aside.c_str()) == 0) {
+            if (unlink(path.c_str()) != 0) return error = errno, unlink(aside.c_str()), std::string();
+            syncFolderOf(path);
+            return aside;
+        }
+        if (errno == EEXIST) continue;
+        // a file system without hard links: the name was free a moment ago, and the folder lock keeps others off
+        struct stat info;
+        if (lstat(aside.c_str(), &info) == 0 || errno != ENOENT) continue;
+        if (rename(path.c_str(), aside.c_str()) != 0) return error = errno, std::string();
+        syncFolderOf(path);
+        return aside;
+    }
+    return error = EEXIST, std::string();
+}
+
+// Stops the journal for good with reason; later calls do nothing.
+void failJournal(SessionJournal& journal, const std::string& reason)
+{
+    if (journal.fd >= 0) close(journal.fd);
+    journal.fd = -1;
+    if (journal.failure.empty()) journal.failure = reason;
+}
+
+// Opens journal.path for appending, its first bytes whole bytes long (a torn end is cut off).
+bool attachJournal(SessionJournal& journal, std::uint64_t bytes, std::uint64_t records, std::string& problem)
+{
+    int fd = open(journal.path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
+    if (fd < 0) return problem = failedTo("open", journal.path, errno), false;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) != bytes) {
+        bool cut = fstat(fd, &info) == 0 && ftruncate(fd, static_cast<off_t>(bytes)) == 0 && fdatasync(fd) == 0;
+        if (!cut) return problem = failedTo("cut the torn end off", journal.path, errno), close(fd), false;
+    }
+    journal.fd = fd;
+    journal.bytes = bytes;
+    journal.records = records;
+    journal.unsyncedSinceMs = -1;
+    return true;
+}
+
+// Puts a journal with header and no records at journal.path, replacing whatever is there at once.
+bool writeFreshJournal(SessionJournal& journal, const std::vector<unsigned char>& header, std::string& problem)
+{
+    WriteOutcome outcome;
+    if (!writeWholeFile(journal.path, header, &outcome)) {
+        problem = outcome.problem.empty() ? failedTo("write", journal.path, outcome.error)
+                                          : journal.path + " " + outcome.problem;
+        return false;
+    }
+    return attachJournal(journal, header.size(), 0, problem);
+}
+
+// Starts a fresh journal in the first place that takes one; the journal fails, with the first place's reason,
+// when none does.
+void startFreshJournal(SessionJournal& journal, const MapFingerprint& fingerprint)
+{
+    std::vector<unsigned char> header = journalHeaderBytes(journal.mapFolder, fingerprint);
+    std::string name = journalFileName(journal.mapFolder);
+    std::string firstProblem;
+    for (const JournalPlace& place : journal.places) {
+        std::string problem;
+        journal.path = place.folder + name;
+        if (preparePlace(place, problem) && writeFreshJournal(journal, header, problem)) return;
+        if (firstProblem.empty()) firstProblem = problem;
+    }
+    if (journal.places.empty()) firstProblem = "found no folder to keep it in (HOME is not set)";
+    journal.path.clear();
+    failJournal(journal, firstProblem);
+}
+
+// Judges the journal read at path; true when its records are to be replayed and appended to.
+bool judgeJournal(JournalOpening& opening, const MapFingerprint& fingerprint, const std::string& mapFolder,
+                  JournalReading reading)
+{
+    if (reading == JournalReading::NotAJournal) {
+        opening.start = JournalStart::Unreadable;
+        return false;
+    }
+    if (opening.contents.mapFolder != mapFolder || !sameFingerprint(opening.contents.fingerprint, fingerprint)) {
+        opening.start = JournalStart::Mismatch;
+        return false;
+    }
+    opening.start = JournalStart::Recovered;
+    opening.torn = reading == JournalReading::Torn;
+    opening.droppedBytes = opening.contents.bytes.size() - opening.contents.wholeBytes;
+    return true;
+}
+
+// Reads and judges an earlier session's journal at journal.path; true when it goes on being appended to.
+bool resumeJournal(SessionJournal& journal, const MapFingerprint& fingerprint, JournalOpening& opening,
+                   FileOpening found)
+{
+    std::string problem;
+    JournalReading reading = JournalReading::NotAJournal;
+    if (found == FileOpening::Opened) reading = parseJournal(opening.contents, problem);
+    if (found == FileOpening::Refused) problem = opening.problem;
+    opening.problem = problem.empty() ? "" : journal.path + " " + problem;
+    if (judgeJournal(opening, fingerprint, journal.mapFolder, reading)) {
+        if (attachJournal(journal, opening.contents.wholeBytes, opening.contents.records.size(), problem)) return true;
+        failJournal(journal, problem);
+        return true;
+    }
+    opening.contents = JournalContents{};
+    int error = 0;
+    opening.asidePath = moveAside(journal.path, error);
+    if (opening.asidePath.empty()) {
+        std::string unmoved = failedTo("move aside", journal.path, error);
+        opening.problem = opening.problem.empty() ? unmoved : opening.problem + "; " + unmoved;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<JournalPlace> journalPlaces()
+{
+    std::vector<JournalPlace> places;
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    if (state && state[0] == '/') places.push_back({withSlash(state) + JournalStateFolder});
+    else if (home && home[0] == '/') places.push_back({withSlash(home) + ".local/state/" + JournalStateFolder});
+    std::string own = JournalTemporaryPrefix + std::to_string(geteuid()) + "/";
+    for (const std::string& parent : temporaryStateParents()) places.push_back({parent + own});
+    return places;
+}
+
+std::string absoluteMapFolder(const std::string& folder)
+{
+    std::string named = folderName(folder);
+    char* real = realpath(named.empty() ? "/" : named.c_str(), nullptr);
+    if (real) {
+        std::string path = real;
+        std::free(real);
+        return path;
+    }
+    if (!named.empty() && named[0] == '/') return named;
+    char* cwd = getcwd(nullptr, 0);
+    std::string path = cwd ? std::string(cwd) : std::string();
+    std::free(cwd);
+    return (path == "/" ? "" : path) + "/" + named;
+}
+
+std::string journalFileName(const std::string& absoluteFolder)
+{
+    std::string stem;
+    for (char c : absoluteFolder) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                     c == '_' || c == '-';
+        if (c == '/') {
+            if (!stem.empty()) stem += '-';
+        } else {
+            stem += plain ? c : '_';
+        }
+    }
+    // the end of a long path tells it apart best
+    if (stem.size() > JournalLongestStem) stem = stem.substr(stem.size() - JournalLongestStem);
+    if (stem.empty()) stem = "root";
+    char hash[24];
+    std::snprintf(hash, sizeof hash, "-%016llx",
+                  static_cast<unsigned long long>(contentHashOf(absoluteFolder.data(), absoluteFolder.size())));
+    return stem + hash + JournalSuffix;
+}
+
+void openSessionJournal(SessionJournal& journal, const std::string& mapFolder, const MapFingerprint& fingerprint,
+                        JournalOpening& opening, const std::vector<JournalPlace>& places)
+{
+    journal = SessionJournal{};
+    opening = JournalOpening{};
+    journal.mapFolder = absoluteMapFolder(mapFolder);
+    journal.places = places;
+    std::string name = journalFileName(journal.mapFolder);
+    for (const JournalPlace& place : places) {
+        journal.path = place.folder + name;
+        FileOpening found = readReadableFile(journal.path, JournalMostBytes, opening.contents.bytes, opening.problem);
+        if (found == FileOpening::Missing) continue;
+        if (resumeJournal(journal, fingerprint, opening, found)) return;
+        // a journal that could not be moved aside is kept as it is, unjournaled edits and all
+        if (opening.asidePath.empty()) return failJournal(journal, opening.problem);
+        break;
+    }
+    startFreshJournal(journal, fingerprint);
+}
+
+bool appendJournalRecord(SessionJournal& journal, const void* payload, std::size_t size, std::int64_t nowMs)
+{
+    if (journal.fd < 0) return false;
+    if (size > JournalMostRecordBytes)
+        return failJournal(journal, "a step of " + std::to_string(size) + " bytes is more than " + journal.path +
+                                        " takes"),
+               false;
+    journal.scratch.clear();
+    appendJournalRecordBytes(journal.scratch, journal.records, payload, size);
+    const unsigned char* bytes = journal.scratch.data();
+    std::size_t left = journal.scratch.size();
+    while (left > 0) {
+        ssize_t put = write(journal.fd, bytes, left);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            int error = put < 0 ? errno : ENOSPC;
+            // a record cut short is dropped, so that the file still ends on a whole record
+            if (ftruncate(journal.fd, static_cast<off_t>(journal.bytes)) != 0) {}
+            return failJournal(journal, failedTo("write", journal.path, error)), false;
+        }
+        bytes += put;
+        left -= static_cast<std::size_t>(put);
+    }
+    journal.bytes += journal.scratch.size();
+    journal.records += 1;
+    if (journal.unsyncedSinceMs < 0) journal.unsyncedSinceMs = nowMs;
+    return true;
+}
+
+bool syncJournalIfDue(SessionJournal& journal, std::int64_t nowMs)
+{
+    if (journal.fd < 0 || journal.unsyncedSinceMs < 0 || nowMs - journal.unsyncedSinceMs < JournalSyncDelayMs)
+        return false;
+    syncJournal(journal);
+    return true;
+}
+
+void syncJournal(SessionJournal& journal)
+{
+    if (journal.fd < 0 || journal.unsyncedSinceMs < 0) return;
+    if (fdatasync(journal.fd) != 0) return failJournal(journal, failedTo("sync", journal.path, errno));
+    journal.unsyncedSinceMs = -1;
+}
+
+void restartSessionJournal(SessionJournal& journal, const MapFingerprint& fingerprint)
+{
+    if (journal.fd < 0) return;
+    close(journal.fd);
+    journal.fd = -1;
+    std::string problem;
+    if (writeFreshJournal(journal, journalHeaderBytes(journal.mapFolder, fingerprint), problem)) return;
+    // the old records are saved now: replayed onto the saved files they would do their steps twice
+    unlink(journal.path.c_str());
+    failJournal(journal, problem);
+}
+
+void closeSessionJournal(SessionJournal& journal)
+{
+    syncJournal(journal);
+    if (journal.fd >= 0) close(journal.fd);
+    journal.fd = -1;
+}
+
+void removeSessionJournal(SessionJournal& journal)
+{
+    if (journal.fd >= 0) close(journal.fd);
+    journal.fd = -1;
+    if (journal.path.empty() || unlink(journal.path.c_str()) != 0) return;
+    syncFolderOf(journal.path);
+}
+
+std::string takeJournalFailure(SessionJournal& journal)
+{
+    if (journal.failure.empty() || journal.failureTaken) return "";
+    journal.failureTaken = true;
+    return journal.failure;
+}
