@@ -233,6 +233,9 @@ void openSessionJournal(SessionJournal& journal, const std::string& mapFolder, c
     std::string name = journalFileName(journal.mapFolder);
     for (const JournalPlace& place : places) {
         journal.path = place.folder + name;
+        // a place that cannot even be looked into holds no journal of ours
+        struct stat info;
+        if (lstat(journal.path.c_str(), &info) != 0) continue;
         FileOpening found = readReadableFile(journal.path, JournalMostBytes, opening.contents.bytes, opening.problem);
         if (found == FileOpening::Missing) continue;
         if (resumeJournal(journal, fingerprint, opening, found)) return;
