@@ -230,6 +230,9 @@ void openSessionJournal(SessionJournal& journal, const std::string& mapFolder, c
     opening = JournalOpening{};
     journal.mapFolder = absoluteMapFolder(mapFolder);
     journal.places = places;
+    if (journal.mapFolder.size() > JournalLongestPath)
+        return failJournal(journal, "the map folder's path is longer than a journal keeps (" +
+                                        std::to_string(JournalLongestPath) + " bytes)");
     std::string name = journalFileName(journal.mapFolder);
     for (const JournalPlace& place : places) {
         journal.path = place.folder + name;
@@ -249,9 +252,14 @@ void openSessionJournal(SessionJournal& journal, const std::string& mapFolder, c
 bool appendJournalRecord(SessionJournal& journal, const void* payload, std::size_t size, std::int64_t nowMs)
 {
     if (journal.fd < 0) return false;
+    // what the next start could not read back must not be written
     if (size > JournalMostRecordBytes)
         return failJournal(journal, "a step of " + std::to_string(size) + " bytes is more than " + journal.path +
                                         " takes"),
+               false;
+    if (journal.bytes + JournalRecordHeadBytes + size > JournalMostBytes)
+        return failJournal(journal, journal.path + " is full (" + std::to_string(JournalMostBytes >> 30) +
+                                        " GiB)"),
                false;
     journal.scratch.clear();
     appendJournalRecordBytes(journal.scratch, journal.records, payload, size);

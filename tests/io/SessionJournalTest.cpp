@@ -438,6 +438,19 @@ TEST(JournalPlaces, WhenNoneCanBeWrittenTheFailureIsToldOnceAndAppendsDoNothing)
     removeSessionJournal(journal);
 }
 
+// A header the next start would refuse is never written: the session goes on unjournaled, saying why.
+TEST_F(JournalFixture, AMapFolderPathTooLongToKeepIsNotJournaled)
+{
+    std::string deep = root.folder() + std::string(JournalLongestPath, 'd') + "/Map1/";
+    SessionJournal journal;
+    JournalOpening opening;
+    openSessionJournal(journal, deep, fingerprint, opening, places);
+    EXPECT_NE(takeJournalFailure(journal).find("longer than a journal keeps"), std::string::npos);
+    EXPECT_FALSE(appendJournalRecord(journal, "x", 1, 0));
+    EXPECT_FALSE(std::filesystem::exists(places[0].folder)) << "nothing was written";
+    closeSessionJournal(journal);
+}
+
 // A disk that fills up mid-session (a small RLIMIT_FSIZE, in a child of its own): the failure is told once, later
 // appends do nothing, and the file ends on its last whole record.
 TEST_F(JournalFixture, AWriteThatFailsStopsTheJournalOnItsLastWholeRecord)
