@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -235,6 +236,38 @@ TEST_F(JournalFixture, AJournalOfOtherFilesIsMovedAsideAndNothingReplayed)
     EXPECT_NE(second.asidePath, opening.asidePath);
     EXPECT_TRUE(std::filesystem::exists(second.asidePath));
     closeSessionJournal(journal);
+}
+
+// A journal that cannot be moved aside is kept as it is and not written over: its steps may be all that is left
+// of a session. Run as another user (uid 65534) in a folder that user may read but not write; needs root.
+TEST_F(JournalFixture, AJournalThatCannotBeMovedAsideIsKeptAndTheSessionUnjournaled)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to give the journal's folder to another user";
+    std::string path = writeJournal(payloads(3));
+    Bytes old = fileBytes(path);
+    std::string folder = places[0].folder.substr(0, places[0].folder.size() - 1);
+    for (const char* above : {"", "/state", "/state/mapeditor"}) ASSERT_EQ(chmod((root.path() + above).c_str(), 0711), 0);
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0500), 0);
+    fingerprint = fingerprintOf(43);
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+            _exit(2);
+        SessionJournal journal;
+        JournalOpening opening = reopen(journal);
+        std::string failure = takeJournalFailure(journal);
+        bool told = opening.start == JournalStart::Mismatch && opening.asidePath.empty() &&
+                    failure.find("couldn't move aside " + path) != std::string::npos;
+        _exit(told && !appendJournalRecord(journal, "x", 1, 0) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not become uid 65534";
+    EXPECT_EQ(fileBytes(path), old);
+    chmod(folder.c_str(), 0700);
 }
 
 struct GarbageCase {
