@@ -125,7 +125,7 @@ void startFreshJournal(SessionJournal& journal, const MapFingerprint& fingerprin
         if (preparePlace(place, problem) && writeFreshJournal(journal, header, problem)) return;
         if (firstProblem.empty()) firstProblem = problem;
     }
-    if (journal.places.empty()) firstProblem = "found no folder to keep it in (HOME is not set)";
+    if (journal.places.empty()) firstProblem = "found no folder to keep it in";
     journal.path.clear();
     failJournal(journal, firstProblem);
 }
@@ -189,17 +189,26 @@ std::vector<JournalPlace> journalPlaces()
 std::string absoluteMapFolder(const std::string& folder)
 {
     std::string named = folderName(folder);
-    char* real = realpath(named.empty() ? "/" : named.c_str(), nullptr);
-    if (real) {
-        std::string path = real;
-        std::free(real);
-        return path;
+    if (named.empty() || named[0] != '/') {
+        char* cwd = getcwd(nullptr, 0);
+        std::string here = cwd ? std::string(cwd) : std::string();
+        std::free(cwd);
+        named = (here == "/" ? "" : here) + "/" + named;
     }
-    if (!named.empty() && named[0] == '/') return named;
-    char* cwd = getcwd(nullptr, 0);
-    std::string path = cwd ? std::string(cwd) : std::string();
-    std::free(cwd);
-    return (path == "/" ? "" : path) + "/" + named;
+    // a folder not made yet is named after its nearest existing parent's real path, as it will be once made
+    std::string rest;
+    for (std::string existing = named; !existing.empty();) {
+        char* real = realpath(existing.c_str(), nullptr);
+        if (real) {
+            std::string path = real;
+            std::free(real);
+            return (path == "/" ? "" : path) + rest;
+        }
+        std::size_t slash = existing.rfind('/');
+        rest = existing.substr(slash) + rest;
+        existing = existing.substr(0, slash);
+    }
+    return rest.empty() ? "/" : rest;
 }
 
 std::string journalFileName(const std::string& absoluteFolder)

@@ -33,8 +33,9 @@ struct JournalPlace {
 // fallbacks ($TMPDIR, /tmp), in a folder of this user's alone named JournalTemporaryPrefix + uid.
 std::vector<JournalPlace> journalPlaces();
 
-// The absolute form of a map folder's path, without a trailing separator: its real path when it exists, else the
-// working directory joined with it. Paths are bytes.
+// The absolute form of a map folder's path, without a trailing separator: its real path, links and "." and ".."
+// resolved; for a folder not made yet, its nearest existing parent's real path and the rest as named. Paths are
+// bytes.
 std::string absoluteMapFolder(const std::string& folder);
 
 // The journal's file name for the map folder at absolute path absoluteFolder.

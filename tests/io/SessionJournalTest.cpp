@@ -562,6 +562,9 @@ TEST(JournalNames, APathAndItsOtherSpellingsShareOneJournal)
     ASSERT_EQ(chdir(root.path().c_str()), 0);
     EXPECT_EQ(absoluteMapFolder("Data/Maps/Map1/"), real);
     EXPECT_EQ(absoluteMapFolder("Data/Maps/Missing/"), absoluteMapFolder(".") + "/Data/Maps/Missing");
+    EXPECT_EQ(absoluteMapFolder("Linked/Maps/Missing/Map1"), absoluteMapFolder("Data/Maps") + "/Missing/Map1")
+        << "a folder not made yet, under a link";
+    EXPECT_EQ(absoluteMapFolder("./Data/../Data/Maps/Map1"), real);
     EXPECT_EQ(chdir(cwd), 0);
     std::free(cwd);
 }
