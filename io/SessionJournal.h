@@ -1,5 +1,7 @@
 // The session journal of a map folder: every completed step of an editing session appended as an opaque record,
-// so that a session killed, crashed or cut off by a power loss can be replayed at the next start.
+// so that a session killed, crashed or cut off by a power loss can be replayed at the next start. A session opens
+// it under the map folder's lock and replays what the open found, appends each step as it completes, syncs on
+// every tick, starts it afresh after each successful save and removes it after the last; any other end keeps it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -7,39 +9,11 @@
 #include <vector>
 
 #include "io/JournalFormat.h"
-
-// Where journals go below $XDG_STATE_HOME (or ~/.local/state), and the shared temporary folders' name for them
-// ("/tmp/mapeditor-sessions-1000/" for uid 1000).
-constexpr const char* JournalStateFolder = "mapeditor/sessions/";
-constexpr const char* JournalTemporaryPrefix = "mapeditor-sessions-";
-// A journal's name: a readable stem of its map folder's absolute path, "-", 16 hex digits of that path's content
-// hash, then this suffix. One moved aside gets ".set-aside-YYYYMMDD-HHMMSS" (and "-2", "-3" ... when taken) before
-// the suffix.
-constexpr const char* JournalSuffix = ".journal";
-constexpr const char* JournalAsideInfix = ".set-aside-";
-constexpr std::size_t JournalLongestStem = 96;
+#include "io/JournalPlace.h"
 
 // Records are made durable (fdatasync) at most this long after they were written, so a power cut loses at most
 // about that much of a session.
 constexpr std::int64_t JournalSyncDelayMs = 500;
-
-// A folder where journals go. Invariant: folder is absolute and ends with "/".
-struct JournalPlace {
-    std::string folder;
-};
-
-// Where journals go, in the order to try them: $XDG_STATE_HOME/mapeditor/sessions/ when XDG_STATE_HOME is an
-// absolute path, else $HOME/.local/state/mapeditor/sessions/ (when HOME is set); then the recovery folder's
-// fallbacks ($TMPDIR, /tmp), in a folder of this user's alone named JournalTemporaryPrefix + uid.
-std::vector<JournalPlace> journalPlaces();
-
-// The absolute form of a map folder's path, without a trailing separator: its real path, links and "." and ".."
-// resolved; for a folder not made yet, its nearest existing parent's real path and the rest as named. Paths are
-// bytes.
-std::string absoluteMapFolder(const std::string& folder);
-
-// The journal's file name for the map folder at absolute path absoluteFolder.
-std::string journalFileName(const std::string& absoluteFolder);
 
 // An open journal. Invariant: fd is -1 or a descriptor of path opened for appending, which holds the header and
 // records whole records (bytes in all); unsyncedSinceMs is the caller's clock when the oldest record not yet
