@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +49,25 @@ std::string moveAside(const std::string& path, int& error)
         return aside;
     }
     return error = EEXIST, std::string();
+}
+
+// Removes the temporary files that a start afresh killed before its rename left beside the journal called name.
+void removeJournalLeftovers(const std::string& folder, const std::string& name)
+{
+    DIR* listing = opendir(folder.c_str());
+    if (!listing) return;
+    std::string prefix = name + TemporaryInfix;
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = readdir(listing)) {
+        std::string found = entry->d_name;
+        if (found.compare(0, prefix.size(), prefix) == 0 && isSaveLeftoverName(found)) leftovers.push_back(found);
+    }
+    closedir(listing);
+    for (const std::string& leftover : leftovers) {
+        struct stat info;
+        // only what the writer makes: a link or a folder at such a name is not ours to remove
+        if (lstat((folder + leftover).c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink((folder + leftover).c_str());
+    }
 }
 
 // Stops the journal for good with reason; later calls do nothing.
@@ -162,6 +182,7 @@ void openSessionJournal(SessionJournal& journal, const std::string& mapFolder, c
     std::string name = journalFileName(journal.mapFolder);
     for (const JournalPlace& place : places) {
         journal.path = place.folder + name;
+        removeJournalLeftovers(place.folder, name);
         // a place that cannot even be looked into holds no journal of ours
         struct stat info;
         if (lstat(journal.path.c_str(), &info) != 0) continue;

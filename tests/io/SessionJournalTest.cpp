@@ -342,6 +342,22 @@ TEST_F(JournalFixture, ASaveStartsTheJournalAfreshAndTheEndRemovesIt)
     closeSessionJournal(journal);
 }
 
+// A start afresh killed before its rename leaves its temporary file; the next open removes it, and only it.
+TEST_F(JournalFixture, TheNextOpenRemovesWhatAStartAfreshKilledLeft)
+{
+    std::string path = writeJournal(payloads(2));
+    std::string leftover = path + ".saving-a1B2c3";
+    std::string other = places[0].folder + "other-0123456789abcdef.journal.saving-a1B2c3";
+    putFile(leftover, {1, 2, 3});
+    putFile(other, {1, 2, 3});
+    SessionJournal journal;
+    JournalOpening opening = reopen(journal);
+    EXPECT_EQ(opening.contents.records.size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_TRUE(std::filesystem::exists(other)) << "another map folder's is left to its own editor";
+    closeSessionJournal(journal);
+}
+
 TEST_F(JournalFixture, RecordsAreSyncedOnceTheOldestIsDue)
 {
     SessionJournal journal;
