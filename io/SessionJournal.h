@@ -39,7 +39,9 @@ enum class JournalStart {
     Unreadable // a journal that could not be read or was not one: moved aside to asidePath, problem says why
 };
 
-// The open's findings. asidePath is empty when the journal could not be moved aside (problem then says so too).
+// The open's findings. contents holds records only when start is Recovered; torn says that the journal's end was
+// cut off there (droppedBytes of it, a crash in the middle of a write or damage after it). asidePath names the
+// journal moved aside; it is empty when it could not be moved (problem then says so, and the journal is off).
 struct JournalOpening {
     JournalStart start = JournalStart::Fresh;
     JournalContents contents;
