@@ -31,6 +31,19 @@ inline void putInt32(std::vector<unsigned char>& out, std::int32_t v)
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<unsigned char>(u >> (8 * i)));
 }
 
+// Appends v as 8 bytes, least significant first.
+inline void putUint64(std::vector<unsigned char>& out, std::uint64_t v)
+{
+    for (int i = 0; i < 8; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+
+// Stores v at p as 8 bytes, least significant first; returns the place after them. For buffers sized in advance.
+inline unsigned char* storeUint64(unsigned char* p, std::uint64_t v)
+{
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
+    return p + 8;
+}
+
 // Appends v as 2 bytes, least significant first.
 inline void putInt16(std::vector<unsigned char>& out, std::int16_t v)
 {
@@ -44,6 +57,14 @@ inline std::int32_t getInt32(const unsigned char* p)
 {
     std::uint32_t u = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
     return static_cast<std::int32_t>(u);
+}
+
+// The 8 bytes at p, least significant first.
+inline std::uint64_t getUint64(const unsigned char* p)
+{
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
 }
 
 // The 2 bytes at p, least significant first.

@@ -47,6 +47,8 @@ void mixStripe(std::uint64_t* lanes, const unsigned char* stripe)
 
 void addContentBytes(ContentHash& hash, const void* bytes, std::size_t size)
 {
+    // nothing fed (bytes may then be null, which memcpy must not see)
+    if (size == 0) return;
     const unsigned char* p = static_cast<const unsigned char*>(bytes);
     hash.total += size;
     // fill the stripe begun by an earlier piece first

@@ -8,16 +8,6 @@
 
 namespace {
 
-// Makes every missing folder of path (which ends with "/"), private to the user; false with errno when one fails.
-bool makeFolders(const std::string& path)
-{
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-        std::string folder = path.substr(0, slash);
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    return true;
-}
-
 std::string withSlash(std::string folder)
 {
     if (folder.empty() || folder.back() != '/') folder += '/';
@@ -26,20 +16,36 @@ std::string withSlash(std::string folder)
 
 } // namespace
 
+std::vector<std::string> temporaryStateParents()
+{
+    std::vector<std::string> parents;
+    const char* temporary = std::getenv("TMPDIR");
+    if (temporary && temporary[0] == '/') parents.push_back(withSlash(temporary));
+    parents.push_back("/tmp/");
+    return parents;
+}
+
+bool makePrivateFolders(const std::string& path, int& error)
+{
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        std::string folder = path.substr(0, slash);
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return error = errno, false;
+    }
+    return true;
+}
+
 std::vector<RecoveryPlace> recoveryPlaces()
 {
     std::vector<RecoveryPlace> places;
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/') places.push_back({withSlash(home) + ".local/state/mapeditor/recovery/", ""});
-    const char* temporary = std::getenv("TMPDIR");
-    if (temporary && temporary[0] == '/') places.push_back({withSlash(temporary), "mapeditor-recovery-"});
-    places.push_back({"/tmp/", "mapeditor-recovery-"});
+    for (const std::string& parent : temporaryStateParents()) places.push_back({parent, "mapeditor-recovery-"});
     return places;
 }
 
 std::string makeRecoveryFolder(const RecoveryPlace& place, const std::string& label, int& error)
 {
-    if (!makeFolders(place.parent)) return error = errno, std::string();
+    if (!makePrivateFolders(place.parent, error)) return std::string();
     std::string pattern = place.parent + place.prefix + label + "-XXXXXX";
     if (!mkdtemp(&pattern[0])) return error = errno, std::string();
     return pattern + "/";

@@ -14,6 +14,14 @@ struct RecoveryPlace {
 // start with "mapeditor-recovery-" so that a person can tell what they are.
 std::vector<RecoveryPlace> recoveryPlaces();
 
+// The shared temporary folders that state goes to when the user's own cannot be written: $TMPDIR (when set to an
+// absolute path), then /tmp; each ends with "/".
+std::vector<std::string> temporaryStateParents();
+
+// Makes every missing folder of path (absolute, ending with "/"), private to the user; false with error set to the
+// errno when one cannot be made. Folders already there are left as they are.
+bool makePrivateFolders(const std::string& path, int& error);
+
 // A new empty folder in place, made for this call alone (mkdtemp: mode 0700, never an existing one); its path ends
 // with "/". Empty, with error set to the errno, when it cannot be made.
 std::string makeRecoveryFolder(const RecoveryPlace& place, const std::string& label, int& error);

@@ -11,18 +11,6 @@
 
 namespace {
 
-void putUint64(std::vector<unsigned char>& out, std::uint64_t v)
-{
-    for (int i = 0; i < 8; ++i) out.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
-
-std::uint64_t getUint64(const unsigned char* p)
-{
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
 void putPath(std::vector<unsigned char>& out, const std::string& path)
 {
     putInt32(out, static_cast<std::int32_t>(path.size()));

@@ -1,0 +1,67 @@
+/* An LD_PRELOAD interposer that writes down how much of a file was on the disk at each of its syncs, so that a
+ * test can cut the file back to what a power loss would have left of it: everything up to the last sync, and of
+ * the rest what the test chooses.
+ *
+ * SYNC_MATCH  a sync counts only when the path of its descriptor contains this text
+ * SYNC_LOG    the file that gets one line "SIZE" (the file's size, in bytes) after each such fsync or fdatasync
+ *             that succeeded */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+static const char* setting(const char* name)
+{
+    const char* value = getenv(name);
+    return value && *value ? value : NULL;
+}
+
+/* True when the descriptor's path holds SYNC_MATCH. */
+static int counted(int fd)
+{
+    const char* match = setting("SYNC_MATCH");
+    if (!match) return 0;
+    char link[64], path[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t length = readlink(link, path, sizeof path - 1);
+    if (length < 0) return 0;
+    path[length] = '\0';
+    return strstr(path, match) != NULL;
+}
+
+static void writeDown(int fd)
+{
+    const char* log = setting("SYNC_LOG");
+    struct stat info;
+    if (!log || !counted(fd) || fstat(fd, &info) != 0) return;
+    char line[32];
+    int length = snprintf(line, sizeof line, "%lld\n", (long long)info.st_size);
+    /* raw system calls, so that nothing here is seen by another interposer */
+    long out = syscall(SYS_openat, AT_FDCWD, log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (out < 0) return;
+    syscall(SYS_write, out, line, (size_t)length);
+    syscall(SYS_close, out);
+}
+
+int fsync(int fd)
+{
+    static int (*real)(int);
+    if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+    int result = real(fd);
+    if (result == 0) writeDown(fd);
+    return result;
+}
+
+int fdatasync(int fd)
+{
+    static int (*real)(int);
+    if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "fdatasync");
+    int result = real(fd);
+    if (result == 0) writeDown(fd);
+    return result;
+}
