@@ -2,6 +2,7 @@
 #include <allegro.h>
 
 #include "collision/CollisionMap.h"
+#include "editor/EditorJournal.h"
 #include "editor/EditorScreen.h"
 #include "gui/Button.h"
 #include "history/ShapeEdits.h"
@@ -33,6 +34,7 @@ Screen* EditorScreen::onMouse(EventCode code, int x, int y)
 
 Screen* EditorScreen::update()
 {
+    syncJournalIfDue(journal, journalClockMs());
     int px = mouse_x, py = mouse_y;
     if (px < PanelWidth && py < PaletteSize && mouseHeld) resizeBrush(px, py);
     if (px >= PanelWidth && currentLayer < TileLayers && mouseHeld && shownTileSet())
@@ -123,7 +125,7 @@ void EditorScreen::endStroke()
 
 void EditorScreen::recordEdit(const EditStep& step)
 {
-    recordStep(history, step);
+    if (recordStep(history, step)) journalEdit(SessionRecordKind::Done, *newestDoneStep(history));
 }
 
 // At most one button reacts, since no two overlap; a press between buttons changes nothing.

@@ -10,8 +10,10 @@
 #include "collision/CollisionFile.h"
 #include "collision/CollisionMap.h"
 #include "editor/DiskMerge.h"
+#include "editor/EditorJournal.h"
 #include "editor/EditorSave.h"
 #include "gui/Button.h"
+#include "history/StepCoding.h"
 #include "io/FolderLock.h"
 #include "tiles/BmpSheet.h"
 #include "tiles/TileMap.h"
@@ -89,6 +91,8 @@ void EditorScreen::loadMaps()
             judgeDamage(opened, *tileMap);
             openNotice = keepDamagedOriginals(opened, mapDirectory);
             setMapBase(base, *tileMap, *collisionMap);
+            std::string recovered = openEditorJournal(journal, mapDirectory, opened, history, *tileMap, *collisionMap);
+            if (!recovered.empty()) openNotice += (openNotice.empty() ? "" : "\n") + recovered;
             return;
         }
         destroyTileMap(tileMap);
@@ -143,7 +147,9 @@ bool EditorScreen::undo()
     if (!tileMap) return false;
     endStroke();
     EditStep undone;
-    return undoStep(history, *tileMap, *collisionMap, undone);
+    if (!undoStep(history, *tileMap, *collisionMap, undone)) return false;
+    journalEdit(SessionRecordKind::Undone, encodeStep(undone));
+    return true;
 }
 
 bool EditorScreen::redo()
@@ -151,7 +157,18 @@ bool EditorScreen::redo()
     if (!tileMap) return false;
     endStroke();
     EditStep redone;
-    return redoStep(history, *tileMap, *collisionMap, redone);
+    if (!redoStep(history, *tileMap, *collisionMap, redone)) return false;
+    journalEdit(SessionRecordKind::Redone, encodeStep(redone));
+    return true;
+}
+
+// A journal that stops never stops the editing: the user is told once, on stderr and in the title.
+void EditorScreen::journalEdit(SessionRecordKind kind, const std::vector<unsigned char>& stepBytes)
+{
+    std::string failure = journalStep(journal, kind, stepBytes);
+    if (failure.empty()) return;
+    sayFailure(failure);
+    set_window_title(("mapeditor: " + failure).c_str());
 }
 
 bool EditorScreen::hasUnsavedEdits() const
@@ -179,7 +196,10 @@ SaveOutcome EditorScreen::save(bool goingOn)
     if (goingOn && outcome.failure.empty()) {
         snapshotMapFiles(mapDirectory, opened);
         setMapBase(base, *tileMap, *collisionMap);
+        restartSessionJournal(journal, openedFingerprint(opened));
     }
+    // the files hold the whole session now: nothing is left to recover
+    if (!goingOn && outcome.failure.empty()) removeSessionJournal(journal);
     return outcome;
 }
 
@@ -214,6 +234,8 @@ void EditorScreen::release()
     if (tileMap) destroyTileMap(tileMap);
     delete collisionMap;
     releaseMapBase(base);
+    // a journal still open here is of a session not saved whole: it stays for the next start
+    closeSessionJournal(journal);
     // only now, after the saves, may another editor open the folder
     unlockFolder(folderLock);
 }

@@ -8,8 +8,10 @@
 #include "editor/MapBase.h"
 #include "editor/OpenedMap.h"
 #include "history/EditHistory.h"
+#include "history/SessionRecord.h"
 #include "history/TileStroke.h"
 #include "io/FolderLock.h"
+#include "io/SessionJournal.h"
 #include "tiles/TileCode.h"
 
 struct BITMAP;
@@ -107,6 +109,9 @@ public:
     // left button paints until its release makes them one step.
     EditHistory history;
     TileStroke stroke;
+    // The session's steps as they complete, for the next start when this one ends without a save; opened with
+    // the map, under its lock.
+    SessionJournal journal;
 
     // Why the map could not be opened ("Data/Maps/Map1/Map.cfg: Width 100 is not a power of two"), empty when it was.
     std::string loadFailure;
@@ -132,6 +137,7 @@ private:
     void editMapView(EventCode code, int x, int y);
     void endStroke();
     void recordEdit(const EditStep& step);
+    void journalEdit(SessionRecordKind kind, const std::vector<unsigned char>& stepBytes);
     void pressPanel(int x, int y);
     void drawPalette(BITMAP* buffer);
     void drawCursor();
