@@ -50,14 +50,18 @@ bool decodeAt(const EditHistory& history, std::size_t index, EditStep& step)
 bool recordStep(EditHistory& history, const EditStep& step)
 {
     if (!changesMap(step)) return false;
+    recordEncodedStep(history, encodeStep(step));
+    return true;
+}
+
+void recordEncodedStep(EditHistory& history, std::vector<unsigned char> bytes)
+{
     dropRedoable(history);
-    std::vector<unsigned char> bytes = encodeStep(step);
     bytes.shrink_to_fit();
     history.bytes += memoryOf(bytes);
     history.steps.push_back(std::move(bytes));
     ++history.done;
     dropOldest(history);
-    return true;
 }
 
 bool undoStep(EditHistory& history, TileMap& tiles, CollisionMap& collision, EditStep& undone)

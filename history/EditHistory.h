@@ -40,6 +40,10 @@ struct EditHistory {
 // when the bound asks it. A step that changes nothing (see changesMap) is not added: false.
 bool recordStep(EditHistory& history, const EditStep& step);
 
+// recordStep for a step already encoded, bytes that decodeStep accepted: a replay of the session journal keeps its
+// records as they are rather than encoding each step again.
+void recordEncodedStep(EditHistory& history, std::vector<unsigned char> bytes);
+
 // Takes the newest done step back on the map and gives it in undone: false when there is none, or, changing
 // nothing, when it does not fit the map (edited behind the history's back).
 bool undoStep(EditHistory& history, TileMap& tiles, CollisionMap& collision, EditStep& undone);

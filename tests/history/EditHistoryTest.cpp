@@ -70,6 +70,20 @@ TEST(EditHistory, GivesTheNewestDoneStepsBytesForTheJournal)
     EXPECT_EQ(1, step.addition.x1);
 }
 
+TEST(EditHistory, AStepRecordedAsItsBytesIsUndoneAsAnyOther)
+{
+    Editing e;
+    e.mark(1);
+    EditStep step;
+    ASSERT_TRUE(addMarkerEdit(e.collision, RG, 4, 4, step));
+    recordEncodedStep(e.history, encodeStep(step));
+    EXPECT_EQ(2u, undoableSteps(e.history));
+    ASSERT_TRUE(e.undo());
+    EXPECT_EQ(1u, e.collision.shapes.size());
+    ASSERT_TRUE(e.undo());
+    EXPECT_TRUE(e.collision.shapes.empty());
+}
+
 TEST(EditHistory, TheSavedMarkFollowsTheStateNotTheLatestStep)
 {
     // each action, then whether the map is as saved
