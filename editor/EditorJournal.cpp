@@ -95,6 +95,11 @@ std::string journalStep(SessionJournal& journal, SessionRecordKind kind, const s
     return notJournaled(takeJournalFailure(journal));
 }
 
+void tickJournal(SessionJournal& journal)
+{
+    if (journal.unsyncedSinceMs >= 0) syncJournalIfDue(journal, journalClockMs());
+}
+
 std::int64_t journalClockMs()
 {
     using namespace std::chrono;

@@ -22,5 +22,9 @@ std::string openEditorJournal(SessionJournal& journal, const std::string& direct
 // stops ("Edits are not being journaled: ..."), empty otherwise.
 std::string journalStep(SessionJournal& journal, SessionRecordKind kind, const std::vector<unsigned char>& stepBytes);
 
+// A tick's look at the journal: has its records synced once they are due; the clock is read only when there
+// are records waiting, so that an idle or painting tick costs next to nothing.
+void tickJournal(SessionJournal& journal);
+
 // The clock the journal's syncs go by, in milliseconds.
 std::int64_t journalClockMs();

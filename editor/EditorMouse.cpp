@@ -34,7 +34,7 @@ Screen* EditorScreen::onMouse(EventCode code, int x, int y)
 
 Screen* EditorScreen::update()
 {
-    syncJournalIfDue(journal, journalClockMs());
+    tickJournal(journal);
     int px = mouse_x, py = mouse_y;
     if (px < PanelWidth && py < PaletteSize && mouseHeld) resizeBrush(px, py);
     if (px >= PanelWidth && currentLayer < TileLayers && mouseHeld && shownTileSet())

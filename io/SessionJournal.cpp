@@ -73,6 +73,7 @@ void removeJournalLeftovers(const std::string& folder, const std::string& name)
 // Stops the journal for good with reason; later calls do nothing.
 void failJournal(SessionJournal& journal, const std::string& reason)
 {
+    journal.syncer.reset();
     if (journal.fd >= 0) close(journal.fd);
     journal.fd = -1;
     if (journal.failure.empty()) journal.failure = reason;
@@ -92,6 +93,7 @@ bool attachJournal(SessionJournal& journal, std::uint64_t bytes, std::uint64_t r
     journal.bytes = bytes;
     journal.records = records;
     journal.unsyncedSinceMs = -1;
+    journal.syncer = std::make_unique<JournalSyncer>(fd);
     return true;
 }
 
@@ -232,15 +234,25 @@ bool appendJournalRecord(SessionJournal& journal, const void* payload, std::size
 
 bool syncJournalIfDue(SessionJournal& journal, std::int64_t nowMs)
 {
-    if (journal.fd < 0 || journal.unsyncedSinceMs < 0 || nowMs - journal.unsyncedSinceMs < JournalSyncDelayMs)
+    if (journal.fd < 0) return false;
+    if (int error = journal.syncer ? journal.syncer->takeError() : 0) {
+        failJournal(journal, failedTo("sync", journal.path, error));
         return false;
-    syncJournal(journal);
+    }
+    if (journal.unsyncedSinceMs < 0 || nowMs - journal.unsyncedSinceMs < JournalSyncDelayMs) return false;
+    if (!journal.syncer) return syncJournal(journal), true;
+    journal.syncer->request();
+    journal.unsyncedSinceMs = -1;
     return true;
 }
 
 void syncJournal(SessionJournal& journal)
 {
-    if (journal.fd < 0 || journal.unsyncedSinceMs < 0) return;
+    if (journal.fd < 0) return;
+    // a sync the thread was asked for is done before this one, so a failure of it is not lost
+    if (int error = journal.syncer ? journal.syncer->takeError() : 0)
+        return failJournal(journal, failedTo("sync", journal.path, error));
+    if (journal.unsyncedSinceMs < 0) return;
     if (fdatasync(journal.fd) != 0) return failJournal(journal, failedTo("sync", journal.path, errno));
     journal.unsyncedSinceMs = -1;
 }
@@ -248,6 +260,7 @@ void syncJournal(SessionJournal& journal)
 void restartSessionJournal(SessionJournal& journal, const MapFingerprint& fingerprint)
 {
     if (journal.fd < 0) return;
+    journal.syncer.reset();
     close(journal.fd);
     journal.fd = -1;
     std::string problem;
@@ -259,6 +272,10 @@ void restartSessionJournal(SessionJournal& journal, const MapFingerprint& finger
 
 void closeSessionJournal(SessionJournal& journal)
 {
+    // the thread's pending sync first, then one of everything written since
+    int error = journal.syncer ? journal.syncer->stop() : 0;
+    journal.syncer.reset();
+    if (error != 0) failJournal(journal, failedTo("sync", journal.path, error));
     syncJournal(journal);
     if (journal.fd >= 0) close(journal.fd);
     journal.fd = -1;
@@ -266,6 +283,7 @@ void closeSessionJournal(SessionJournal& journal)
 
 void removeSessionJournal(SessionJournal& journal)
 {
+    journal.syncer.reset();
     if (journal.fd >= 0) close(journal.fd);
     journal.fd = -1;
     if (journal.path.empty() || unlink(journal.path.c_str()) != 0) return;

@@ -5,10 +5,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "io/JournalFormat.h"
+#include "io/JournalSyncer.h"
 #include "io/JournalPlace.h"
 
 // Records are made durable (fdatasync) at most this long after they were written, so a power cut loses at most
@@ -29,6 +31,8 @@ struct SessionJournal {
     std::string failure;
     bool failureTaken = false;
     std::vector<unsigned char> scratch;
+    // Syncs fd away from the caller's thread while fd is open.
+    std::unique_ptr<JournalSyncer> syncer;
 };
 
 // What the open found of an earlier session.
@@ -62,8 +66,9 @@ void openSessionJournal(SessionJournal& journal, const std::string& mapFolder, c
 // the caller's clock in milliseconds, which syncJournalIfDue compares with. False when the journal is off.
 bool appendJournalRecord(SessionJournal& journal, const void* payload, std::size_t size, std::int64_t nowMs);
 
-// Makes the records durable (fdatasync) once the oldest unsynced one is JournalSyncDelayMs old by nowMs; call it
-// on every tick. True when it synced.
+// Has the records made durable (fdatasync, on the journal's own thread, so that the caller never waits for the
+// disk) once the oldest unsynced one is JournalSyncDelayMs old by nowMs; call it on every tick. True when it asked
+// for a sync. A sync that failed stops the journal at the next call.
 bool syncJournalIfDue(SessionJournal& journal, std::int64_t nowMs);
 
 // Makes every record written so far durable now.

@@ -29,7 +29,7 @@ constexpr int MapSide = 128;
 constexpr int Brush = 16;
 constexpr int TicksPerStroke = 100;   // a stroke a second, at 100 ticks a second
 constexpr int Strokes = 20;
-constexpr int Rounds = 9;
+constexpr int Rounds = 25;
 constexpr int ReplaySteps = 100000;  // a stroke of one stamp each
 
 // A slow sweep over the map, a cell every few ticks, and a code that differs from the last tick's.
@@ -51,7 +51,7 @@ struct Painter {
     void paint(SessionJournal* journal, int ticks)
     {
         for (int i = 0; i < ticks; ++i, ++tick) {
-            if (journal) syncJournalIfDue(*journal, journalClockMs());
+            if (journal) tickJournal(*journal);
             stampIntoStroke(stroke, *map, sets, codeAt(tick), Brush, Brush, columnAt(tick), rowAt(tick), 1);
             if (tick % TicksPerStroke != TicksPerStroke - 1) continue;
             if (recordStep(history, finishStroke(stroke)) && journal)
@@ -79,10 +79,13 @@ void benchPainting(TileMap& map, TileSet* const* sets, const std::string& folder
     EditHistory scratch;
     CollisionMap collision;
     openEditorJournal(journal, folder, opened, scratch, map, collision);
-    Painter with{&map, sets}, without{&map, sets};
+    // each on a map of its own, so that both find the same cells and do the same stamps
+    TileMap* floorMap = copyTileMap(map);
+    Painter with{&map, sets}, without{floorMap, sets};
     RatioSpread spread = alternateWithFloor(
         Rounds, [&] { with.paint(&journal, Strokes * TicksPerStroke); },
         [&] { without.paint(nullptr, Strokes * TicksPerStroke); });
+    destroyTileMap(floorMap);
     std::string measured = shownSpread(spread) + " (" + shownSeconds(spread.measuredSeconds) + " / " +
                            shownSeconds(spread.floorSeconds) + ")";
     reportRow("a tick of painting with the journal on vs without it", measured.c_str(), "median <= 1.05x",

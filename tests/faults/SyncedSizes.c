@@ -3,8 +3,8 @@
  * the rest what the test chooses.
  *
  * SYNC_MATCH  a sync counts only when the path of its descriptor contains this text
- * SYNC_LOG    the file that gets one line "SIZE" (the file's size, in bytes) after each such fsync or fdatasync
- *             that succeeded */
+ * SYNC_LOG    the file that gets one line "SIZE" (the file's size, in bytes, as the sync began) after each such
+ *             fsync or fdatasync that succeeded */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -34,13 +34,20 @@ static int counted(int fd)
     return strstr(path, match) != NULL;
 }
 
-static void writeDown(int fd)
+/* The file's size before a sync: what the sync makes durable, whatever another thread appends meanwhile. */
+static long long sizeBefore(int fd)
+{
+    struct stat info;
+    if (!setting("SYNC_LOG") || !counted(fd) || fstat(fd, &info) != 0) return -1;
+    return (long long)info.st_size;
+}
+
+static void writeDown(long long size)
 {
     const char* log = setting("SYNC_LOG");
-    struct stat info;
-    if (!log || !counted(fd) || fstat(fd, &info) != 0) return;
+    if (!log || size < 0) return;
     char line[32];
-    int length = snprintf(line, sizeof line, "%lld\n", (long long)info.st_size);
+    int length = snprintf(line, sizeof line, "%lld\n", size);
     /* raw system calls, so that nothing here is seen by another interposer */
     long out = syscall(SYS_openat, AT_FDCWD, log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (out < 0) return;
@@ -52,8 +59,9 @@ int fsync(int fd)
 {
     static int (*real)(int);
     if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+    long long size = sizeBefore(fd);
     int result = real(fd);
-    if (result == 0) writeDown(fd);
+    if (result == 0) writeDown(size);
     return result;
 }
 
@@ -61,7 +69,8 @@ int fdatasync(int fd)
 {
     static int (*real)(int);
     if (!real) real = (int (*)(int))dlsym(RTLD_NEXT, "fdatasync");
+    long long size = sizeBefore(fd);
     int result = real(fd);
-    if (result == 0) writeDown(fd);
+    if (result == 0) writeDown(size);
     return result;
 }
