@@ -208,8 +208,3 @@ void storeTileMapHeader(unsigned char* p, int width, int height)
 {
     storeInt32(storeInt32(storeInt32(p, TileMapFormatNumber), width), height);
 }
-
-std::uint64_t tileMapFileBytes(std::uint64_t width, std::uint64_t height)
-{
-    return TileMapHeaderSize + std::uint64_t(TileLayerCount) * sizeof(std::int16_t) * width * height;
-}

@@ -34,7 +34,13 @@ TileMapHeader decodeTileMapHeader(const unsigned char* p);
 void storeTileMapHeader(unsigned char* p, int width, int height);
 
 // The size of a whole TileMap.mpt of width x height: 12 + 8 * width * height (four layers of int16 cells).
-std::uint64_t tileMapFileBytes(std::uint64_t width, std::uint64_t height);
+constexpr std::uint64_t tileMapFileBytes(std::uint64_t width, std::uint64_t height)
+{
+    return TileMapHeaderSize + std::uint64_t(TileLayerCount) * sizeof(std::int16_t) * width * height;
+}
+
+// The largest TileMap.mpt a map can have: one of MaxTileMapCells cells.
+constexpr std::uint64_t MaxTileMapFileBytes = tileMapFileBytes(MaxTileMapCells, 1);
 
 // Why a map directory's tiles were not loaded. file is the path at fault (directory + "Map.cfg" or
 // + "TileMap.mpt"); record the place in it: a key or line of Map.cfg as MapConfigProblem names them,
