@@ -34,6 +34,22 @@ const CommandCase CountCases[] = {
      "maptool render: --threads: \"four\" is not a whole number of 0 or more"},
     {"RenderThreadsNegative", "render --threads=-2 " + Clean + " out.png", 2, "",
      "maptool render: --threads: \"-2\" is not a whole number of 0 or more"},
+    {"DiffLimitHex", "diff --limit 0x10 " + Clean + " " + Clean, 2, "",
+     "maptool diff: --limit: \"0x10\" is not a whole number of 0 or more"},
+    {"DiffLimitPastLongLong", "diff --limit 99999999999999999999 " + Clean + " " + Clean, 2, "",
+     "maptool diff: --limit: 99999999999999999999 is more than 2147483647"},
+    {"GitDiffLimitTrailing", "git-diff --limit 1x Map/ColMap.mpc " + Clean + "/ColMap.mpc 0 100644 " + Clean +
+     "/ColMap.mpc 0 100644", 2, "", "maptool git-diff: --limit: \"1x\" is not a whole number of 0 or more"},
+    {"RenderThreadsEmpty", "render --threads= " + Clean + " out.png", 2, "",
+     "maptool render: --threads: \"\" is not a whole number of 0 or more"},
+    {"RenderThreadsMinusOne", "render --threads -1 " + Clean + " out.png", 2, "",
+     "maptool render: --threads: \"-1\" is not a whole number of 0 or more"},
+    {"RenderThreadsTrailing", "render --threads 1x " + Clean + " out.png", 2, "",
+     "maptool render: --threads: \"1x\" is not a whole number of 0 or more"},
+    {"RenderThreadsHex", "render --threads=0x10 " + Clean + " out.png", 2, "",
+     "maptool render: --threads: \"0x10\" is not a whole number of 0 or more"},
+    {"RenderThreadsPastLongLong", "render --threads 99999999999999999999 " + Clean + " out.png", 2, "",
+     "maptool render: --threads: 99999999999999999999 is more than 2147483647"},
 };
 
 class CountOption : public testing::TestWithParam<CommandCase> {};
