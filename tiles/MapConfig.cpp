@@ -180,7 +180,7 @@ bool readMapConfig(MapConfig& config, MapConfigProblem& problem)
     return checkMapConfig(config, problem);
 }
 
-bool useMapConfigText(const unsigned char* text, std::size_t size, MapConfig& config, MapConfigProblem& problem)
+bool parseMapConfig(const unsigned char* text, std::size_t size, MapConfig& config, MapConfigProblem& problem)
 {
     static const unsigned char byteOrderMark[3] = {0xEF, 0xBB, 0xBF};
     if (size >= 3 && std::equal(byteOrderMark, byteOrderMark + 3, text)) {
@@ -188,14 +188,9 @@ bool useMapConfigText(const unsigned char* text, std::size_t size, MapConfig& co
         size -= 3;
     }
     if (!checkConfigText(text, size, problem) || !checkConfigKeys(text, size, problem)) return false;
-    set_config_data(reinterpret_cast<const char*>(text), static_cast<int>(size));
-    return readMapConfig(config, problem);
-}
-
-bool parseMapConfig(const unsigned char* text, std::size_t size, MapConfig& config, MapConfigProblem& problem)
-{
     push_config_state();
-    bool read = useMapConfigText(text, size, config, problem);
+    set_config_data(reinterpret_cast<const char*>(text), static_cast<int>(size));
+    bool read = readMapConfig(config, problem);
     pop_config_state();
     return read;
 }

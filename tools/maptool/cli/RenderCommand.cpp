@@ -71,9 +71,8 @@ int renderLoaded(const CommandLine& line, const std::string& directory, const st
     RenderOptions options;
     std::string reason;
     if (!parseRenderOptions(line, bmp, options, reason)) return failCommand("render", reason);
-    TileMapProblem problem;
-    std::unique_ptr<TileMap, void (*)(TileMap*)> map(loadTileMapKeepingConfig(directory, problem), destroyTileMap);
-    if (!map) return failCommand("render", tileMapProblemReason(problem));
+    std::unique_ptr<TileMap, void (*)(TileMap*)> map(loadTileMap(directory, &reason), destroyTileMap);
+    if (!map) return failCommand("render", reason);
     std::unique_ptr<CollisionMap> collision(loadCollisionMap(directory, &reason));
     if (!collision) return failCommand("render", reason);
     MapRender render;

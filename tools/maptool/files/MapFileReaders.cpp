@@ -77,17 +77,10 @@ MapFileKind mapFileKindByHeader(const std::string& path)
     return MapFileKind::Unknown;
 }
 
-bool readDirectoryConfig(const std::string& directory, MapConfig& config, std::string& reason)
-{
-    TileMapProblem problem;
-    if (readMapDirectoryConfig(directory, config, problem)) return true;
-    reason = tileMapProblemReason(problem);
-    return false;
-}
-
 bool readDirectorySize(const std::string& directory, MapConfig& config, std::string& reason)
 {
-    if (!readDirectoryConfig(directory, config, reason)) return false;
+    TileMapProblem problem;
+    if (!readMapDirectoryConfig(directory, config, problem)) return reason = tileMapProblemReason(problem), false;
     std::string path = directory + TileMapFileName;
     ReadableFile file;
     std::string why;
