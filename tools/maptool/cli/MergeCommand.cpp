@@ -226,8 +226,8 @@ bool collisionFileWhole(const std::string& path, std::string& reason)
 {
     ReadableFile file;
     std::string problem;
-    // what cannot be opened, the readers that follow refuse with their reason
-    if (openReadableFile(path, MaxCollisionFileBytes, file, problem) != FileOpening::Opened) return true;
+    // only the header is read, so any size will do; what cannot be opened, the readers that follow refuse
+    if (openReadableFile(path, AnyFileSize, file, problem) != FileOpening::Opened) return true;
     unsigned char header[CollisionHeaderBytes] = {};
     std::size_t got = std::fread(header, 1, sizeof header, file.file);
     std::uint64_t size = file.size;
