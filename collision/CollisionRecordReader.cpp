@@ -10,26 +10,10 @@
 
 namespace {
 
-// The size of the regular file at path, or -1.
-long long regularFileSize(const std::string& path)
-{
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
-    return static_cast<long long>(status.st_size);
-}
-
 bool anyFileAt(const std::string& path)
 {
     struct stat status;
     return stat(path.c_str(), &status) == 0;
-}
-
-// path opened for reading as the editor's loader opens it, or null: a FIFO, folder or device is never waited on.
-std::FILE* openRecordFile(const std::string& path)
-{
-    ReadableFile opened;
-    std::string problem;
-    return openReadableFile(path, AnyFileSize, opened, problem) == FileOpening::Opened ? opened.file : nullptr;
 }
 
 // Sets the counts of the records present from the header and the size, as readCollisionMap keeps them.
@@ -86,13 +70,15 @@ void openCollisionRecords(CollisionRecordReader& reader, const unsigned char* by
 bool openCollisionRecordFile(CollisionRecordReader& reader, const std::string& path, std::string& reason)
 {
     reader = CollisionRecordReader{};
-    long long size = regularFileSize(path);
-    reader.file = size >= 0 ? openRecordFile(path) : nullptr;
-    if (!reader.file) {
+    // opened as the editor's loader opens it: a FIFO, folder or device is never waited on; reads stop at the size
+    ReadableFile opened;
+    std::string problem;
+    if (openReadableFile(path, AnyFileSize, opened, problem) != FileOpening::Opened) {
         reason = path + (anyFileAt(path) ? ": cannot be read" : ": no such file");
         return false;
     }
-    reader.size = static_cast<std::size_t>(size);
+    reader.file = opened.file;
+    reader.size = static_cast<std::size_t>(opened.size);
     unsigned char header[CollisionHeaderBytes];
     if (reader.size >= CollisionHeaderBytes && std::fread(header, 1, sizeof header, reader.file) == sizeof header) {
         reader.offset = reader.bufferStart = CollisionHeaderBytes;

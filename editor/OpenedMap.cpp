@@ -27,7 +27,7 @@ bool keepOriginal(const std::string& path, const FileSnapshot& snapshot, const s
                   const std::string& name)
 {
     std::vector<unsigned char> bytes;
-    if (!readWholeFile(path, bytes) || bytes.size() != snapshot.size) return false;
+    if (!readWholeFile(path, snapshot.size, bytes) || bytes.size() != snapshot.size) return false;
     if (contentHashOf(bytes.data(), bytes.size()) != snapshot.hash) return false;
     return writeWholeFile(folder + name, bytes);
 }

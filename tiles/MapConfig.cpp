@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "io/Utf8.h"
+
 namespace {
 
 // The value's text for a reason: at most 32 characters, control characters shown as '?', so it stays one line.
@@ -47,24 +49,6 @@ bool readConfigInt(const char* key, int fallback, int& value, MapConfigProblem& 
     }
     value = static_cast<int>(parsed);
     return true;
-}
-
-// The length of the well-formed UTF-8 sequence at text[i], or 0 when it is malformed: a stray continuation
-// byte, an overlong form, a surrogate, a code point past U+10FFFF, or a sequence cut short.
-std::size_t utf8SequenceLength(const unsigned char* text, std::size_t size, std::size_t i)
-{
-    unsigned char lead = text[i];
-    if (lead < 0x80) return 1;
-    std::size_t more = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2 : lead >= 0xF0 && lead <= 0xF4 ? 3 : 0;
-    if (more == 0 || size - i <= more) return 0;
-    unsigned long code = lead & (0x3F >> more);
-    for (std::size_t k = 1; k <= more; ++k) {
-        if ((text[i + k] & 0xC0) != 0x80) return 0;
-        code = code << 6 | (text[i + k] & 0x3F);
-    }
-    const unsigned long smallest[4] = {0, 0x80, 0x800, 0x10000};
-    if (code < smallest[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return more + 1;
 }
 
 // The keys that readMapConfig reads, each of which must be given at most once.
@@ -142,7 +126,7 @@ bool checkConfigText(const unsigned char* text, std::size_t size, MapConfigProbl
     int line = 1;
     std::size_t lineBytes = 0;
     for (std::size_t i = 0; i < size;) {
-        std::size_t length = utf8SequenceLength(text, size, i);
+        std::size_t length = utf8SequenceLength(reinterpret_cast<const char*>(text), size, i);
         if (length == 0) {
             problem = {"line " + std::to_string(line), "is not UTF-8 text"};
             return false;
@@ -196,7 +180,7 @@ bool readMapConfig(MapConfig& config, MapConfigProblem& problem)
     return checkMapConfig(config, problem);
 }
 
-bool useMapConfigText(const unsigned char* text, std::size_t size, MapConfig& config, MapConfigProblem& problem)
+bool parseMapConfig(const unsigned char* text, std::size_t size, MapConfig& config, MapConfigProblem& problem)
 {
     static const unsigned char byteOrderMark[3] = {0xEF, 0xBB, 0xBF};
     if (size >= 3 && std::equal(byteOrderMark, byteOrderMark + 3, text)) {
@@ -204,14 +188,9 @@ bool useMapConfigText(const unsigned char* text, std::size_t size, MapConfig& co
         size -= 3;
     }
     if (!checkConfigText(text, size, problem) || !checkConfigKeys(text, size, problem)) return false;
-    set_config_data(reinterpret_cast<const char*>(text), static_cast<int>(size));
-    return readMapConfig(config, problem);
-}
-
-bool parseMapConfig(const unsigned char* text, std::size_t size, MapConfig& config, MapConfigProblem& problem)
-{
     push_config_state();
-    bool read = useMapConfigText(text, size, config, problem);
+    set_config_data(reinterpret_cast<const char*>(text), static_cast<int>(size));
+    bool read = readMapConfig(config, problem);
     pop_config_state();
     return read;
 }
@@ -222,12 +201,12 @@ std::string mapConfigName(const std::string& name, MapNameRepairs* repairs)
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(name.data());
     std::string stored;
     for (std::size_t i = 0; i < name.size();) {
-        std::size_t length = utf8SequenceLength(bytes, name.size(), i);
+        std::size_t length = utf8SequenceLength(name, i);
         bool control = length == 1 && bytes[i] < 0x20;
         done.notUtf8 |= length == 0;
         done.controls |= control;
         // a malformed byte is one replacement character, as decoders show it
-        std::string character = length == 0 ? "\xEF\xBF\xBD" : control ? " " : name.substr(i, length);
+        std::string character = length == 0 ? Utf8ReplacementCharacter : control ? " " : name.substr(i, length);
         if (stored.size() + character.size() > MaxMapNameBytes) {
             done.cut = true;
             break;

@@ -53,13 +53,10 @@ bool checkMapConfig(const MapConfig& config, MapConfigProblem& problem);
 // The largest Map.cfg read: three keys in lines of at most 255 bytes, with room to spare for comments.
 constexpr std::uint64_t MaxMapConfigBytes = 65536;
 
-// Checks text, makes it the current configuration (it stays so) and reads it, as the editor loads its map.
-// Text that checkConfigText or checkConfigKeys refuses never reaches the library: the current configuration is then unchanged.
-// A UTF-8 byte-order mark at the start, which some editors write, is skipped: it is not part of the first key.
-bool useMapConfigText(const unsigned char* text, std::size_t size, MapConfig& config, MapConfigProblem& problem);
-
-// As useMapConfigText, but afterwards the caller's configuration is current again, whatever the text held:
-// for tools that read several maps in one run.
+// Checks text and reads it with the library's configuration reader, as the editor loads its map; afterwards the
+// caller's configuration is current again, whatever the text held. Text that checkConfigText or checkConfigKeys
+// refuses never reaches the library. A UTF-8 byte-order mark at the start, which some editors write, is skipped:
+// it is not part of the first key.
 bool parseMapConfig(const unsigned char* text, std::size_t size, MapConfig& config, MapConfigProblem& problem);
 
 // The longest name that mapConfigText writes: its line, "Name = " and the name, stays within MaxConfigLineBytes.

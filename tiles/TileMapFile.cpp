@@ -45,31 +45,11 @@ void readLayersFromFile(TileMap& map, std::FILE* file)
     }
 }
 
-using ConfigReader = bool (*)(const unsigned char*, std::size_t, MapConfig&, MapConfigProblem&);
-
-// Reads directory's Map.cfg with readConfig (useMapConfigText or parseMapConfig); a missing file reads as an
-// empty one, all defaults.
-bool readDirectoryConfig(const std::string& directory, ConfigReader readConfig, MapConfig& config,
-                         TileMapProblem& problem)
-{
-    std::string path = directory + MapConfigFileName;
-    std::vector<unsigned char> text;
-    std::string why;
-    if (readReadableFile(path, MaxMapConfigBytes, text, why) == FileOpening::Refused) {
-        problem = {path, TileFileRecord, why};
-        return false;
-    }
-    MapConfigProblem configProblem;
-    if (readConfig(text.data(), text.size(), config, configProblem)) return true;
-    problem = {path, configProblem.record, configProblem.message};
-    return false;
-}
-
-// The map of directory's two files, its Map.cfg text read by readConfig.
-TileMap* loadTileMapFiles(const std::string& directory, ConfigReader readConfig, TileMapProblem& problem)
+// The map of directory's two files.
+TileMap* loadTileMapFiles(const std::string& directory, TileMapProblem& problem)
 {
     MapConfig config;
-    if (!readDirectoryConfig(directory, readConfig, config, problem)) return nullptr;
+    if (!readMapDirectoryConfig(directory, config, problem)) return nullptr;
     std::string path = directory + TileMapFileName;
     ReadableFile file;
     std::string why;
@@ -164,19 +144,24 @@ std::string tileMapProblemReason(const TileMapProblem& problem)
 TileMap* loadTileMap(const std::string& directory, std::string* reason)
 {
     TileMapProblem problem;
-    TileMap* map = loadTileMapFiles(directory, useMapConfigText, problem);
+    TileMap* map = loadTileMapFiles(directory, problem);
     if (!map && reason) *reason = tileMapProblemReason(problem);
     return map;
 }
 
-TileMap* loadTileMapKeepingConfig(const std::string& directory, TileMapProblem& problem)
-{
-    return loadTileMapFiles(directory, parseMapConfig, problem);
-}
-
 bool readMapDirectoryConfig(const std::string& directory, MapConfig& config, TileMapProblem& problem)
 {
-    return readDirectoryConfig(directory, parseMapConfig, config, problem);
+    std::string path = directory + MapConfigFileName;
+    std::vector<unsigned char> text;
+    std::string why;
+    if (readReadableFile(path, MaxMapConfigBytes, text, why) == FileOpening::Refused) {
+        problem = {path, TileFileRecord, why};
+        return false;
+    }
+    MapConfigProblem configProblem;
+    if (parseMapConfig(text.data(), text.size(), config, configProblem)) return true;
+    problem = {path, configProblem.record, configProblem.message};
+    return false;
 }
 
 void writeTileMapFile(FileWriter& writer, const TileMap& map)
@@ -207,9 +192,4 @@ TileMapHeader decodeTileMapHeader(const unsigned char* p)
 void storeTileMapHeader(unsigned char* p, int width, int height)
 {
     storeInt32(storeInt32(storeInt32(p, TileMapFormatNumber), width), height);
-}
-
-std::uint64_t tileMapFileBytes(std::uint64_t width, std::uint64_t height)
-{
-    return TileMapHeaderSize + std::uint64_t(TileLayerCount) * sizeof(std::int16_t) * width * height;
 }

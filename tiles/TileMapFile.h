@@ -34,7 +34,13 @@ TileMapHeader decodeTileMapHeader(const unsigned char* p);
 void storeTileMapHeader(unsigned char* p, int width, int height);
 
 // The size of a whole TileMap.mpt of width x height: 12 + 8 * width * height (four layers of int16 cells).
-std::uint64_t tileMapFileBytes(std::uint64_t width, std::uint64_t height);
+constexpr std::uint64_t tileMapFileBytes(std::uint64_t width, std::uint64_t height)
+{
+    return TileMapHeaderSize + std::uint64_t(TileLayerCount) * sizeof(std::int16_t) * width * height;
+}
+
+// The largest TileMap.mpt a map can have: one of MaxTileMapCells cells.
+constexpr std::uint64_t MaxTileMapFileBytes = tileMapFileBytes(MaxTileMapCells, 1);
 
 // Why a map directory's tiles were not loaded. file is the path at fault (directory + "Map.cfg" or
 // + "TileMap.mpt"); record the place in it: a key or line of Map.cfg as MapConfigProblem names them,
@@ -52,19 +58,15 @@ constexpr const char* TileFileRecord = "file";
 // 128 x 128 map, but Map.cfg gives 64 x 64"), "FILE: RECORD message" for a value of Map.cfg.
 std::string tileMapProblemReason(const TileMapProblem& problem);
 
-// Makes directory + "Map.cfg" the current configuration (it stays so) and builds the map it describes, with the
-// layers of directory + "TileMap.mpt". Null, with *reason set (tileMapProblemReason), when Map.cfg is refused,
+// Builds the map that directory + "Map.cfg" describes (read with parseMapConfig, so the library's configuration
+// stays the caller's), with the layers of directory + "TileMap.mpt". Null, with *reason set (tileMapProblemReason), when Map.cfg is refused,
 // when either file is there but cannot be read as one (see openReadableFile), when TileMap.mpt's header gives
 // another size than Map.cfg, or when the map cannot be allocated. A missing Map.cfg gives the defaults; a missing
 // TileMap.mpt, or one shorter than its header or than the map, leaves the cells it does not hold empty.
 TileMap* loadTileMap(const std::string& directory, std::string* reason = nullptr);
 
-// As loadTileMap, but the library's configuration is left as the caller had it, and a refusal is given as a
-// problem: for tools that read several maps in one run.
-TileMap* loadTileMapKeepingConfig(const std::string& directory, TileMapProblem& problem);
-
-// Reads directory's Map.cfg as loadTileMapKeepingConfig does, without the tile file: false with problem when it
-// is refused.
+// Reads directory's Map.cfg as loadTileMap does, without the tile file: false with problem when it is refused.
+// A missing Map.cfg reads as an empty one, all defaults.
 bool readMapDirectoryConfig(const std::string& directory, MapConfig& config, TileMapProblem& problem);
 
 // True when the 12 header bytes of a TileMap.mpt give config's width and height; otherwise false with problem,

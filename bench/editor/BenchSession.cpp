@@ -156,7 +156,7 @@ void benchReplay(TileMap& map, TileSet* const* sets, const std::string& folder, 
         destroyTileMap(tiles);
     });
     std::vector<unsigned char> bytes;
-    double reading = bestSeconds(1, [&] { readWholeFile(path, bytes); });
+    double reading = bestSeconds(1, [&] { readWholeFile(path, AnyFileSize, bytes); });
     char measured[96];
     std::snprintf(measured, sizeof measured, "%s (reading its %.0f MB: %s)", shownSeconds(replay).c_str(),
                   bytes.size() / 1048576.0, shownSeconds(reading).c_str());

@@ -346,7 +346,7 @@ TEST_F(CollisionFileOnDisk, SavedFileHoldsExactlyTheBytesOfTheMap)
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(saveCollisionMap(directory, c.map));
         std::vector<unsigned char> saved;
-        ASSERT_TRUE(readWholeFile(path(), saved));
+        ASSERT_TRUE(readWholeFile(path(), AnyFileSize, saved));
         EXPECT_EQ(collisionMapBytes(c.map), saved);
         std::unique_ptr<CollisionMap> loaded(loadCollisionMap(directory));
         expectSameShapes(c.map, *loaded);
@@ -411,7 +411,7 @@ TEST_F(CollisionFileOnDisk, SaveThenLoadGivesTheSameMap)
     ASSERT_TRUE(saveCollisionMap(directory, map));
 
     std::vector<unsigned char> bytes;
-    ASSERT_TRUE(readWholeFile(path(), bytes));
+    ASSERT_TRUE(readWholeFile(path(), AnyFileSize, bytes));
     EXPECT_EQ(12u + 8u * 3u + 20u * 3u, bytes.size());
     std::unique_ptr<CollisionMap> loaded(loadCollisionMap(directory));
     expectSameShapes(map, *loaded);
@@ -452,14 +452,14 @@ TEST_F(CollisionFileOnDisk, FailedSaveKeepsTheOldFile)
 {
     ASSERT_TRUE(saveCollisionMap(directory, exampleMap()));
     std::vector<unsigned char> before;
-    ASSERT_TRUE(readWholeFile(path(), before));
+    ASSERT_TRUE(readWholeFile(path(), AnyFileSize, before));
 
     CollisionMap big;
     for (int i = 0; i < 2000; ++i) addMarker(big, LG, i, -i);
     EXPECT_TRUE(saveFailsWithSizeLimit(directory, big, 1024));
 
     std::vector<unsigned char> after;
-    ASSERT_TRUE(readWholeFile(path(), after));
+    ASSERT_TRUE(readWholeFile(path(), AnyFileSize, after));
     EXPECT_EQ(before, after);
     EXPECT_EQ(leftovers(), std::vector<std::string>{}) << "the temporary file was left behind";
 }

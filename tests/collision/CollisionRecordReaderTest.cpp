@@ -2,12 +2,12 @@
 #include "collision/CollisionRecordReader.h"
 
 #include <gtest/gtest.h>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "collision/CollisionFile.h"
 #include "io/ByteOrder.h"
+#include "io/WholeFile.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -65,10 +65,7 @@ TEST(CollisionRecordReader, KeepsExactlyTheRecordsTheLoaderKeeps)
         expectSameRecords(loaded, readAll(fromBytes), c.name);
 
         std::string path = root.folder() + c.name;
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        ASSERT_NE(file, nullptr);
-        std::fwrite(c.bytes.data(), 1, c.bytes.size(), file);
-        std::fclose(file);
+        ASSERT_TRUE(writeWholeFile(path, c.bytes)) << c.name;
         CollisionRecordReader fromFile;
         std::string reason;
         ASSERT_TRUE(openCollisionRecordFile(fromFile, path, reason)) << c.name << ": " << reason;

@@ -85,7 +85,7 @@ TEST_F(EditorDiskMerge, ACellBothChangedKeepsTheDiskNamesTheCellAndKeepsTheSessi
     EXPECT_EQ(cell(editor, 0, 3, 4), 7) << "the session is kept as it was";
     std::string folder = outcome.failure.substr(outcome.failure.rfind(' ') + 1);
     std::vector<unsigned char> kept;
-    EXPECT_TRUE(readWholeFile(folder + "TileMap.mpt", kept) && kept == session) << folder;
+    EXPECT_TRUE(readWholeFile(folder + "TileMap.mpt", AnyFileSize, kept) && kept == session) << folder;
     delete editor;
 }
 

@@ -121,8 +121,8 @@ TEST_F(EditorOpenClose, AFailedSaveNamesTheFilesAndKeepsTheMapElsewhere)
     std::string folder = message.substr(message.rfind(' ') + 1);
     EXPECT_EQ(folder.size(), expected.size() - expected.rfind(' ') - 1 + 7) << "Map1-XXXXXX/";
     std::vector<unsigned char> kept;
-    EXPECT_TRUE(readWholeFile(folder + "TileMap.mpt", kept) && kept == tiles);
-    EXPECT_TRUE(readWholeFile(folder + "ColMap.mpc", kept) && kept == collision);
+    EXPECT_TRUE(readWholeFile(folder + "TileMap.mpt", AnyFileSize, kept) && kept == tiles);
+    EXPECT_TRUE(readWholeFile(folder + "ColMap.mpc", AnyFileSize, kept) && kept == collision);
 }
 
 // For an ending that cannot tell whether the map is whole: the map goes to a recovery folder, never over its files.
@@ -144,8 +144,8 @@ TEST_F(EditorOpenClose, KeepingTheMapAsideWritesARecoveryFolderAndNothingOverThe
     ASSERT_EQ(message.substr(0, expected.size()), expected);
     std::string folder = message.substr(message.rfind(' ') + 1);
     std::vector<unsigned char> kept;
-    EXPECT_TRUE(readWholeFile(folder + "TileMap.mpt", kept) && kept == tiles);
-    EXPECT_TRUE(readWholeFile(folder + "ColMap.mpc", kept) && kept == collision);
+    EXPECT_TRUE(readWholeFile(folder + "TileMap.mpt", AnyFileSize, kept) && kept == tiles);
+    EXPECT_TRUE(readWholeFile(folder + "ColMap.mpc", AnyFileSize, kept) && kept == collision);
     delete editor;
 }
 

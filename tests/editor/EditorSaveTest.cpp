@@ -135,7 +135,7 @@ protected:
     Bytes bytesOf(const std::string& path)
     {
         Bytes bytes;
-        readWholeFile(path, bytes);
+        readWholeFile(path, AnyFileSize, bytes);
         return bytes;
     }
     // A 4 x 2 map with its sheet, and a save of tiles and collision whose manifest is in place but nothing renamed.

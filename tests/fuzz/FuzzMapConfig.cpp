@@ -10,11 +10,11 @@
 
 namespace {
 
-// Reads text as the current configuration, as loading a map does with its "Map.cfg".
+// Reads text as loading a map reads its "Map.cfg".
 bool readConfigText(const std::string& text, MapConfig& config, std::string& reason)
 {
     MapConfigProblem problem;
-    bool read = useMapConfigText(reinterpret_cast<const unsigned char*>(text.data()), text.size(), config, problem);
+    bool read = parseMapConfig(reinterpret_cast<const unsigned char*>(text.data()), text.size(), config, problem);
     if (!read) reason = mapConfigReason(problem);
     return read;
 }

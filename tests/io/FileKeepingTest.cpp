@@ -90,7 +90,7 @@ WriteResult writeAs(const Identity& who, const std::string& path)
 Bytes bytesOf(const std::string& path)
 {
     Bytes bytes;
-    readWholeFile(path, bytes);
+    readWholeFile(path, AnyFileSize, bytes);
     return bytes;
 }
 

@@ -29,7 +29,7 @@ using Bytes = std::vector<unsigned char>;
 Bytes bytesOf(const std::string& path)
 {
     Bytes bytes;
-    readWholeFile(path, bytes);
+    readWholeFile(path, AnyFileSize, bytes);
     return bytes;
 }
 

@@ -31,7 +31,7 @@ Bytes textBytes(const std::string& text)
 std::string textOf(const std::string& path)
 {
     Bytes bytes;
-    if (!readWholeFile(path, bytes)) return "(none)";
+    if (!readWholeFile(path, AnyFileSize, bytes)) return "(none)";
     return std::string(bytes.begin(), bytes.end());
 }
 
@@ -215,7 +215,7 @@ TEST_F(SaveBatchFolder, ADamagedManifestIsReported)
 {
     writeBatch(MapFiles, false);
     Bytes bytes;
-    ASSERT_TRUE(readWholeFile(folder + SaveManifestName, bytes));
+    ASSERT_TRUE(readWholeFile(folder + SaveManifestName, AnyFileSize, bytes));
     bytes[bytes.size() / 2] ^= 1;
     ASSERT_TRUE(writeWholeFile(folder + SaveManifestName, bytes));
     PendingSave pending = finish();
@@ -241,7 +241,7 @@ TEST_F(SaveBatchFolder, ThePathsHoldFromAnotherWorkingDirectory)
     Bytes bytes;
     SaveManifest manifest;
     std::string problem;
-    ASSERT_TRUE(readWholeFile(folder + SaveManifestName, bytes));
+    ASSERT_TRUE(readWholeFile(folder + SaveManifestName, AnyFileSize, bytes));
     ASSERT_TRUE(readSaveManifest(bytes.data(), bytes.size(), manifest, problem)) << problem;
     PendingSave pending = finish();
     ASSERT_EQ(chdir(previous), 0);

@@ -58,7 +58,7 @@ MapFingerprint fingerprintOf(std::uint64_t tileHash)
 Bytes fileBytes(const std::string& path)
 {
     Bytes bytes;
-    readWholeFile(path, bytes);
+    readWholeFile(path, AnyFileSize, bytes);
     return bytes;
 }
 

@@ -237,17 +237,6 @@ TEST(MapConfig, ParsingLeavesTheCallersConfigurationCurrent)
     }
 }
 
-TEST(MapConfig, UsingTextLeavesItTheCurrentConfiguration)
-{
-    std::string text = "Name = Harbour\nExtra = 5\n";
-    MapConfig config;
-    MapConfigProblem problem;
-    ASSERT_TRUE(useMapConfigText(bytesOf(text), text.size(), config, problem)) << mapConfigReason(problem);
-    EXPECT_EQ(config.name, "Harbour");
-    EXPECT_STREQ(get_config_string("", "Name", ""), "Harbour");
-    EXPECT_EQ(get_config_int("", "Extra", 0), 5);
-}
-
 TEST(MapConfigText, IsTheThreeKeysOneALine)
 {
     const struct {

@@ -109,17 +109,7 @@ TEST_F(MapDirectory, SixtyFourByThirtyTwoIsSixteenThousandBytes)
     destroyTileMap(map);
 }
 
-TEST_F(MapDirectory, LoadingLeavesMapCfgTheCurrentConfiguration)
-{
-    writeFile(MapConfigFileName, "Name = Harbour\nExtra = 9\n");
-    TileMap* map = loadTileMap(directory);
-    ASSERT_NE(map, nullptr);
-    EXPECT_STREQ(get_config_string("", "Name", ""), "Harbour");
-    EXPECT_EQ(get_config_int("", "Extra", 0), 9);
-    destroyTileMap(map);
-}
-
-TEST_F(MapDirectory, LoadingKeepingConfigLeavesTheCallersConfigurationCurrent)
+TEST_F(MapDirectory, LoadingLeavesTheCallersConfigurationCurrent)
 {
     const struct {
         const char* name;
@@ -136,11 +126,11 @@ TEST_F(MapDirectory, LoadingKeepingConfigLeavesTheCallersConfigurationCurrent)
     for (const auto& c : cases) {
         writeFile(MapConfigFileName, c.text);
         set_config_data(caller.data(), static_cast<int>(caller.size()));
-        TileMapProblem problem;
-        TileMap* map = loadTileMapKeepingConfig(directory, problem);
+        std::string reason;
+        TileMap* map = loadTileMap(directory, &reason);
         EXPECT_EQ(map != nullptr, c.reason == nullptr) << c.name;
         if (c.reason) {
-            EXPECT_EQ(tileMapProblemReason(problem), directory + c.reason) << c.name;
+            EXPECT_EQ(reason, directory + c.reason) << c.name;
         } else if (map) {
             EXPECT_EQ(map->name, "Harbour") << c.name;
         }
@@ -155,9 +145,9 @@ TEST_F(MapDirectory, MapCfgWrittenFromAConfigLoadsAsThatConfig)
     const MapConfig cases[] = {{"Harbour", 64, 32}, {"Tiny", 1, 1}, {"Wide row", 4096, 1}, {"Map", 128, 128}};
     for (const MapConfig& config : cases) {
         writeFile(MapConfigFileName, mapConfigText(config));
-        TileMapProblem problem;
-        TileMap* map = loadTileMapKeepingConfig(directory, problem);
-        ASSERT_NE(map, nullptr) << config.name << ": " << tileMapProblemReason(problem);
+        std::string reason;
+        TileMap* map = loadTileMap(directory, &reason);
+        ASSERT_NE(map, nullptr) << config.name << ": " << reason;
         EXPECT_EQ(map->name, config.name);
         EXPECT_EQ(map->width, config.width) << config.name;
         EXPECT_EQ(map->height, config.height) << config.name;

@@ -63,4 +63,57 @@ TEST_P(ParseCommandLine, SplitsOrRefusesWithItsReason)
 INSTANTIATE_TEST_SUITE_P(Words, ParseCommandLine, testing::ValuesIn(ParseCases),
                          [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
+struct CountCase {
+    const char* name;
+    std::string text;
+    long long value;     // for an empty reason
+    const char* reason;  // empty when text is a count
+};
+
+const CountCase CountCases[] = {
+    {"Zero", "0", 0, ""},
+    {"LeadingZeros", "007", 7, ""},
+    {"Largest", "2147483647", 2147483647, ""},
+    {"ManyZerosBeforeOne", std::string(40, '0') + "1", 1, ""},
+    {"Empty", "", 0, "--limit: \"\" is not a whole number of 0 or more"},
+    {"Negative", "-1", 0, "--limit: \"-1\" is not a whole number of 0 or more"},
+    {"Plus", "+5", 0, "--limit: \"+5\" is not a whole number of 0 or more"},
+    {"TrailingLetter", "1x", 0, "--limit: \"1x\" is not a whole number of 0 or more"},
+    {"Hexadecimal", "0x10", 0, "--limit: \"0x10\" is not a whole number of 0 or more"},
+    {"Blank", " 4", 0, "--limit: \" 4\" is not a whole number of 0 or more"},
+    {"Fraction", "1.5", 0, "--limit: \"1.5\" is not a whole number of 0 or more"},
+    {"OneTooMany", "2147483648", 0, "--limit: 2147483648 is more than 2147483647"},
+    {"PastLongLong", "99999999999999999999", 0, "--limit: 99999999999999999999 is more than 2147483647"},
+};
+
+class ParseCount : public testing::TestWithParam<CountCase> {};
+
+TEST_P(ParseCount, ReadsWholeNumbersOnly)
+{
+    const CountCase& c = GetParam();
+    long long value = -5;
+    std::string reason;
+    bool parsed = parseCount("--limit", c.text, value, reason);
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(parsed, *c.reason == '\0');
+    EXPECT_EQ(value, parsed ? c.value : -5) << "a refused count leaves the value as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, ParseCount, testing::ValuesIn(CountCases),
+                         [](const testing::TestParamInfo<CountCase>& info) { return std::string(info.param.name); });
+
+// What the parse read of a count option is what the command gets; one it was not given falls back.
+TEST(CountOptionValue, IsTheParsedCountOrTheFallback)
+{
+    std::vector<OptionRule> options = {{"--limit", true, 0, true}, {"--threads", true, 0, true}};
+    CommandLine line;
+    std::string reason;
+    ASSERT_TRUE(parseCommandLine(line, {"--limit=0012", "map"}, options, reason)) << reason;
+    EXPECT_EQ(countOptionValue(line, "--limit", 20), 12);
+    EXPECT_EQ(countOptionValue(line, "--threads", 3), 3);
+    CommandLine refused;
+    EXPECT_FALSE(parseCommandLine(refused, {"--threads", "1x"}, options, reason));
+    EXPECT_EQ(reason, "--threads: \"1x\" is not a whole number of 0 or more");
+}
+
 } // namespace

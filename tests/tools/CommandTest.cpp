@@ -42,6 +42,10 @@ const CommandCase CommandCases[] = {
     {"RenderRefusedConfig", "render " + Fixtures + "cfg_width_zero out.png" + Sheet, 2, "", "Map.cfg: Width 0 is less than 1"},
     {"RenderBadLayer", "render " + Fixtures + "clean out.png --layers B1,C3" + Sheet, 2, "", "\"C3\" is not one of"},
     {"RenderBadBackground", "render " + Fixtures + "clean out.png --background blue" + Sheet, 2, "", "neither RRGGBB"},
+    {"RenderSignedBackground", "render " + Fixtures + "clean out.png --background=-00001" + Sheet, 2, "",
+     "--background: \"-00001\" is neither RRGGBB (hex) nor none"},
+    {"RenderBlankBackground", "render " + Fixtures + "clean out.png '--background= 0000f'" + Sheet, 2, "",
+     "--background: \" 0000f\" is neither RRGGBB (hex) nor none"},
     {"RenderTransparentBmp", "render " + Fixtures + "clean out.bmp --background none" + Sheet, 2, "", "a BMP has no transparency"},
     {"RenderUnwritable", "render " + Fixtures + "clean /nonexistent/out.png" + Sheet, 2, "", "/nonexistent/out.png: cannot be created"},
     {"ExportBadData", "export-tmx " + Fixtures + "clean out.tmx --data xml" + Sheet, 2, "", "neither csv nor base64"},
@@ -152,7 +156,8 @@ TEST(CommandOptions, EverySubcommandHasHelpAndVersion)
     }
 }
 
-// A file name that is not UTF-8 still gives JSON that a strict reader takes, with the name's bad byte replaced.
+// A file name that is not UTF-8 still gives JSON that a strict reader takes, with the name's bad byte replaced, from
+// every command that prints JSON.
 TEST(CommandJson, IsValidForAPathThatIsNotUtf8)
 {
     std::string scratch = scratchFolder("not_utf8");
@@ -163,15 +168,29 @@ TEST(CommandJson, IsValidForAPathThatIsNotUtf8)
     if (failed) GTEST_SKIP() << "this file system refuses a name that is not UTF-8: " << failed.message();
     for (const char* file : {"Map.cfg", "TileMap.mpt", "ColMap.mpc"})
         std::filesystem::copy_file(Fixtures + "collision_removed_shapes/" + file, directory + "/" + file);
-    ProgramRun run = runProgram(maptool("check --json '" + directory + "'"), scratch);
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("caf\\ufffd/ColMap.mpc"), std::string::npos) << run.out;
-    writeFile(scratch + "check.json", run.out);
-    const std::string reader = "python3 -c 'import json, sys; report = json.loads(open(sys.argv[1], \"rb\").read()"
-                               ".decode(\"utf-8\")); print(report[\"notes\"], len(report[\"problems\"]))' ";
-    ProgramRun parsed = runProgram(reader + scratch + "check.json", scratch);
-    EXPECT_EQ(parsed.status, 0) << parsed.err;
-    EXPECT_EQ(parsed.out, "3 3\n");
+    const struct {
+        std::string command;
+        std::string shown;    // the name as the JSON shows it
+        std::string summary;  // a Python expression of the decoded object
+        std::string expected;
+    } cases[] = {
+        {"check --json '" + directory + "'", "caf\\ufffd/ColMap.mpc", "report[\"notes\"], len(report[\"problems\"])",
+         "3 3\n"},
+        {"diff --json '" + directory + "' '" + directory + "'", "\"old\": \"" + scratch + "caf\\ufffd\"",
+         "report[\"equal\"], report[\"old\"] == report[\"new\"]", "True True\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ProgramRun run = runProgram(maptool(c.command), scratch);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+        writeFile(scratch + "out.json", run.out);
+        const std::string reader = "python3 -c 'import json, sys; report = json.loads(open(sys.argv[1], \"rb\").read()"
+                                   ".decode(\"utf-8\")); print(" + c.summary + ")' ";
+        ProgramRun parsed = runProgram(reader + scratch + "out.json", scratch);
+        EXPECT_EQ(parsed.status, 0) << parsed.err;
+        EXPECT_EQ(parsed.out, c.expected);
+    }
 }
 
 // A sheet whose BMP header claims side x side pixels in a file of 54 bytes and one row.

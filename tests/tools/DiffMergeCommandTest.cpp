@@ -148,8 +148,8 @@ TEST(MergeCommand, AnEmptyBaseIsNoCommonAncestor)
 
 namespace {
 
-// A FIFO or a folder where a map file should be is refused at once, as the editor's loaders refuse it: a diff or
-// merge never waits on it.
+// A FIFO, folder or device where a map file should be is refused at once, as the editor's loaders refuse it: a
+// diff or merge never waits on it or reads its endless bytes.
 TEST(OddMapFiles, AreRefusedByDiffAndMergeWithoutWaiting)
 {
     const struct {
@@ -161,9 +161,11 @@ TEST(OddMapFiles, AreRefusedByDiffAndMergeWithoutWaiting)
         {"tile map a FIFO", "TileMap.mpt", OddFile::Fifo},
         {"Map.cfg a FIFO", "Map.cfg", OddFile::Fifo},
         {"collision map a folder", "ColMap.mpc", OddFile::Folder},
+        {"collision map a device", "ColMap.mpc", OddFile::RandomDevice},
+        {"tile map a device", "TileMap.mpt", OddFile::RandomDevice},
     };
     for (const auto& c : cases) {
-        std::string scratch = scratchFolder(std::string("odd_") + c.file + (c.kind == OddFile::Fifo ? "_fifo" : "_folder"));
+        std::string scratch = scratchFolder(std::string("odd ") + c.name);
         std::string directory = copiedFixture("clean", scratch);
         ASSERT_TRUE(putOddFile(directory, c.file, c.kind)) << c.name;
         ProgramRun diff = runProgram("timeout 20 " + maptool("diff " + directory + " " + Fixtures + "clean"), scratch);

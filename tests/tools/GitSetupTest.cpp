@@ -106,6 +106,16 @@ TEST_F(GitSetup, AnOverridingAttributeIsNamedAndFails)
     EXPECT_EQ(clean.status, 0) << clean.err;
 }
 
+// What cannot be read as the attribute file is left as it was, never written over as if it were empty.
+TEST_F(GitSetup, AnAttributeFileThatIsNoFileIsLeftAsItWas)
+{
+    std::filesystem::create_directory(repo + ".gitattributes");
+    ProgramRun ran = setup();
+    EXPECT_EQ(ran.status, 2) << ran.err;
+    EXPECT_NE(ran.err.find(".gitattributes is a folder, not a file; it was left as it was"), std::string::npos) << ran.err;
+    EXPECT_TRUE(std::filesystem::is_directory(repo + ".gitattributes"));
+}
+
 TEST_F(GitSetup, ALineInAnotherOrderIsNotAddedAgain)
 {
     const char* existing = "ColMap.mpc   merge=maptool -text diff=maptool\nTileMap.mpt\tdiff=maptool merge=maptool -text\n";

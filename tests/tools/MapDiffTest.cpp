@@ -270,32 +270,4 @@ TEST(MapDiffText, NamesLayerRegionCellsShapesAndPoints)
                                  "  point 4 added: (48, 32)\n");
 }
 
-struct JsonCase {
-    const char* name;
-    std::string text;
-    std::string quoted;
-};
-
-const JsonCase JsonCases[] = {
-    {"Plain", "Data/Maps/Map1", "\"Data/Maps/Map1\""},
-    {"QuoteAndBackslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
-    {"ControlCharacters", "a\tb\nc", "\"a\\u0009b\\u000ac\""},
-    {"WellFormedUtf8Stays", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "\"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\""},
-    {"StrayByte", "a\xFFz", "\"a\\u00ffz\""},
-    {"CutSequence", "a\xC3", "\"a\\u00c3\""},
-    {"OverlongSlash", "\xC0\xAF", "\"\\u00c0\\u00af\""},
-    {"Surrogate", "\xED\xA0\x80", "\"\\u00ed\\u00a0\\u0080\""},
-    {"PastTheLastCodePoint", "\xF4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\""},
-};
-
-class JsonStrings : public testing::TestWithParam<JsonCase> {};
-
-TEST_P(JsonStrings, AreValidJsonWhateverTheBytes)
-{
-    EXPECT_EQ(jsonQuoted(GetParam().text), GetParam().quoted);
-}
-
-INSTANTIATE_TEST_SUITE_P(Texts, JsonStrings, testing::ValuesIn(JsonCases),
-                         [](const testing::TestParamInfo<JsonCase>& info) { return std::string(info.param.name); });
-
 } // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "collision/CollisionFile.h"
+#include "io/Utf8.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/tmx/TmxExport.h"
 #include "tools/maptool/tmx/TmxImport.h"
@@ -66,20 +67,13 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, TmxRoundTrip, testing::ValuesIn(RoundTripCase
 // only control characters, no U+FFFE or U+FFFF).
 bool isXmlDocumentText(const std::vector<unsigned char>& bytes)
 {
+    const char* text = reinterpret_cast<const char*>(bytes.data());
     for (std::size_t i = 0; i < bytes.size();) {
-        unsigned char lead = bytes[i];
-        std::size_t more = lead < 0x80 ? 0 : lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2
-                         : lead >= 0xF0 && lead <= 0xF4 ? 3 : 4;
-        if (more == 4 || i + more >= bytes.size() + (more == 0 ? 1 : 0)) return false;
-        unsigned long code = more == 0 ? lead : lead & (0x3F >> more);
-        for (std::size_t k = 1; k <= more; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80) return false;
-            code = code << 6 | (bytes[i + k] & 0x3F);
-        }
-        const unsigned long smallest[4] = {0, 0x80, 0x800, 0x10000};
-        if (code < smallest[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        char32_t code = 0;
+        std::size_t length = decodeUtf8(text, bytes.size(), i, code);
+        if (length == 0) return false;
         if ((code < 0x20 && code != '\t' && code != '\n' && code != '\r') || code == 0xFFFE || code == 0xFFFF) return false;
-        i += more + 1;
+        i += length;
     }
     return true;
 }

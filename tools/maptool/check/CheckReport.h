@@ -53,7 +53,3 @@ std::string checkLine(const CheckProblem& problem);
 // message}]}, severity "error", "warning" or "note".
 std::string checkJson(const CheckReport& report);
 
-// text as a JSON string literal, valid whatever the bytes: well-formed UTF-8 is kept as it is, quotes, backslashes
-// and control characters are escaped, and each byte that begins no well-formed UTF-8 sequence (a file name need
-// not be UTF-8) becomes \ufffd, the replacement character.
-std::string jsonString(const std::string& text);

@@ -84,12 +84,13 @@ bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words, 
     }
     for (const OptionRule& option : options) {
         auto given = line.values.find(option.name);
-        if (option.count && given != line.values.end() && !isCountText(option.name, given->second, reason)) return false;
+        if (!option.count || given == line.values.end()) continue;
+        if (!parseCount(option.name, given->second, line.counts[option.name], reason)) return false;
     }
     return true;
 }
 
-bool isCountText(const std::string& option, const std::string& text, std::string& reason)
+bool parseCount(const std::string& option, const std::string& text, long long& value, std::string& reason)
 {
     bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
     if (!digits) return reason = option + ": \"" + shownText(text) + "\" is not a whole number of 0 or more", false;
@@ -99,13 +100,16 @@ bool isCountText(const std::string& option, const std::string& text, std::string
     // compared as text, so that no count is too long to read
     if (significant.size() > most.size() || (significant.size() == most.size() && significant > most))
         return reason = option + ": " + shownText(significant) + " is more than " + most, false;
+    long long read = 0;
+    for (char digit : significant) read = read * 10 + (digit - '0');
+    value = read;
     return true;
 }
 
 long long countOptionValue(const CommandLine& line, const std::string& option, long long fallback)
 {
-    auto given = line.values.find(option);
-    return given == line.values.end() ? fallback : std::stoll(given->second);
+    auto given = line.counts.find(option);
+    return given == line.counts.end() ? fallback : given->second;
 }
 
 std::string optionValue(const CommandLine& line, const std::string& option, const std::string& fallback)

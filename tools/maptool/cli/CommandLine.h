@@ -6,7 +6,7 @@
 #include <vector>
 
 // One option a subcommand takes: its long name with the dashes ("--sheet"), whether a value follows it, the
-// letter of its short form ('h' for -h), 0 for none, and whether its value is a count (see isCountText).
+// letter of its short form ('h' for -h), 0 for none, and whether its value is a count (see parseCount).
 struct OptionRule {
     const char* name;
     bool takesValue;
@@ -18,11 +18,13 @@ struct OptionRule {
 constexpr long long MaxOptionCount = 2147483647;
 
 // Invariant: values holds only options that the parse's rules give a value, flags only the others; both are
-// keyed by the option's full long name, however it was written.
+// keyed by the option's full long name, however it was written. counts holds the number of each count option in
+// values, as parseCount read it.
 struct CommandLine {
     std::vector<std::string> positional;
     std::map<std::string, std::string> values;
     std::set<std::string> flags;
+    std::map<std::string, long long> counts;
 };
 
 // Splits words as getopt_long does: "--opt VALUE" and "--opt=VALUE", a long name shortened to any unambiguous
@@ -33,11 +35,12 @@ struct CommandLine {
 bool parseCommandLine(CommandLine& line, const std::vector<std::string>& words, const std::vector<OptionRule>& options,
                       std::string& reason);
 
-// True when text is a count: decimal digits alone (no sign, blank or fraction) for at most MaxOptionCount;
-// otherwise false with a reason that starts with option ("--limit: \"abc\" is not a whole number of 0 or more").
-bool isCountText(const std::string& option, const std::string& text, std::string& reason);
+// The count that text gives, the one reading of every count option: decimal digits alone (no sign, blank or
+// fraction) for at most MaxOptionCount, leading zeros allowed. Otherwise false with a reason that starts with
+// option ("--limit: \"abc\" is not a whole number of 0 or more"), value unchanged.
+bool parseCount(const std::string& option, const std::string& text, long long& value, std::string& reason);
 
-// The value of a count option, which the parse has checked, or fallback when it was not given.
+// The value of a count option as the parse read it, or fallback when it was not given.
 long long countOptionValue(const CommandLine& line, const std::string& option, long long fallback);
 
 // The value of option, or fallback when it was not given.

@@ -1,7 +1,11 @@
 // Lines of git's attribute files as git-setup reads them: a pattern and its attributes, matched as git matches.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// The largest attribute file read; git itself ignores larger ones.
+constexpr std::uint64_t MaxAttributeFileBytes = 100ull << 20;
 
 // One line of a .gitattributes file: its pattern and its attributes as written ("-text", "diff=maptool",
 // "binary"), in their order. Blank lines, comments and macro definitions hold no AttributeLine.

@@ -12,6 +12,7 @@
 
 #include "collision/CollisionFile.h"
 #include "io/FileKeeping.h"
+#include "io/ReadableFile.h"
 #include "io/WholeFile.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/cli/CommandSupport.h"
@@ -125,12 +126,17 @@ bool isLineOf(const std::string& line, const std::string& file, const char* attr
            sameAttributeLine(have, wanted);
 }
 
-// Adds or updates the attribute lines that .gitattributes lacks; false, with reason, when it could not be written.
+// Adds or updates the attribute lines that .gitattributes lacks; false, with reason, when it could not be read
+// (it is left as it was) or written.
 bool addAttributes(const std::string& top, bool& changed, std::string& reason)
 {
     std::string path = top + "/.gitattributes";
     std::vector<unsigned char> bytes;
-    readWholeFile(path, bytes);
+    std::string problem;
+    if (readReadableFile(path, MaxAttributeFileBytes, bytes, problem) == FileOpening::Refused) {
+        reason = path + " " + problem + "; it was left as it was";
+        return false;
+    }
     std::string text(bytes.begin(), bytes.end());
     std::vector<std::string> lines = splitLines(text);
     bool rewritten = false;
@@ -224,7 +230,7 @@ std::string overridingLine(const std::string& top, const std::string& infoFile, 
     }
     for (const auto& file : files) {
         std::vector<unsigned char> bytes;
-        readWholeFile(file.first[0] == '/' ? file.first : top + "/" + file.first, bytes);
+        readWholeFile(file.first[0] == '/' ? file.first : top + "/" + file.first, MaxAttributeFileBytes, bytes);
         std::vector<std::string> lines = splitLines(std::string(bytes.begin(), bytes.end()));
         // the last matching line of a file wins
         for (std::size_t i = lines.size(); i-- > 0;) {

@@ -10,6 +10,7 @@
 #include "collision/CollisionFile.h"
 #include "io/FileKeeping.h"
 #include "io/FileWriter.h"
+#include "io/ReadableFile.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/cli/CommandSupport.h"
 #include "tools/maptool/cli/SubcommandTable.h"
@@ -29,6 +30,8 @@ struct FileMerge {
     std::size_t limit;
     // git hands its driver temporary files: a side is then named by the label and which side it is
     bool gitSides = false;
+    // the bound of every whole-file read: the largest valid file of the merged kind
+    std::uint64_t maxBytes = AnyFileSize;
 };
 
 // The name a message gives one side's file: its path, or for git the path in the repository and the side.
@@ -74,44 +77,49 @@ std::string damagedTileSide(const FileMerge& merge)
     return "";
 }
 
-bool sameFileBytes(const std::string& a, const std::string& b)
+// True when the files at a and b hold the same bytes; false too when either cannot be read (see openReadableFile).
+bool sameFileBytes(const FileMerge& merge, const std::string& a, const std::string& b)
 {
-    std::FILE* first = std::fopen(a.c_str(), "rb");
-    std::FILE* second = std::fopen(b.c_str(), "rb");
-    bool same = first && second;
+    ReadableFile first, second;
+    std::string problem;
+    bool same = openReadableFile(a, merge.maxBytes, first, problem) == FileOpening::Opened &&
+                openReadableFile(b, merge.maxBytes, second, problem) == FileOpening::Opened && first.size == second.size;
     static unsigned char bufferA[65536], bufferB[65536];
     while (same) {
-        std::size_t gotA = std::fread(bufferA, 1, sizeof bufferA, first);
-        std::size_t gotB = std::fread(bufferB, 1, sizeof bufferB, second);
+        std::size_t gotA = std::fread(bufferA, 1, sizeof bufferA, first.file);
+        std::size_t gotB = std::fread(bufferB, 1, sizeof bufferB, second.file);
         same = gotA == gotB && std::equal(bufferA, bufferA + gotA, bufferB);
         if (gotA == 0) break;
     }
-    if (first) std::fclose(first);
-    if (second) std::fclose(second);
+    closeReadableFile(first);
+    closeReadableFile(second);
     return same;
 }
 
-// Puts the bytes of from at to (through a temporary file); nothing to do when they are one path. outcome gets the
-// writer's.
-bool copyFile(const std::string& from, const std::string& to, WriteOutcome& outcome)
+// Puts the bytes of from at merge.out (through a temporary file); nothing to do when they are one path. False,
+// with reason, when from cannot be read as a map file or the result could not be written whole.
+bool copyFile(const FileMerge& merge, const std::string& from, std::string& reason)
 {
-    if (from == to) return true;
-    std::FILE* in = std::fopen(from.c_str(), "rb");
-    if (!in) return outcome.error = errno, false;
-    FileWriter writer;
-    if (!openFileWriter(writer, to)) {
-        std::fclose(in);
-        outcome = writer.outcome;
+    if (from == merge.out) return true;
+    ReadableFile in;
+    std::string problem;
+    if (openReadableFile(from, merge.maxBytes, in, problem) != FileOpening::Opened) {
+        reason = from + " " + (problem.empty() ? "is not there" : problem);
         return false;
     }
-    unsigned char buffer[65536];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) writeFileBytes(writer, buffer, got);
-    bool read = !std::ferror(in);
-    std::fclose(in);
-    if (!read) failFileWriter(writer, EIO);
-    bool written = closeFileWriter(writer);
-    outcome = writer.outcome;
-    return written;
+    FileWriter writer;
+    bool written = openFileWriter(writer, merge.out);
+    if (written) {
+        unsigned char buffer[65536];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in.file)) > 0;)
+            writeFileBytes(writer, buffer, got);
+        if (std::ferror(in.file)) failFileWriter(writer, EIO);
+        written = closeFileWriter(writer);
+    }
+    closeReadableFile(in);
+    if (written) return true;
+    reason = writeFailureText(merge.out, "could not be written whole", writer.outcome);
+    return false;
 }
 
 // Writes map's collision file at path through the core's writer, which streams it a block at a time. outcome gets
@@ -135,14 +143,11 @@ int failedMergeWrite(const FileMerge& merge, const WriteOutcome& outcome)
 // Sizes that differ can merge only when a side did not change at all.
 int mergeResizedTiles(const FileMerge& merge, const MapConfig& base, const MapConfig& ours, const MapConfig& theirs)
 {
-    bool keepOurs = sameFileBytes(merge.ours, merge.theirs) || sameFileBytes(merge.base, merge.theirs);
-    bool takeTheirs = !keepOurs && sameFileBytes(merge.base, merge.ours);
-    WriteOutcome outcome;
-    if (keepOurs || takeTheirs) {
-        if (!copyFile(takeTheirs ? merge.theirs : merge.ours, merge.out, outcome)) return failedMergeWrite(merge, outcome);
-        return ExitDone;
-    }
-    if (!copyFile(merge.ours, merge.out, outcome)) return failedMergeWrite(merge, outcome);
+    bool keepOurs = sameFileBytes(merge, merge.ours, merge.theirs) || sameFileBytes(merge, merge.base, merge.theirs);
+    bool takeTheirs = !keepOurs && sameFileBytes(merge, merge.base, merge.ours);
+    std::string reason;
+    if (!copyFile(merge, takeTheirs ? merge.theirs : merge.ours, reason)) return failCommand("merge", reason);
+    if (keepOurs || takeTheirs) return ExitDone;
     auto size = [](const MapConfig& c) { return std::to_string(c.width) + " x " + std::to_string(c.height); };
     // Map.cfg merges as text and may well take the other side's size: say which Map.cfg these tiles need
     std::fprintf(stderr, "%s: conflict: the whole file: sizes differ (base %s, ours %s, theirs %s); kept ours at %s, "
@@ -219,15 +224,14 @@ void printCollisionReport(const FileMerge& merge, const CollisionMergeReport& re
 // no common ancestor, and bytes after the last record are left to check.
 bool collisionFileWhole(const std::string& path, std::string& reason)
 {
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return true;
+    ReadableFile file;
+    std::string problem;
+    // only the header is read, so any size will do; what cannot be opened, the readers that follow refuse
+    if (openReadableFile(path, AnyFileSize, file, problem) != FileOpening::Opened) return true;
     unsigned char header[CollisionHeaderBytes] = {};
-    std::size_t got = 0;
-    if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-        got = std::fread(header, 1, sizeof header, file);
-        std::fclose(file);
-    }
-    std::uint64_t size = static_cast<std::uint64_t>(status.st_size);
+    std::size_t got = std::fread(header, 1, sizeof header, file.file);
+    std::uint64_t size = file.size;
+    closeReadableFile(file);
     std::string damage = collisionFileDamage(header, got, size);
     CollisionHeader counts = decodeCollisionHeader(header);
     bool counted = got == CollisionHeaderBytes && counts.pointCount >= 0 && counts.shapeCount >= 0;
@@ -256,17 +260,20 @@ int mergeCollisionFiles(const FileMerge& merge)
     mergeCollisionRecords(base, result, theirs, report);
     closeCollisionRecords(base);
     closeCollisionRecords(theirs);
-    WriteOutcome outcome;
-    bool written = report.wholeFile ? copyFile(merge.ours, merge.out, outcome)
-                                    : writeCollisionResult(result, merge.out, outcome);
-    if (!written) return failedMergeWrite(merge, outcome);
+    if (report.wholeFile) {
+        if (!copyFile(merge, merge.ours, reason)) return failCommand("merge", reason);
+    } else {
+        WriteOutcome outcome;
+        if (!writeCollisionResult(result, merge.out, outcome)) return failedMergeWrite(merge, outcome);
+    }
     printCollisionReport(merge, report);
     return report.wholeFile || report.conflictCount ? ExitProblems : ExitDone;
 }
 
-int mergeFiles(const FileMerge& merge, MapFileKind kind)
+int mergeFiles(FileMerge merge, MapFileKind kind)
 {
     if (kind == MapFileKind::Unknown) kind = mapFileKindByHeader(merge.ours);
+    merge.maxBytes = kind == MapFileKind::Tiles ? MaxTileMapFileBytes : MaxCollisionFileBytes;
     if (kind == MapFileKind::Tiles) return mergeTileFiles(merge);
     if (kind == MapFileKind::Collision) return mergeCollisionFiles(merge);
     return failCommand("merge", merge.label + ": neither a TileMap.mpt nor a ColMap.mpc (by its name or its size)");

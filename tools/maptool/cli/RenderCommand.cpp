@@ -41,14 +41,13 @@ bool parseBackground(const std::string& text, RenderOptions& options, std::strin
         options.transparentBackground = true;
         return true;
     }
-    char* end = nullptr;
-    unsigned long value = std::strtoul(text.c_str(), &end, 16);
-    if (text.size() != 6 || *end != '\0') {
+    // six hex digits and nothing else: strtoul alone would take a sign or blanks too
+    if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
         reason = "--background: \"" + text + "\" is neither RRGGBB (hex) nor none";
         return false;
     }
     options.transparentBackground = false;
-    options.background = static_cast<std::uint32_t>(value);
+    options.background = static_cast<std::uint32_t>(std::strtoul(text.c_str(), nullptr, 16));
     return true;
 }
 
@@ -56,8 +55,12 @@ bool parseRenderOptions(const CommandLine& line, bool bmp, RenderOptions& option
 {
     options.collision = !hasFlag(line, "--no-collision");
     if (line.values.count("--layers") && !parseLayers(optionValue(line, "--layers", ""), options, reason)) return false;
-    std::string background = optionValue(line, "--background", bmp ? "0000ff" : "none");
-    if (!parseBackground(background, options, reason)) return false;
+    // without the option a BMP has the map-view blue that RenderOptions starts with, a PNG no background
+    if (line.values.count("--background")) {
+        if (!parseBackground(optionValue(line, "--background", ""), options, reason)) return false;
+    } else {
+        options.transparentBackground = !bmp;
+    }
     if (bmp && options.transparentBackground) {
         reason = "--background none: a BMP has no transparency; write a PNG";
         return false;
@@ -71,9 +74,8 @@ int renderLoaded(const CommandLine& line, const std::string& directory, const st
     RenderOptions options;
     std::string reason;
     if (!parseRenderOptions(line, bmp, options, reason)) return failCommand("render", reason);
-    TileMapProblem problem;
-    std::unique_ptr<TileMap, void (*)(TileMap*)> map(loadTileMapKeepingConfig(directory, problem), destroyTileMap);
-    if (!map) return failCommand("render", tileMapProblemReason(problem));
+    std::unique_ptr<TileMap, void (*)(TileMap*)> map(loadTileMap(directory, &reason), destroyTileMap);
+    if (!map) return failCommand("render", reason);
     std::unique_ptr<CollisionMap> collision(loadCollisionMap(directory, &reason));
     if (!collision) return failCommand("render", reason);
     MapRender render;

@@ -27,10 +27,9 @@ int exportLoaded(const CommandLine& line, const std::string& directory, ToolShee
 {
     std::string data = optionValue(line, "--data", "csv");
     if (data != "csv" && data != "base64") return failCommand("export-tmx", "--data: \"" + data + "\" is neither csv nor base64");
-    TileMapProblem problem;
-    TileMapHolder map(loadTileMapKeepingConfig(directory, problem), destroyTileMap);
-    if (!map) return failCommand("export-tmx", tileMapProblemReason(problem));
     std::string reason;
+    TileMapHolder map(loadTileMap(directory, &reason), destroyTileMap);
+    if (!map) return failCommand("export-tmx", reason);
     std::unique_ptr<CollisionMap> collision(loadCollisionMap(directory, &reason));
     if (!collision) return failCommand("export-tmx", reason);
     TmxData format = data == "csv" ? TmxData::Csv : TmxData::Base64Zlib;

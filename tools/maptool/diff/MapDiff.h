@@ -130,6 +130,3 @@ std::string mapDiffText(const MapDiff& diff);
 // The diff as one JSON object (valid JSON whatever bytes the paths and names hold).
 std::string mapDiffJson(const MapDiff& diff);
 
-// text as a JSON string: control characters escaped, and every byte that is not part of well-formed UTF-8 written
-// as the code point of the same number (\u0080 to \u00ff), so the result is always valid.
-std::string jsonQuoted(const std::string& text);

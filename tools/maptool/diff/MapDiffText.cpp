@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "tools/maptool/diff/MapDiff.h"
+#include "tools/maptool/files/JsonText.h"
 
 #include "collision/CollisionFile.h"
 #include "tiles/MapConfig.h"
@@ -79,23 +80,6 @@ void collisionText(std::string& out, const CollisionDiff& diff)
     addMore(out, p[0] + p[1] + p[2], diff.points.size(), "points");
 }
 
-// Length of the well-formed UTF-8 sequence at text[i], or 0 when the byte there does not start one.
-std::size_t utf8Length(const std::string& text, std::size_t i)
-{
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    if (c >= 0xF5 || length == 0 || i + length > text.size()) return 0;
-    unsigned char next = static_cast<unsigned char>(text[i + 1]);
-    // overlong forms, surrogates and code points past U+10FFFF
-    if ((c == 0xE0 && next < 0xA0) || (c == 0xED && next > 0x9F) || (c == 0xF0 && next < 0x90) ||
-        (c == 0xF4 && next > 0x8F))
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
-    }
-    return length;
-}
-
 std::string jsonPlace(bool has, const CollisionPoint& place)
 {
     return has ? "[" + std::to_string(place.x) + ", " + std::to_string(place.y) + "]" : "null";
@@ -105,7 +89,7 @@ std::string jsonShape(const ShapeView& view)
 {
     if (!view.present) return "null";
     const CollisionShape& shape = view.shape;
-    std::string kind = isSegmentKind(shape.kind) || isMarkerKind(shape.kind) ? jsonQuoted(shapeKindName(shape.kind))
+    std::string kind = isSegmentKind(shape.kind) || isMarkerKind(shape.kind) ? jsonString(shapeKindName(shape.kind))
                        : shape.kind == Removed                             ? "\"Removed\""
                                                                            : std::to_string(shape.kind);
     return "{\"kind\": " + kind + ", \"pointA\": " + std::to_string(shape.pointA) +
@@ -182,41 +166,11 @@ std::string shapeViewText(const ShapeView& view)
     return text;
 }
 
-std::string jsonQuoted(const std::string& text)
-{
-    std::string quoted = "\"";
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        char escaped[8];
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += static_cast<char>(c);
-            ++i;
-        } else if (c < 0x20 || c == 0x7F) {
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            quoted += escaped;
-            ++i;
-        } else if (c < 0x80) {
-            quoted += static_cast<char>(c);
-            ++i;
-        } else if (std::size_t length = utf8Length(text, i)) {
-            quoted.append(text, i, length);
-            i += length;
-        } else {
-            // a byte outside well-formed UTF-8: shown as the code point of its value
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            quoted += escaped;
-            ++i;
-        }
-    }
-    return quoted + "\"";
-}
-
 std::string mapDiffText(const MapDiff& diff)
 {
     std::string out;
     if (diff.hasConfig && diff.oldName != diff.newName)
-        out += "Map.cfg: name " + jsonQuoted(diff.oldName) + " -> " + jsonQuoted(diff.newName) + "\n";
+        out += "Map.cfg: name " + jsonString(diff.oldName) + " -> " + jsonString(diff.newName) + "\n";
     if (diff.hasTiles) {
         const TileDiff& tiles = diff.tiles;
         if (tiles.oldWidth != tiles.newWidth || tiles.oldHeight != tiles.newHeight)
@@ -232,10 +186,10 @@ std::string mapDiffText(const MapDiff& diff)
 std::string mapDiffJson(const MapDiff& diff)
 {
     std::string out = std::string("{\"equal\": ") + (mapsEqual(diff) ? "true" : "false") +
-                      ", \"old\": " + jsonQuoted(diff.oldPath) + ", \"new\": " + jsonQuoted(diff.newPath);
+                      ", \"old\": " + jsonString(diff.oldPath) + ", \"new\": " + jsonString(diff.newPath);
     if (diff.hasConfig)
-        out += ",\n  \"config\": {\"oldName\": " + jsonQuoted(diff.oldName) + ", \"newName\": " +
-               jsonQuoted(diff.newName) + "}";
+        out += ",\n  \"config\": {\"oldName\": " + jsonString(diff.oldName) + ", \"newName\": " +
+               jsonString(diff.newName) + "}";
     if (diff.hasTiles) {
         const TileDiff& t = diff.tiles;
         out += ",\n  \"size\": {\"old\": [" + std::to_string(t.oldWidth) + ", " + std::to_string(t.oldHeight) +

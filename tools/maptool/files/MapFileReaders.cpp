@@ -24,28 +24,16 @@ bool endsWithFolded(const std::string& text, const std::string& suffix)
     return true;
 }
 
-// path opened for reading as the editor's loaders open it, or null: a FIFO, folder or device is refused, never
-// waited on.
-std::FILE* openMapFile(const std::string& path)
+// The first 12 bytes of the file at path, and its size when size is given, read through the checked open: a
+// FIFO, folder or device is refused, never waited on. False when it cannot be opened or is shorter.
+bool readHeader(const std::string& path, unsigned char* header, std::uint64_t* size = nullptr)
 {
     ReadableFile opened;
     std::string problem;
-    return openReadableFile(path, AnyFileSize, opened, problem) == FileOpening::Opened ? opened.file : nullptr;
-}
-
-long long fileSize(const std::string& path)
-{
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return -1;
-    return static_cast<long long>(status.st_size);
-}
-
-bool readHeader(const std::string& path, unsigned char* header)
-{
-    std::FILE* file = openMapFile(path);
-    if (!file) return false;
-    bool whole = std::fread(header, 1, TileMapHeaderSize, file) == TileMapHeaderSize;
-    std::fclose(file);
+    if (openReadableFile(path, AnyFileSize, opened, problem) != FileOpening::Opened) return false;
+    bool whole = std::fread(header, 1, TileMapHeaderSize, opened.file) == TileMapHeaderSize;
+    if (size) *size = opened.size;
+    closeReadableFile(opened);
     return whole;
 }
 
@@ -60,13 +48,12 @@ MapFileKind mapFileKindByName(const std::string& path)
 
 MapFileKind mapFileKindByHeader(const std::string& path)
 {
-    long long size = fileSize(path);
     unsigned char header[TileMapHeaderSize];
-    if (size < static_cast<long long>(TileMapHeaderSize) || !readHeader(path, header)) return MapFileKind::Unknown;
+    std::uint64_t bytes = 0;
+    if (!readHeader(path, header, &bytes)) return MapFileKind::Unknown;
     // a tile header's width and height stand where a collision header's counts do
     TileMapHeader tiles = decodeTileMapHeader(header);
     CollisionHeader counts = decodeCollisionHeader(header);
-    std::uint64_t bytes = static_cast<std::uint64_t>(size);
     // two 31-bit factors: their product fits in 64 bits, eight times it may not unless it is within the size
     if (tiles.width > 0 && tiles.height > 0 && std::uint64_t(tiles.width) * std::uint64_t(tiles.height) <= bytes &&
         tileMapFileBytes(tiles.width, tiles.height) == bytes)
@@ -77,17 +64,10 @@ MapFileKind mapFileKindByHeader(const std::string& path)
     return MapFileKind::Unknown;
 }
 
-bool readDirectoryConfig(const std::string& directory, MapConfig& config, std::string& reason)
-{
-    TileMapProblem problem;
-    if (readMapDirectoryConfig(directory, config, problem)) return true;
-    reason = tileMapProblemReason(problem);
-    return false;
-}
-
 bool readDirectorySize(const std::string& directory, MapConfig& config, std::string& reason)
 {
-    if (!readDirectoryConfig(directory, config, reason)) return false;
+    TileMapProblem problem;
+    if (!readMapDirectoryConfig(directory, config, problem)) return reason = tileMapProblemReason(problem), false;
     std::string path = directory + TileMapFileName;
     ReadableFile file;
     std::string why;

@@ -21,11 +21,7 @@ MapFileKind mapFileKindByName(const std::string& path);
 // file exactly 12 + 8 x points + 20 x shapes for its counts. Unknown when neither fits or the file cannot be read.
 MapFileKind mapFileKindByHeader(const std::string& path);
 
-// The size of a map as its directory's Map.cfg gives it, read and checked as the editor's loader does; false with
-// a reason (that names the file) when Map.cfg is refused.
-bool readDirectoryConfig(const std::string& directory, MapConfig& config, std::string& reason);
-
-// The size of a map directory as the editor opens it: Map.cfg read as readDirectoryConfig does, and a TileMap.mpt
+// The size of a map directory as the editor opens it: Map.cfg read as readMapDirectoryConfig does, and a TileMap.mpt
 // that is there checked as the editor's loader checks it. False with the editor's reason (tileMapProblemReason)
 // when the editor would refuse to open the map: Map.cfg refused, a TileMap.mpt that is no file to read, or one
 // whose header gives another size than Map.cfg ("... is a 128 x 128 map, but Map.cfg gives 64 x 64").

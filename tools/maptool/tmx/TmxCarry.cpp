@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "io/Utf8.h"
+
 const char* const CarryNameProperty = "maptool-name";
 const char* const CarryNameBytesProperty = "maptool-name-bytes";
 const char* const CarryPointsProperty = "maptool-points";
@@ -119,26 +121,6 @@ bool parseCellsText(const char* text, std::vector<CarriedCell>& cells)
 
 namespace {
 
-const char* const ReplacementCharacter = "\xEF\xBF\xBD";
-
-// The code point of the well-formed UTF-8 sequence at text[i] and its length, or length 0 when it is malformed.
-std::size_t decodeUtf8(const std::string& text, std::size_t i, unsigned long& code)
-{
-    unsigned char lead = static_cast<unsigned char>(text[i]);
-    if (lead < 0x80) return code = lead, 1;
-    std::size_t more = lead >= 0xC2 && lead <= 0xDF ? 1 : lead >= 0xE0 && lead <= 0xEF ? 2 : lead >= 0xF0 && lead <= 0xF4 ? 3 : 0;
-    if (more == 0 || text.size() - i <= more) return 0;
-    code = lead & (0x3F >> more);
-    for (std::size_t k = 1; k <= more; ++k) {
-        unsigned char next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) return 0;
-        code = code << 6 | (next & 0x3F);
-    }
-    const unsigned long smallest[4] = {0, 0x80, 0x800, 0x10000};
-    if (code < smallest[more] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return more + 1;
-}
-
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
@@ -155,10 +137,10 @@ std::string xmlAttributeText(const std::string& text)
 {
     std::string safe;
     for (std::size_t i = 0; i < text.size();) {
-        unsigned long code = 0;
-        std::size_t length = decodeUtf8(text, i, code);
+        char32_t code = 0;
+        std::size_t length = decodeUtf8(text.data(), text.size(), i, code);
         bool held = length > 0 && code >= 0x20 && code != 0xFFFE && code != 0xFFFF;
-        safe += held ? text.substr(i, length) : ReplacementCharacter;
+        safe += held ? text.substr(i, length) : Utf8ReplacementCharacter;
         i += length > 0 ? length : 1;
     }
     return safe;
