@@ -9,6 +9,8 @@ namespace {
 
 // Atomic: the library's input thread may read it while the main thread creates the queue.
 std::atomic<EventQueue*> theQueue{nullptr};
+// The wheel position of the last report that moved it; written only by the mouse callback after start.
+int lastWheel = 0;
 
 InputEvent mouseEvent(EventCode code, int x, int y)
 {
@@ -19,6 +21,7 @@ InputEvent mouseEvent(EventCode code, int x, int y)
 
 EventQueue::EventQueue()
 {
+    lastWheel = mouse_z;
     mouse_callback = queueMouseEvent;
     keyboard_lowlevel_callback = queueKeyEvent;
 }
@@ -65,6 +68,14 @@ void queueMouseEvent(int flags)
     if (flags & MOUSE_FLAG_LEFT_UP) pushEvent(mouseEvent(LeftUp, x, y));
     if (flags & MOUSE_FLAG_RIGHT_UP) pushEvent(mouseEvent(RightUp, x, y));
     if (flags & MOUSE_FLAG_MIDDLE_UP) pushEvent(mouseEvent(MiddleUp, x, y));
+    if (!(flags & MOUSE_FLAG_MOVE_Z)) return;
+    int notches = mouse_z - lastWheel;
+    lastWheel = mouse_z;
+    // a report of the wheel that left it where it was says nothing
+    if (notches == 0) return;
+    auto shifts = static_cast<std::uint8_t>(key_shifts & 0xFF);
+    pushEvent(InputEvent{WheelTurn, static_cast<std::int16_t>(notches), shifts, static_cast<std::int16_t>(x),
+                         static_cast<std::int16_t>(y)});
 }
 END_OF_FUNCTION(queueMouseEvent)
 

@@ -20,3 +20,8 @@ Screen* Screen::onMouse(EventCode, int, int)
 {
     return this;
 }
+
+Screen* Screen::onWheel(int, unsigned, int, int)
+{
+    return this;
+}

@@ -1,4 +1,5 @@
-// The editor's key bindings: Esc closes, digits choose the layer, QWERT toggle visibility, ASD and ZXC snap.
+// The editor's key bindings: Esc closes, digits choose the layer, QWERT toggle visibility, ASD and ZXC snap,
+// arrows, Page Up, Page Down and Home move the view, Tab shows the overview.
 #include <allegro.h>
 
 #include "editor/EditorScreen.h"
@@ -43,7 +44,43 @@ Screen* snapY(Screen* owner, bool, int)
     return owner;
 }
 
+// Presses and releases alike: the release ends the held key's repeat.
+Screen* moveViewKey(Screen* owner, bool released, int scancode)
+{
+    editorOf(owner)->pressViewKey(scancode, released);
+    return owner;
+}
+
+Screen* viewHome(Screen* owner, bool, int)
+{
+    placeView(editorOf(owner)->view, 0, 0);
+    return owner;
+}
+
+Screen* overviewKey(Screen* owner, bool, int)
+{
+    editorOf(owner)->toggleOverview();
+    return owner;
+}
+
 }  // namespace
+
+void EditorScreen::pressViewKey(int scancode, bool released)
+{
+    if (released) {
+        if (heldViewKey.scancode == scancode) heldViewKey = HeldViewKey{};
+        return;
+    }
+    int step = (eventShifts & KB_SHIFT_FLAG) ? ViewShiftArrowStep : ViewArrowStep;
+    int dx = scancode == KEY_LEFT ? -step : scancode == KEY_RIGHT ? step : 0;
+    int dy = scancode == KEY_UP     ? -step
+             : scancode == KEY_DOWN ? step
+             : scancode == KEY_PGUP ? -ViewPageStep
+             : scancode == KEY_PGDN ? ViewPageStep
+                                    : 0;
+    moveView(view, dx, dy);
+    heldViewKey = HeldViewKey{scancode, dx, dy, 0};
+}
 
 void EditorScreen::installKeyHandlers()
 {
@@ -60,4 +97,10 @@ void EditorScreen::installKeyHandlers()
     keyHandlers[KEY_Z] = snapY<SnapNone>;
     keyHandlers[KEY_X] = snapY<SnapGrid>;
     keyHandlers[KEY_C] = snapY<SnapCentre>;
+    for (int scancode : {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_PGUP, KEY_PGDN}) {
+        keyHandlers[scancode] = moveViewKey;
+        keyHandlers[scancode | 0x80] = moveViewKey;
+    }
+    keyHandlers[KEY_HOME] = viewHome;
+    keyHandlers[KEY_TAB] = overviewKey;
 }

@@ -57,6 +57,7 @@ EditorScreen::EditorScreen(const std::string& mapDirectory, const std::string& t
     if (!finishEditorMapSave(mapDirectory, loadFailure)) return;
     loadTileSheet();
     loadMaps();
+    if (tileMap) view = makeEditorView(tileMap->width, tileMap->height);
 }
 
 EditorScreen::~EditorScreen()
@@ -159,6 +160,7 @@ void EditorScreen::release()
         delete snapYButtons[i];
     }
     if (mapView) destroy_bitmap(mapView);
+    releaseOverview(overview);
     for (TileSet* set : tileSets) {
         if (!set) continue;
         BITMAP* sheet = set->sheet;
@@ -182,6 +184,8 @@ void EditorScreen::toggleVisibility(int flag)
 {
     layerVisible[flag] = !layerVisible[flag];
     visibilityButtons[flag]->setPressed(layerVisible[flag]);
+    // the overview shows what the flags show
+    if (overview.shown) paintOverviewPicture();
 }
 
 void EditorScreen::setSnapModeX(int mode)

@@ -1,0 +1,164 @@
+// The overview's picture: worked out when it opens or a shown flag changes, then only copied on every frame.
+#include "editor/Overview.h"
+
+#include <allegro.h>
+
+#include <algorithm>
+
+#include "collision/CollisionDraw.h"
+#include "collision/CollisionMap.h"
+#include "tiles/TileMap.h"
+#include "tiles/TileSet.h"
+
+namespace {
+
+// The view's rectangle is drawn white, which no kind's colour is.
+constexpr int FrameGrey = 255;
+
+// A marker is a short upright line ending at its point.
+constexpr int MarkerPole = 2;
+
+// The mean of a tile's pixels that are not the mask colour, at depth; -1 when every pixel is masked.
+int meanColour(BITMAP* tile, int depth)
+{
+    int tileDepth = bitmap_color_depth(tile);
+    int mask = bitmap_mask_color(tile);
+    long long r = 0, g = 0, b = 0, count = 0;
+    for (int y = 0; y < tile->h; ++y) {
+        for (int x = 0; x < tile->w; ++x) {
+            int pixel = getpixel(tile, x, y);
+            if (pixel == mask) continue;
+            r += getr_depth(tileDepth, pixel);
+            g += getg_depth(tileDepth, pixel);
+            b += getb_depth(tileDepth, pixel);
+            ++count;
+        }
+    }
+    if (count == 0) return -1;
+    return makecol_depth(depth, static_cast<int>(r / count), static_cast<int>(g / count), static_cast<int>(b / count));
+}
+
+// Works out the mean colours of every set that has none yet; once per sheet, since sheets never change.
+void workOutMeans(Overview& overview, TileSet* const* tileSets, int depth)
+{
+    for (int s = 0; s < TileSetTableSize; ++s) {
+        const TileSet* set = tileSets[s];
+        if (!set || !overview.meanColours[s].empty()) continue;
+        overview.meanColours[s].assign(MaxTilesPerSet, -1);
+        for (int i = 0; i < set->tileCount; ++i) overview.meanColours[s][i] = meanColour(set->tiles[i], depth);
+    }
+}
+
+// The colour of the top-most shown layer's tile at a cell element; -1 when no shown layer has a tile there.
+int cellColour(const Overview& overview, const TileMap& map, const bool* layerVisible, int element)
+{
+    for (int layer = TileLayerCount - 1; layer >= 0; --layer) {
+        if (!layerVisible[layer]) continue;
+        int code = map.layers[layer][element];
+        int set = tileSetNumber(code);
+        if (code == 0 || set < 0 || set >= TileSetTableSize) continue;
+        const std::vector<int>& means = overview.meanColours[set];
+        if (means.empty() || means[tileIndex(code)] < 0) continue;
+        return means[tileIndex(code)];
+    }
+    return -1;
+}
+
+void paintCells(Overview& overview, const TileMap& map, const bool* layerVisible, int background)
+{
+    BITMAP* picture = overview.picture;
+    const OverviewSize& size = overview.size;
+    for (int y = 0; y < size.height; ++y) {
+        int cellY = static_cast<int>(static_cast<long long>(y) * map.height / size.height);
+        int rowStart = tileCellIndex(map, 0, cellY);
+        for (int x = 0; x < size.width; ++x) {
+            int cellX = static_cast<int>(static_cast<long long>(x) * map.width / size.width);
+            int colour = cellColour(overview, map, layerVisible, rowStart + cellX);
+            putpixel(picture, x, y, colour < 0 ? background : colour);
+        }
+    }
+}
+
+// A map pixel as a picture pixel, on one axis: mapPixel x pictureSide / (16 x cells), rounded down.
+int toPicture(long long mapPixel, int pictureSide, int cells)
+{
+    long long scaled = mapPixel * pictureSide;
+    long long whole = static_cast<long long>(cells) * TileSize;
+    long long q = scaled / whole;
+    if (scaled % whole != 0 && scaled < 0) --q;
+    return static_cast<int>(std::clamp<long long>(q, -(1LL << 20), 1LL << 20));
+}
+
+void paintShapes(Overview& overview, const TileMap& map, const CollisionMap& shapes)
+{
+    BITMAP* picture = overview.picture;
+    int depth = bitmap_color_depth(picture);
+    int colours[ShapeKindCount];
+    for (int kind = 0; kind < ShapeKindCount; ++kind) {
+        unsigned rgb = collisionKindRgb(kind);
+        colours[kind] = makecol_depth(depth, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    }
+    const OverviewSize& size = overview.size;
+    for (const CollisionShape& shape : shapes.shapes) {
+        if (!isUsableShape(shapes, shape)) continue;
+        const CollisionPoint& a = shapes.points[shape.pointA];
+        int ax = toPicture(a.x, size.width, map.width), ay = toPicture(a.y, size.height, map.height);
+        if (isMarkerKind(shape.kind)) {
+            vline(picture, ax, ay - MarkerPole, ay, colours[shape.kind]);
+            continue;
+        }
+        const CollisionPoint& b = shapes.points[shape.pointB];
+        int bx = toPicture(b.x, size.width, map.width), by = toPicture(b.y, size.height, map.height);
+        line(picture, ax, ay, bx, by, colours[shape.kind]);
+    }
+}
+
+}  // namespace
+
+OverviewSize overviewSize(int width, int height)
+{
+    // width-bound when MapViewWidth / width <= MapViewHeight / height
+    long long w = width, h = height;
+    if (MapViewWidth * h <= MapViewHeight * w)
+        return {MapViewWidth, static_cast<int>(std::max<long long>(1, MapViewWidth * h / w))};
+    return {static_cast<int>(std::max<long long>(1, MapViewHeight * w / h)), MapViewHeight};
+}
+
+void overviewPointToMap(const OverviewSize& size, const TileMap& map, int x, int y, long long& mapX, long long& mapY)
+{
+    mapX = static_cast<long long>(x) * map.width * TileSize / size.width;
+    mapY = static_cast<long long>(y) * map.height * TileSize / size.height;
+}
+
+void paintOverview(Overview& overview, const TileMap& map, TileSet* const* tileSets, const CollisionMap& shapes,
+                   const bool* layerVisible, bool showCollision, int background)
+{
+    overview.size = overviewSize(map.width, map.height);
+    if (!overview.picture)
+        overview.picture = create_bitmap(overview.size.width, overview.size.height);
+    if (!overview.picture) return;  // no memory: the map view shows the background
+    workOutMeans(overview, tileSets, bitmap_color_depth(overview.picture));
+    paintCells(overview, map, layerVisible, background);
+    if (showCollision) paintShapes(overview, map, shapes);
+}
+
+void drawOverview(BITMAP* mapView, const Overview& overview, const TileMap& map, const EditorView& view,
+                  int background)
+{
+    clear_to_color(mapView, background);
+    if (!overview.picture) return;
+    const OverviewSize& size = overview.size;
+    blit(overview.picture, mapView, 0, 0, 0, 0, size.width, size.height);
+    int left = toPicture(view.scrollX, size.width, map.width);
+    int top = toPicture(view.scrollY, size.height, map.height);
+    int right = std::min(size.width, toPicture(view.scrollX + MapViewWidth, size.width, map.width));
+    int bottom = std::min(size.height, toPicture(view.scrollY + MapViewHeight, size.height, map.height));
+    int white = makecol_depth(bitmap_color_depth(mapView), FrameGrey, FrameGrey, FrameGrey);
+    rect(mapView, left, top, std::max(left, right - 1), std::max(top, bottom - 1), white);
+}
+
+void releaseOverview(Overview& overview)
+{
+    if (overview.picture) destroy_bitmap(overview.picture);
+    overview.picture = nullptr;
+}
