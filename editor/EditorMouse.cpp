@@ -16,25 +16,21 @@ TileSet* EditorScreen::shownTileSet() const
 
 Screen* EditorScreen::onMouse(EventCode code, int x, int y)
 {
-    if (x >= PanelWidth && overview.shown) {
-        // the click that closes the overview edits nothing, now or while it stays held
-        if (code == LeftDown) {
-            centreOnOverviewPoint(x, y);
-            return this;
-        }
+    // the click that closes the overview edits nothing, now or while it stays held
+    bool closingClick = x >= PanelWidth && overview.shown && code == LeftDown;
+    if (closingClick) {
+        centreOnOverviewPoint(x, y);
+    } else if (x >= PanelWidth && overview.shown) {
+        // the map is not edited under the overview
     } else if (x >= PanelWidth && code == MiddleDown) {
-        panning = true;
-        panStartX = x;
-        panStartY = y;
-        panScrollX = view.scrollX;
-        panScrollY = view.scrollY;
+        startPanning(x, y);
     } else if (x >= PanelWidth) {
         editMapView(code, x, y);
     } else if (code == LeftDown) {
         if (y < PaletteSize) pickTile(x, y);
         else pressPanel(x, y);
     }
-    if (code == LeftDown) mouseHeld = true;
+    if (code == LeftDown && !closingClick) mouseHeld = true;
     if (code == LeftUp) {
         mouseHeld = false;
         dragging = false;
@@ -42,6 +38,16 @@ Screen* EditorScreen::onMouse(EventCode code, int x, int y)
     // an Alt drag began as a middle press but ends with the left release
     if (code == MiddleUp || code == LeftUp) panning = false;
     return this;
+}
+
+// The map point under (x, y) stays under the pointer while the drag lasts (update places the view).
+void EditorScreen::startPanning(int x, int y)
+{
+    panning = true;
+    panStartX = x;
+    panStartY = y;
+    panScrollX = view.scrollX;
+    panScrollY = view.scrollY;
 }
 
 Screen* EditorScreen::onWheel(int notches, unsigned shifts, int, int)
@@ -199,7 +205,9 @@ void EditorScreen::showWhereInTitle()
     pointerCell(cellX, cellY);
     std::string title =
         viewTitle(tileMap->name, folderName(mapDirectory), tileMap->width, tileMap->height, cellX, cellY, view);
-    if (!openNotice.empty()) title = "mapeditor: " + openNotice.substr(0, openNotice.find('\n')) + " - " + title;
+    // The program's name stays in front, as the window had it before: scripts find the window by it.
+    if (!openNotice.empty()) title = openNotice.substr(0, openNotice.find('\n')) + " - " + title;
+    title = "mapeditor: " + title;
     if (title == windowTitle) return;
     windowTitle = title;
     set_window_title(windowTitle.c_str());

@@ -133,6 +133,7 @@ private:
     void pressPanel(int x, int y);
     void drawPalette(BITMAP* buffer);
     void drawCursor();
+    void startPanning(int x, int y);
     void paintOverviewPicture();
     void centreOnOverviewPoint(int x, int y);
     void pointerCell(int& cellX, int& cellY) const;

@@ -75,12 +75,12 @@ TEST_F(EditorFrameAtOrigin, EveryPixelIsAsBefore)
         int x, y;
         std::uint64_t expected;
     } cases[] = {
-        {"brush over the map", 0, SnapNone, SnapNone, 2, 3, false, false, false, 300 + PanelWidth, 200,, 452287731700629938ULL},
-        {"brush at the view's corner", 2, SnapNone, SnapNone, 1, 1, false, false, false, 799, 599,, 2383201683046990960ULL},
-        {"pointer over the panel", 1, SnapNone, SnapNone, 1, 1, false, true, false, 100, 100,, 14600925500341002302ULL},
-        {"cross hair, grid snap", 4, SnapGrid, SnapGrid, 1, 1, false, false, false, 413, 77,, 13364585348459991897ULL},
-        {"rubber band, centre snap", 7, SnapCentre, SnapGrid, 1, 1, true, false, false, 700, 450,, 5251150867939164256ULL},
-        {"collision hidden", 9, SnapNone, SnapCentre, 1, 1, true, true, true, 520, 333,, 17447720510572706556ULL},
+        {"brush over the map", 0, SnapNone, SnapNone, 2, 3, false, false, false, 300 + PanelWidth, 200, 452287731700629938ULL},
+        {"brush at the view's corner", 2, SnapNone, SnapNone, 1, 1, false, false, false, 799, 599, 2383201683046990960ULL},
+        {"pointer over the panel", 1, SnapNone, SnapNone, 1, 1, false, true, false, 100, 100, 14600925500341002302ULL},
+        {"cross hair, grid snap", 4, SnapGrid, SnapGrid, 1, 1, false, false, false, 413, 77, 13364585348459991897ULL},
+        {"rubber band, centre snap", 7, SnapCentre, SnapGrid, 1, 1, true, false, false, 700, 450, 5251150867939164256ULL},
+        {"collision hidden", 9, SnapNone, SnapCentre, 1, 1, true, true, true, 520, 333, 17447720510572706556ULL},
     };
     for (const auto& c : cases) {
         editor->selectLayer(c.layer);
