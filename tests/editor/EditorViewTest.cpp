@@ -311,3 +311,33 @@ TEST_F(EditorViewMoving, TheOverviewShowsTheTopMostShownTilesMeanColour)
     editor->toggleVisibility(2);
     EXPECT_EQ(getpixel(editor->overview.picture, 0, 0), fixtureTileColour(5)) << "F1 hidden: B1 shows";
 }
+
+TEST_F(EditorViewMoving, AFrameShowsTheMapFromTheOffsetWithTheCursorAtItsMapPlace)
+{
+    BITMAP* buffer = create_bitmap(WindowWidth, WindowHeight);
+    auto view = [&](int x, int y) { return getpixel(buffer, x + PanelWidth, y); };
+    auto flicker = [&](int x, int y) { return getr(view(x, y)) == 255 && getb(view(x, y)) == 0; };
+    const int blue = makecol(0, 0, 255);
+    placeView(editor->view, 480, 37);
+    TileMap& map = *editor->tileMap;
+    map.layers[0][tileCellIndex(map, 30, 2)] = 5;  // map pixels (480..495, 32..47): view (0..15, -5..10)
+    addSegment(*editor->collisionMap, Pl, 500, 50, 600, 50);
+    mouse_x = 300;
+    mouse_y = 100;  // map pixel (524, 137): the brush cell (512, 128), view (32, 91)
+    editor->draw(buffer);
+    EXPECT_EQ(view(3, 0), fixtureTileColour(5));
+    EXPECT_EQ(view(3, 11), blue);
+    EXPECT_EQ(view(70, 13), makecol(0, 192, 0)) << "the segment at map (550, 50)";
+    EXPECT_TRUE(flicker(32, 91));
+    EXPECT_TRUE(flicker(47, 106));
+    EXPECT_EQ(view(48, 106), blue);
+    editor->selectLayer(7);
+    editor->onMouse(LeftDown, 300, 100);  // anchor at map (524, 137)
+    placeView(editor->view, 400, 37);
+    mouse_x = 400;  // map pixel (544, 137)
+    editor->draw(buffer);
+    EXPECT_TRUE(flicker(124, 137 - 37)) << "the band from the anchor at map (524, 137), now at view (124, 100)";
+    EXPECT_TRUE(flicker(136, 100)) << "to the cross hair at view (144, 100)";
+    EXPECT_EQ(view(123, 99), blue);
+    destroy_bitmap(buffer);
+}
