@@ -1,8 +1,12 @@
 """End-to-end checks of the map view that moves: keys, held keys, the wheel, middle and Alt drags, the limits on a
 big and a tiny map, edits at a moved view checked in the saved files, the rubber band while the view moves under
 a drag, and the overview's click. The window title says the view's offset; screenshots show where things are."""
+import os
 import re
+import shutil
+import struct
 import time
+import zlib
 
 import editor_fixture as fx
 import editor_test as et
@@ -278,7 +282,59 @@ def case_overview_click(context):
     et.check_files(context, layers, fx.Collision())
 
 
+FRAME_REFERENCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "frame_at_origin.png")
+# Below the buttons, where no cursor is drawn: the frame holds no flickering figure but the palette's outline.
+PANEL_POINT = (128, 500)
+PALETTE_OUTLINE = (0, 0, 16, 16)   # the brush of tile 0, one tile, outlined in a colour that changes every frame
+
+
+def read_png(path):
+    """An 8-bit RGB PNG as Image.save_png writes it: every row unfiltered."""
+    data = fx.read_file(path)
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height = struct.unpack(">II", body[:8])
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * 3 + 1
+    check(all(raw[y * stride] == 0 for y in range(height)), "the reference's rows are unfiltered")
+    return xh.Image(width, height, b"".join(raw[y * stride + 1:(y + 1) * stride] for y in range(height)))
+
+
+def shot_at_origin(context):
+    """The window on the bundled demo, the view at (0, 0), the pointer resting over the panel."""
+    shutil.copytree(et.DEMO_DATA, os.path.join(context.cwd, "Data"))
+    with context.session() as session:
+        program = session.start(context.exe, context.cwd)
+        shot = session.point_until(program, *PANEL_POINT, xh.pointer_drawn_at(*PANEL_POINT))
+        time.sleep(0.2)
+        shot = session.window_shot(program)
+        check_equal(et.close_editor(session, program), 0, "exit status")
+    return shot
+
+
+def case_frame_at_origin(context):
+    """With the view at (0, 0) and none of the view's inputs used, the demo's frame is pixel for pixel the one
+    the editor drew before its view could move (kept in fixtures/, made by that editor), but for the palette's
+    flickering outline."""
+    shot = shot_at_origin(context)
+    context.save_shot(shot, "frame")
+    reference = read_png(FRAME_REFERENCE)
+    check_equal((shot.width, shot.height), (reference.width, reference.height), "the window's size")
+    x0, y0, x1, y1 = PALETTE_OUTLINE
+    differing = [(x, y) for y in range(shot.height) for x in range(shot.width)
+                 if not (x0 <= x < x1 and y0 <= y < y1) and shot.pixel(x, y) != reference.pixel(x, y)]
+    check(not differing, "%d pixels differ from the reference, the first at %r" % (
+        len(differing), differing[:5]))
+
+
 CASES = {
+    "frame_at_origin": case_frame_at_origin,
     "moves_128": case_moves_128,
     "held_key_repeats": case_held_key_repeats,
     "moves_4x4": case_moves_4x4,
