@@ -6,6 +6,7 @@
 #include "editor/EditorLayout.h"
 #include "editor/EditorSave.h"
 #include "editor/EditorView.h"
+#include "editor/HeldViewKey.h"
 #include "editor/OpenedMap.h"
 #include "editor/Overview.h"
 #include "io/FolderLock.h"

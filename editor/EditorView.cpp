@@ -1,4 +1,4 @@
-// The map view's offset kept within its limits, the repeat of a held moving key, and the title that says where.
+// The map view's offset kept within its limits, and the title that says where.
 #include "editor/EditorView.h"
 
 #include <algorithm>
@@ -31,13 +31,6 @@ void placeView(EditorView& view, long long x, long long y)
 void moveView(EditorView& view, long long dx, long long dy)
 {
     placeView(view, view.scrollX + dx, view.scrollY + dy);
-}
-
-bool heldKeyRepeats(HeldViewKey& held)
-{
-    if (held.scancode < 0) return false;
-    ++held.ticks;
-    return held.ticks >= ViewRepeatDelay && (held.ticks - ViewRepeatDelay) % ViewRepeatPeriod == 0;
 }
 
 std::string viewTitle(const std::string& name, const std::string& folder, int width, int height, int cellX,

@@ -5,15 +5,10 @@
 #include "editor/EditorLayout.h"
 
 // How far one press or notch of each moving input takes the view, in map pixels.
-constexpr int ViewArrowStep = 16;          // an arrow key: one cell
+constexpr int ViewArrowStep = 16;            // an arrow key: one cell
 constexpr int ViewShiftArrowStep = 16 * 16;  // Shift with an arrow key
-constexpr int ViewPageStep = 32 * 16;      // Page Up, Page Down
-constexpr int ViewWheelStep = 3 * 16;      // one notch of the wheel
-
-// A held moving key moves the view again after ViewRepeatDelay ticks (10 ms each), then every ViewRepeatPeriod
-// ticks, as a held key does in a text field.
-constexpr int ViewRepeatDelay = 40;
-constexpr int ViewRepeatPeriod = 4;
+constexpr int ViewPageStep = 32 * 16;        // Page Up, Page Down
+constexpr int ViewWheelStep = 3 * 16;        // one notch of the wheel
 
 // The map pixel shown at the map view's top-left corner, and how far it may go. Invariant, kept by every function
 // here: 0 <= scrollX <= limitX and 0 <= scrollY <= limitY, where limitX = max(0, 16 x map width - MapViewWidth)
@@ -37,17 +32,6 @@ void moveView(EditorView& view, long long dx, long long dy);
 // The map pixel under window point (x, y) of the map view: (x - PanelWidth + scrollX, y + scrollY).
 inline int mapXOfWindow(const EditorView& view, int windowX) { return windowX - PanelWidth + view.scrollX; }
 inline int mapYOfWindow(const EditorView& view, int windowY) { return windowY + view.scrollY; }
-
-// A moving key held down: its scancode (-1 when none is), the move each repeat makes, and ticks since its press.
-struct HeldViewKey {
-    int scancode = -1;
-    int dx = 0;
-    int dy = 0;
-    int ticks = 0;
-};
-
-// Counts one tick of a held key; true when its move is due again on this tick. Nothing is due without a key.
-bool heldKeyRepeats(HeldViewKey& held);
 
 // The window title: "Map1 - Data/Maps/Map1 - 128 x 128 - cell 40, 12 - view 480, 0"; without the cell part when
 // cellX is negative (the pointer is over no cell of the map).

@@ -2,6 +2,7 @@
 #include "tests/editor/EditorFixture.h"
 
 #include "editor/EditorView.h"
+#include "editor/HeldViewKey.h"
 #include "editor/Overview.h"
 
 namespace {
