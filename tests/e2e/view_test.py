@@ -253,7 +253,7 @@ def case_rubber_band_while_moving(context):
 
 def case_overview_click(context):
     """Tab shows the whole map with the view's rectangle; a click centres the view there and closes it, and
-    neither it nor a press held after it edits the map."""
+    neither it nor a press held after it edits the map. Keys and buttons work under it, and Esc saves."""
     layers = write_map(context, 128, 128)
     with context.session() as session:
         program = et.start_editor(context, session)
@@ -263,7 +263,8 @@ def case_overview_click(context):
         shot = session.window_shot(program)
         context.save_shot(shot, "overview")
         # 128 cells in 544 pixels: the landmark's cell starts at picture pixel 40 * 4.25 = 170
-        landmark = shot.pixel(MAP_VIEW_X + 171, 50 * 544 // 128 + 1)
+        landmark_at = (MAP_VIEW_X + 171, 50 * 544 // 128 + 1)
+        landmark = shot.pixel(*landmark_at)
         check_equal(landmark, fx.tile_colour(LANDMARK_TILE), "the landmark's mean colour in the overview")
         check_equal(shot.pixel(MAP_VIEW_X, 0), (255, 255, 255), "the view's rectangle at the picture's corner")
         check_equal(shot.pixel(MAP_VIEW_X + 300, 580), et.MAP_BLUE, "below the square picture")
@@ -278,7 +279,17 @@ def case_overview_click(context):
         time.sleep(0.2)
         session.key("Tab")
         wait_view(session, program, (398, 498), "Tab twice changes nothing")
-        check_equal(et.close_editor(session, program), 0, "exit status")
+        # keys and buttons work as always under the overview, and it shows what they show; Esc saves and closes
+        session.key("Tab", "q")
+        session.move(program, *et.RESTING_POINT)
+        time.sleep(0.3)
+        check_equal(session.window_shot(program).pixel(*landmark_at), et.MAP_BLUE, "B1 hidden by key")
+        session.click(program, *et.centre(et.visibility_button(0)))
+        session.move(program, *et.RESTING_POINT)
+        time.sleep(0.3)
+        check_equal(session.window_shot(program).pixel(*landmark_at), fx.tile_colour(LANDMARK_TILE),
+                    "B1 shown again by its button")
+        check_equal(et.close_editor(session, program), 0, "exit status with the overview shown")
     et.check_files(context, layers, fx.Collision())
 
 
