@@ -51,9 +51,12 @@ Screen* moveViewKey(Screen* owner, bool released, int scancode)
     return owner;
 }
 
+// Home also ends a held moving key's repeat, as another key's press ends it in a text field.
 Screen* viewHome(Screen* owner, bool, int)
 {
-    placeView(editorOf(owner)->view, 0, 0);
+    EditorScreen* editor = editorOf(owner);
+    placeView(editor->view, 0, 0);
+    editor->heldViewKey = HeldViewKey{};
     return owner;
 }
 
@@ -64,23 +67,6 @@ Screen* overviewKey(Screen* owner, bool, int)
 }
 
 }  // namespace
-
-void EditorScreen::pressViewKey(int scancode, bool released)
-{
-    if (released) {
-        if (heldViewKey.scancode == scancode) heldViewKey = HeldViewKey{};
-        return;
-    }
-    int step = (eventShifts & KB_SHIFT_FLAG) ? ViewShiftArrowStep : ViewArrowStep;
-    int dx = scancode == KEY_LEFT ? -step : scancode == KEY_RIGHT ? step : 0;
-    int dy = scancode == KEY_UP     ? -step
-             : scancode == KEY_DOWN ? step
-             : scancode == KEY_PGUP ? -ViewPageStep
-             : scancode == KEY_PGDN ? ViewPageStep
-                                    : 0;
-    moveView(view, dx, dy);
-    heldViewKey = HeldViewKey{scancode, dx, dy, 0};
-}
 
 void EditorScreen::installKeyHandlers()
 {

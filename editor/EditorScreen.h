@@ -135,6 +135,7 @@ private:
     void drawPalette(BITMAP* buffer);
     void drawCursor();
     void startPanning(int x, int y);
+    void moveViewOnTick();
     void paintOverviewPicture();
     void centreOnOverviewPoint(int x, int y);
     void pointerCell(int& cellX, int& cellY) const;

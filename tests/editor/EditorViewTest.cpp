@@ -196,6 +196,10 @@ TEST_F(EditorViewMoving, AHeldArrowRepeatsUntilItsRelease)
     sendKey(editor, KEY_RIGHT | 0x80);
     for (int i = 0; i < 2 * ViewRepeatDelay; ++i) tick(editor, 0, 0);
     expectView(64, 0, "the release ends it");
+    sendKey(editor, KEY_DOWN);
+    sendKey(editor, KEY_HOME);
+    for (int i = 0; i < 2 * ViewRepeatDelay; ++i) tick(editor, 0, 0);
+    expectView(0, 0, "Home ends a repeat too");
 }
 
 TEST_F(EditorViewMoving, TheWheelMovesThreeCellsANotchAndAcrossWithShift)
