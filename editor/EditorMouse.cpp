@@ -106,6 +106,7 @@ void EditorScreen::editMapView(EventCode code, int x, int y)
     if (currentLayer < TileLayers) return;
     int kind = currentLayer - TileLayers;
     bool markers = kind == LG || kind == RG;
+    std::size_t shapesBefore = collisionMap->shapes.size();
     if (code == LeftDown) {
         if (markers) {
             addMarker(*collisionMap, kind, px, py);
@@ -121,7 +122,10 @@ void EditorScreen::editMapView(EventCode code, int x, int y)
                     : markers  ? findMarker(*collisionMap, kind, px, py, PickDistance)
                                : findSegment(*collisionMap, kind, px, py, PickDistance);
         if (found >= 0) removeShape(*collisionMap, found);
+        if (found >= 0) noteShapeRemoved(overview);
     }
+    if (collisionMap->shapes.size() > shapesBefore)
+        noteShapeAdded(overview, *tileMap, *collisionMap, static_cast<int>(shapesBefore));
 }
 
 // At most one button reacts, since no two overlap; a press between buttons changes nothing.

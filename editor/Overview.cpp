@@ -1,4 +1,5 @@
-// The overview's picture: worked out when it opens or a shown flag changes, then only copied on every frame.
+// The overview's picture: its cells worked out when it opens or a shown flag changes, its shapes kept from one
+// opening to the next, then only copied on every frame.
 #include "editor/Overview.h"
 
 #include <allegro.h>
@@ -89,27 +90,46 @@ int toPicture(long long mapPixel, int pictureSide, int cells)
     return static_cast<int>(std::clamp<long long>(q, -(1LL << 20), 1LL << 20));
 }
 
-void paintShapes(Overview& overview, const TileMap& map, const CollisionMap& shapes)
+// Draws one usable shape into the picture's layer of kinds, as kind + 1, a thin line.
+void drawShapeKind(Overview& overview, const TileMap& map, const CollisionMap& shapes, const CollisionShape& shape)
+{
+    if (!isUsableShape(shapes, shape)) return;
+    BITMAP* kinds = overview.shapeKinds;
+    const OverviewSize& size = overview.size;
+    const CollisionPoint& a = shapes.points[shape.pointA];
+    int ax = toPicture(a.x, size.width, map.width), ay = toPicture(a.y, size.height, map.height);
+    if (isMarkerKind(shape.kind)) {
+        vline(kinds, ax, ay - MarkerPole, ay, shape.kind + 1);
+        return;
+    }
+    const CollisionPoint& b = shapes.points[shape.pointB];
+    int bx = toPicture(b.x, size.width, map.width), by = toPicture(b.y, size.height, map.height);
+    line(kinds, ax, ay, bx, by, shape.kind + 1);
+}
+
+// The layer of kinds from every shape, in list order, so that a later shape lies over an earlier one.
+void paintShapeKinds(Overview& overview, const TileMap& map, const CollisionMap& shapes)
+{
+    clear_to_color(overview.shapeKinds, 0);
+    for (const CollisionShape& shape : shapes.shapes) drawShapeKind(overview, map, shapes, shape);
+    overview.shapeKindsCurrent = true;
+}
+
+// Lays the layer of kinds over the picture's cells, each kind in its colour.
+void overlayShapeKinds(Overview& overview)
 {
     BITMAP* picture = overview.picture;
     int depth = bitmap_color_depth(picture);
-    int colours[ShapeKindCount];
+    int colours[ShapeKindCount + 1] = {0};
     for (int kind = 0; kind < ShapeKindCount; ++kind) {
         unsigned rgb = collisionKindRgb(kind);
-        colours[kind] = makecol_depth(depth, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+        colours[kind + 1] = makecol_depth(depth, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
     }
     const OverviewSize& size = overview.size;
-    for (const CollisionShape& shape : shapes.shapes) {
-        if (!isUsableShape(shapes, shape)) continue;
-        const CollisionPoint& a = shapes.points[shape.pointA];
-        int ax = toPicture(a.x, size.width, map.width), ay = toPicture(a.y, size.height, map.height);
-        if (isMarkerKind(shape.kind)) {
-            vline(picture, ax, ay - MarkerPole, ay, colours[shape.kind]);
-            continue;
-        }
-        const CollisionPoint& b = shapes.points[shape.pointB];
-        int bx = toPicture(b.x, size.width, map.width), by = toPicture(b.y, size.height, map.height);
-        line(picture, ax, ay, bx, by, colours[shape.kind]);
+    for (int y = 0; y < size.height; ++y) {
+        const unsigned char* row = overview.shapeKinds->line[y];
+        for (int x = 0; x < size.width; ++x)
+            if (row[x]) putpixel(picture, x, y, colours[row[x]]);
     }
 }
 
@@ -134,12 +154,25 @@ void paintOverview(Overview& overview, const TileMap& map, TileSet* const* tileS
                    const bool* layerVisible, bool showCollision, int background)
 {
     overview.size = overviewSize(map.width, map.height);
-    if (!overview.picture)
-        overview.picture = create_bitmap(overview.size.width, overview.size.height);
-    if (!overview.picture) return;  // no memory: the map view shows the background
+    if (!overview.picture) overview.picture = create_bitmap(overview.size.width, overview.size.height);
+    if (!overview.shapeKinds) overview.shapeKinds = create_bitmap_ex(8, overview.size.width, overview.size.height);
+    // no memory: the map view shows the background
+    if (!overview.picture || !overview.shapeKinds) return releaseOverview(overview);
     workOutMeans(overview, tileSets, bitmap_color_depth(overview.picture));
     paintCells(overview, map, layerVisible, background);
-    if (showCollision) paintShapes(overview, map, shapes);
+    if (!showCollision) return;
+    if (!overview.shapeKindsCurrent) paintShapeKinds(overview, map, shapes);
+    overlayShapeKinds(overview);
+}
+
+void noteShapeAdded(Overview& overview, const TileMap& map, const CollisionMap& shapes, int index)
+{
+    if (overview.shapeKindsCurrent) drawShapeKind(overview, map, shapes, shapes.shapes[index]);
+}
+
+void noteShapeRemoved(Overview& overview)
+{
+    overview.shapeKindsCurrent = false;
 }
 
 void drawOverview(BITMAP* mapView, const Overview& overview, const TileMap& map, const EditorView& view,
@@ -160,5 +193,8 @@ void drawOverview(BITMAP* mapView, const Overview& overview, const TileMap& map,
 void releaseOverview(Overview& overview)
 {
     if (overview.picture) destroy_bitmap(overview.picture);
+    if (overview.shapeKinds) destroy_bitmap(overview.shapeKinds);
     overview.picture = nullptr;
+    overview.shapeKinds = nullptr;
+    overview.shapeKindsCurrent = false;
 }

@@ -18,12 +18,17 @@ struct OverviewSize {
 };
 
 // The overview of one editor. picture is null until first shown, else size's width x height at the screen's
-// depth, as the map and the shown flags were when it was last painted. meanColours[s] is empty until set s is
-// first needed, then holds a colour for each of its tiles, or -1 for a tile whose every pixel is masked.
+// depth, as the map and the shown flags were when it was last painted. shapeKinds, of the same size at 8 bits,
+// holds kind + 1 of the last shape drawn over each pixel (0: none); while shapeKindsCurrent it shows every shape
+// of the map as it is now, kept so by the editor's notes of its edits, so that an opening need not walk them all.
+// meanColours[s] is empty until set s is first needed, then holds a colour for each of its tiles, or -1 for a
+// tile whose every pixel is masked.
 struct Overview {
     bool shown = false;
     OverviewSize size = {1, 1};
     BITMAP* picture = nullptr;
+    BITMAP* shapeKinds = nullptr;
+    bool shapeKindsCurrent = false;
     std::vector<int> meanColours[TileSetTableSize];
 };
 
@@ -35,9 +40,15 @@ void overviewPointToMap(const OverviewSize& size, const TileMap& map, int x, int
 
 // Paints the picture from the map: each cell in the mean colour of the top-most shown layer's tile there (the
 // background where none is), and, when showCollision is set, every usable shape as a thin line in its kind's
-// colour. layerVisible holds the four tile layers' flags.
+// colour, later shapes over earlier ones. layerVisible holds the four tile layers' flags.
 void paintOverview(Overview& overview, const TileMap& map, TileSet* const* tileSets, const CollisionMap& shapes,
                    const bool* layerVisible, bool showCollision, int background);
+
+// The shape at index was appended to shapes: drawn into the kinds kept for the next opening.
+void noteShapeAdded(Overview& overview, const TileMap& map, const CollisionMap& shapes, int index);
+
+// A shape was removed: the next opening draws the kinds from every shape again.
+void noteShapeRemoved(Overview& overview);
 
 // Draws the picture into mapView, the background around it, and the view's rectangle over it.
 void drawOverview(BITMAP* mapView, const Overview& overview, const TileMap& map, const EditorView& view,

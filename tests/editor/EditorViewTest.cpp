@@ -346,3 +346,31 @@ TEST_F(EditorViewMoving, AFrameShowsTheMapFromTheOffsetWithTheCursorAtItsMapPlac
     EXPECT_EQ(view(123, 99), blue);
     destroy_bitmap(buffer);
 }
+
+TEST_F(EditorViewMoving, TheOverviewsShapesFollowEveryEditBetweenOpenings)
+{
+    // 2048 map pixels in 544 picture pixels: map pixel p at picture p * 544 / 2048, rounded down
+    addSegment(*editor->collisionMap, Pl, 0, 1024, 2047, 1024);  // picture row 272
+    const int green = makecol(0, 192, 0), teal = makecol(0, 192, 192), blue = makecol(0, 0, 255);
+    auto picture = [&](int x, int y) { return getpixel(editor->overview.picture, x, y); };
+    sendKey(editor, KEY_TAB);
+    EXPECT_EQ(picture(100, 272), green);
+    sendKey(editor, KEY_TAB);
+    placeView(editor->view, 800, 700);
+    editor->selectLayer(9);                        // Kl from map (1000, 720) to (1000, 1280): picture x 265
+    editor->onMouse(LeftDown, PanelWidth + 200, 20);
+    editor->onMouse(LeftUp, PanelWidth + 200, 580);
+    sendKey(editor, KEY_TAB);
+    EXPECT_EQ(picture(265, 250), teal) << "the segment added since the last opening";
+    EXPECT_EQ(picture(265, 272), teal) << "over the earlier Pl";
+    EXPECT_EQ(picture(100, 272), green);
+    sendKey(editor, KEY_TAB);
+    editor->selectLayer(7);
+    editor->onMouse(RightDown, PanelWidth + 100, 324);  // map (900, 1024), on the Pl
+    ASSERT_EQ(editor->collisionMap->shapes[0].kind, Removed);
+    sendKey(editor, KEY_TAB);
+    EXPECT_EQ(picture(100, 272), blue) << "the removed Pl is gone";
+    EXPECT_EQ(picture(265, 272), teal);
+    editor->toggleVisibility(4);
+    EXPECT_EQ(picture(265, 250), blue) << "the collision map hidden";
+}
