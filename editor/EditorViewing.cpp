@@ -61,8 +61,7 @@ void EditorScreen::toggleOverview()
 
 void EditorScreen::paintOverviewPicture()
 {
-    paintOverview(overview, *tileMap, tileSets, *collisionMap, layerVisible, layerVisible[TileLayers],
-                  makecol(MapViewBlue.r, MapViewBlue.g, MapViewBlue.b));
+    paintOverview(overview, *tileMap, tileSets, *collisionMap, layerVisible, layerVisible[TileLayers], MapViewBlue);
 }
 
 // The clicked place goes to the view's centre, as near as the view's limits allow, and the overview closes.

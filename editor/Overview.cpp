@@ -5,6 +5,7 @@
 #include <allegro.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "collision/CollisionDraw.h"
 #include "collision/CollisionMap.h"
@@ -12,6 +13,10 @@
 #include "tiles/TileSet.h"
 
 namespace {
+
+// The picture is worked out at 32 bits whatever the screen's depth, written a row at a time; the copy to the map
+// view converts it.
+constexpr int PictureDepth = 32;
 
 // The view's rectangle is drawn white, which no kind's colour is.
 constexpr int FrameGrey = 255;
@@ -65,17 +70,23 @@ int cellColour(const Overview& overview, const TileMap& map, const bool* layerVi
     return -1;
 }
 
+// The pixels of row y of the picture, which is a memory bitmap of PictureDepth bits.
+std::uint32_t* pictureRow(const Overview& overview, int y)
+{
+    return reinterpret_cast<std::uint32_t*>(overview.picture->line[y]);
+}
+
 void paintCells(Overview& overview, const TileMap& map, const bool* layerVisible, int background)
 {
-    BITMAP* picture = overview.picture;
     const OverviewSize& size = overview.size;
     for (int y = 0; y < size.height; ++y) {
         int cellY = static_cast<int>(static_cast<long long>(y) * map.height / size.height);
         int rowStart = tileCellIndex(map, 0, cellY);
+        std::uint32_t* row = pictureRow(overview, y);
         for (int x = 0; x < size.width; ++x) {
             int cellX = static_cast<int>(static_cast<long long>(x) * map.width / size.width);
             int colour = cellColour(overview, map, layerVisible, rowStart + cellX);
-            putpixel(picture, x, y, colour < 0 ? background : colour);
+            row[x] = static_cast<std::uint32_t>(colour < 0 ? background : colour);
         }
     }
 }
@@ -118,18 +129,18 @@ void paintShapeKinds(Overview& overview, const TileMap& map, const CollisionMap&
 // Lays the layer of kinds over the picture's cells, each kind in its colour.
 void overlayShapeKinds(Overview& overview)
 {
-    BITMAP* picture = overview.picture;
-    int depth = bitmap_color_depth(picture);
-    int colours[ShapeKindCount + 1] = {0};
+    std::uint32_t colours[ShapeKindCount + 1] = {0};
     for (int kind = 0; kind < ShapeKindCount; ++kind) {
         unsigned rgb = collisionKindRgb(kind);
-        colours[kind + 1] = makecol_depth(depth, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+        colours[kind + 1] =
+            static_cast<std::uint32_t>(makecol_depth(PictureDepth, (rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
     }
     const OverviewSize& size = overview.size;
     for (int y = 0; y < size.height; ++y) {
-        const unsigned char* row = overview.shapeKinds->line[y];
+        const unsigned char* kinds = overview.shapeKinds->line[y];
+        std::uint32_t* row = pictureRow(overview, y);
         for (int x = 0; x < size.width; ++x)
-            if (row[x]) putpixel(picture, x, y, colours[row[x]]);
+            if (kinds[x]) row[x] = colours[kinds[x]];
     }
 }
 
@@ -151,15 +162,15 @@ void overviewPointToMap(const OverviewSize& size, const TileMap& map, int x, int
 }
 
 void paintOverview(Overview& overview, const TileMap& map, TileSet* const* tileSets, const CollisionMap& shapes,
-                   const bool* layerVisible, bool showCollision, int background)
+                   const bool* layerVisible, bool showCollision, Rgb background)
 {
     overview.size = overviewSize(map.width, map.height);
-    if (!overview.picture) overview.picture = create_bitmap(overview.size.width, overview.size.height);
+    if (!overview.picture) overview.picture = create_bitmap_ex(PictureDepth, overview.size.width, overview.size.height);
     if (!overview.shapeKinds) overview.shapeKinds = create_bitmap_ex(8, overview.size.width, overview.size.height);
     // no memory: the map view shows the background
     if (!overview.picture || !overview.shapeKinds) return releaseOverview(overview);
-    workOutMeans(overview, tileSets, bitmap_color_depth(overview.picture));
-    paintCells(overview, map, layerVisible, background);
+    workOutMeans(overview, tileSets, PictureDepth);
+    paintCells(overview, map, layerVisible, makecol_depth(PictureDepth, background.r, background.g, background.b));
     if (!showCollision) return;
     if (!overview.shapeKindsCurrent) paintShapeKinds(overview, map, shapes);
     overlayShapeKinds(overview);

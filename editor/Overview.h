@@ -2,6 +2,7 @@
 #pragma once
 #include <vector>
 
+#include "editor/EditorLayout.h"
 #include "editor/EditorView.h"
 #include "tiles/TileCode.h"
 
@@ -17,12 +18,12 @@ struct OverviewSize {
     int height;
 };
 
-// The overview of one editor. picture is null until first shown, else size's width x height at the screen's
-// depth, as the map and the shown flags were when it was last painted. shapeKinds, of the same size at 8 bits,
-// holds kind + 1 of the last shape drawn over each pixel (0: none); while shapeKindsCurrent it shows every shape
-// of the map as it is now, kept so by the editor's notes of its edits, so that an opening need not walk them all.
-// meanColours[s] is empty until set s is first needed, then holds a colour for each of its tiles, or -1 for a
-// tile whose every pixel is masked.
+// The overview of one editor. picture is null until first shown, else size's width x height at 32 bits, as the
+// map and the shown flags were when it was last painted. shapeKinds, of the same size at 8 bits, holds kind + 1 of
+// the last shape drawn over each pixel (0: none); while shapeKindsCurrent it shows every shape of the map as it is
+// now, kept so by the editor's notes of its edits, so that an opening need not walk them all. meanColours[s] is
+// empty until set s is first needed, then holds a 32-bit colour for each of its tiles, or -1 for a tile whose
+// every pixel is masked.
 struct Overview {
     bool shown = false;
     OverviewSize size = {1, 1};
@@ -42,7 +43,7 @@ void overviewPointToMap(const OverviewSize& size, const TileMap& map, int x, int
 // background where none is), and, when showCollision is set, every usable shape as a thin line in its kind's
 // colour, later shapes over earlier ones. layerVisible holds the four tile layers' flags.
 void paintOverview(Overview& overview, const TileMap& map, TileSet* const* tileSets, const CollisionMap& shapes,
-                   const bool* layerVisible, bool showCollision, int background);
+                   const bool* layerVisible, bool showCollision, Rgb background);
 
 // The shape at index was appended to shapes: drawn into the kinds kept for the next opening.
 void noteShapeAdded(Overview& overview, const TileMap& map, const CollisionMap& shapes, int index);

@@ -1,7 +1,8 @@
 // Frames of the view that moves, on a 4096 x 4096 map painted in every cell of every layer and holding 1,000,000
-// shapes: the frames of the overview against a normal frame (and the frame that opens it, its picture worked out
-// from the whole map), and a frame after a one-cell move against the same frame without one. The two sides of each ratio take turns frame by frame. It
-// needs a real 800x600 window (run it under Xvfb): the tile window follows the screen's size.
+// shapes: the frames of the overview and the frame that opens it (its cells worked out, its shapes kept from the
+// last opening) against a normal frame, and a frame after a one-cell move against the same frame without one. The
+// two sides of each ratio take turns frame by frame. It needs a real 800x600 window (run it under Xvfb): the tile
+// window follows the screen's size.
 #include <allegro.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "collision/CollisionMap.h"
 #include "editor/EditorScreen.h"
 #include "editor/EditorView.h"
+#include "editor/Overview.h"
 #include "tiles/TileMap.h"
 
 namespace {
@@ -71,6 +73,11 @@ void benchViewFrames(EditorScreen& editor, BITMAP* backBuffer)
         editor.draw(backBuffer);
         editor.toggleOverview();
     };
+    // as after a removal, or at the first opening: every shape drawn into the picture again
+    auto openingAllShapes = [&] {
+        noteShapeRemoved(editor.overview);
+        openingOverview();
+    };
     auto shownOverview = [&] {
         editor.overview.shown = true;
         editor.draw(backBuffer);
@@ -90,16 +97,18 @@ void benchViewFrames(EditorScreen& editor, BITMAP* backBuffer)
     editor.toggleOverview();  // the sheet's mean colours are worked out once, at the first opening
     editor.toggleOverview();
     // apart, so that each side of a ratio follows a frame of the other, and never one of a third work
-    std::vector<std::vector<double>> seconds = roundMedians({normal, openingOverview, shownOverview}, Rounds,
-                                                            FramesPerRound);
+    std::vector<std::vector<double>> seconds = roundMedians({normal, openingOverview, shownOverview, openingAllShapes},
+                                                            Rounds, FramesPerRound);
     std::vector<std::vector<double>> scrolled = roundMedians({afterMove, notMoved}, Rounds, FramesPerRound);
     std::vector<std::vector<double>> same = roundMedians({notMoved, notMoved}, Rounds, FramesPerRound);
     double normalTime = spreadOf(seconds[0]).median;
     reportSpreadRow("overview of a 4096x4096 map, 1M shapes: its frames vs a frame", roundRatios(seconds[2], seconds[0]),
                     "median <= 2x", 2.0, spreadOf(seconds[2]).median, normalTime);
-    reportNote("the frame opening it, its picture worked out, vs a frame",
-               (shownRatios(spreadOf(roundRatios(seconds[1], seconds[0]))) + " (" +
-                shownSeconds(spreadOf(seconds[1]).median) + ")")
+    reportSpreadRow("the same: the frame opening it vs a frame", roundRatios(seconds[1], seconds[0]), "median <= 2x",
+                    2.0, spreadOf(seconds[1]).median, normalTime);
+    reportNote("opening it after a removal, every shape drawn again",
+               (shownRatios(spreadOf(roundRatios(seconds[3], seconds[0]))) + " (" +
+                shownSeconds(spreadOf(seconds[3]).median) + ")")
                    .c_str(),
                "figure, no goal");
     reportSpreadRow("a frame after a one-cell move vs a frame without one", roundRatios(scrolled[0], scrolled[1]),
