@@ -344,7 +344,43 @@ def case_frame_at_origin(context):
         len(differing), differing[:5]))
 
 
+def case_reach_4096_corner(context):
+    """On a 4096 x 4096 map the overview's click at its far corner brings the last cell into view, where it is
+    painted and a marker placed: the saved files hold them at the map's last cell and pixel."""
+    fx.write_fixture(context.cwd, tile_map=False, collision=False,
+                     config_text="Name = Huge\nWidth = 4096\nHeight = 4096\n")
+    limit = (4096 * 16 - VIEW_SIZE[0], 4096 * 16 - VIEW_SIZE[1])
+    with context.session() as session:
+        program = et.start_editor(context, session)
+        session.key("Tab")
+        session.click(program, MAP_VIEW_X + VIEW_SIZE[0] - 1, VIEW_SIZE[1] - 1)
+        wait_view(session, program, limit, "the overview's click at its far corner")
+        session.click(program, *et.palette_cell(LANDMARK_TILE % 16, LANDMARK_TILE // 16))
+        session.click(program, MAP_VIEW_X + VIEW_SIZE[0] - 1, VIEW_SIZE[1] - 1)   # map pixel (65535, 65535)
+        session.key("6")
+        session.click(program, *window_of_map(limit, 65300, 65400))
+        session.move(program, *et.RESTING_POINT)
+        time.sleep(0.2)
+        shot = session.window_shot(program)
+        context.save_shot(shot, "far_corner")
+        # the last cell starts at map pixel 65520, at window (784, 584) with the view at its limits
+        check_equal(shot.count(fx.tile_colour(LANDMARK_TILE), 784, 584, 800, 600), 256,
+                    "pixels of the last cell at the view's bottom-right corner")
+        check_equal(et.close_editor(session, program), 0, "exit status")
+    cells = 4096 * 4096
+    with open(fx.map_file(context.cwd, "TileMap.mpt"), "rb") as f:
+        check_equal(struct.unpack("<iii", f.read(12)), (1, 4096, 4096), "TileMap.mpt's header")
+        f.seek(12 + (cells - 1) * 2)
+        check_equal(struct.unpack("<h", f.read(2))[0], LANDMARK_TILE, "layer B1's last cell")
+        f.seek(0, os.SEEK_END)
+        check_equal(f.tell(), 12 + 4 * cells * 2, "TileMap.mpt's size")
+    collision = fx.Collision()
+    collision.marker("LG", (65300, 65400))
+    check_equal(fx.read_file(fx.map_file(context.cwd, "ColMap.mpc")), collision.to_bytes(), "ColMap.mpc")
+
+
 CASES = {
+    "reach_4096_corner": case_reach_4096_corner,
     "frame_at_origin": case_frame_at_origin,
     "moves_128": case_moves_128,
     "held_key_repeats": case_held_key_repeats,
