@@ -167,8 +167,10 @@ void paintOverview(Overview& overview, const TileMap& map, TileSet* const* tileS
     overview.size = overviewSize(map.width, map.height);
     if (!overview.picture) overview.picture = create_bitmap_ex(PictureDepth, overview.size.width, overview.size.height);
     if (!overview.shapeKinds) overview.shapeKinds = create_bitmap_ex(8, overview.size.width, overview.size.height);
-    // no memory: the map view shows the background
-    if (!overview.picture || !overview.shapeKinds) return releaseOverview(overview);
+    if (!overview.picture || !overview.shapeKinds) {
+        releaseOverview(overview);  // no memory: the map view shows the background
+        return;
+    }
     workOutMeans(overview, tileSets, PictureDepth);
     paintCells(overview, map, layerVisible, makecol_depth(PictureDepth, background.r, background.g, background.b));
     if (!showCollision) return;
