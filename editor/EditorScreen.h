@@ -67,7 +67,7 @@ public:
     void setSnapModeY(int mode);
     // A moving key's press moves the view and starts its repeat; its release ends the repeat.
     void pressViewKey(int scancode, bool released);
-    // Shows the overview, painted afresh, or hides it.
+    // Shows the overview, its picture brought up to date, or hides it.
     void toggleOverview();
 
     TileSet* tileSets[TileSetTableSize] = {};
