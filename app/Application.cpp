@@ -92,6 +92,8 @@ void Application::dispatchEvents()
             if (handler) changeScreen(handler(current, (scancode & 0x80) != 0, scancode & 0x7F));
         } else if (event.code == WheelTurn) {
             changeScreen(current->onWheel(event.scancode, event.shiftState, event.x, event.y));
+        } else if (event.code == WheelTilt) {
+            changeScreen(current->onWheelTilt(event.scancode, event.shiftState, event.x, event.y));
         } else {
             changeScreen(current->onMouse(static_cast<EventCode>(event.code), event.x, event.y));
         }

@@ -25,3 +25,8 @@ Screen* Screen::onWheel(int, unsigned, int, int)
 {
     return this;
 }
+
+Screen* Screen::onWheelTilt(int, unsigned, int, int)
+{
+    return this;
+}

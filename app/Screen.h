@@ -38,4 +38,6 @@ public:
     // A turn of the wheel by notches (positive away from the user) with key_shifts' low byte and the pointer
     // position of that moment.
     virtual Screen* onWheel(int notches, unsigned shifts, int x, int y);
+    // The same for the wheel tilted or swept across: notches positive to the right.
+    virtual Screen* onWheelTilt(int notches, unsigned shifts, int x, int y);
 };

@@ -50,6 +50,7 @@ public:
     bool draw(BITMAP* backBuffer) override;
     Screen* onMouse(EventCode code, int x, int y) override;
     Screen* onWheel(int notches, unsigned shifts, int x, int y) override;
+    Screen* onWheelTilt(int notches, unsigned shifts, int x, int y) override;
     // Moves a map point (in map pixels) onto the map's grid by the two snap modes.
     virtual void snapPoint(int& x, int& y);
 

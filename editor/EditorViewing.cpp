@@ -45,6 +45,13 @@ Screen* EditorScreen::onWheel(int notches, unsigned shifts, int, int)
     return this;
 }
 
+// A touchpad's sweep or a wheel's tilt across moves the view across by as much a notch.
+Screen* EditorScreen::onWheelTilt(int notches, unsigned, int, int)
+{
+    moveView(view, static_cast<long long>(notches) * ViewWheelStep, 0);
+    return this;
+}
+
 // A middle or Alt drag keeps the map point it started on under the pointer; a held moving key repeats.
 void EditorScreen::moveViewOnTick()
 {

@@ -47,6 +47,11 @@ public:
                           std::to_string(x) + "," + std::to_string(y));
         return this;
     }
+    Screen* onWheelTilt(int notches, unsigned, int x, int y) override
+    {
+        journal.push_back(name + " tilt " + std::to_string(notches) + " at " + std::to_string(x) + "," + std::to_string(y));
+        return this;
+    }
 
     std::string name;
     bool* deleted;
@@ -270,12 +275,14 @@ TEST_F(ApplicationTest, ShiftStatesReachKeyHandlersAndWheelTurnsOnWheel)
     pushEvent(InputEvent{KeyChange, KEY_RIGHT, KB_SHIFT_FLAG, 0, 0});
     pushEvent(InputEvent{KeyChange, KEY_RIGHT, 0, 0, 0});
     pushEvent(InputEvent{WheelTurn, -2, KB_SHIFT_FLAG, 300, 40});
+    pushEvent(InputEvent{WheelTilt, 1, 0, 310, 50});
     pushKey(KEY_ESC);
     HandTickedApplication app;
     app.run(only);
     const std::string right = std::to_string(KEY_RIGHT), shift = std::to_string(KB_SHIFT_FLAG);
     EXPECT_EQ(journal, (std::vector<std::string>{"key " + right + " shifts " + shift, "key " + right + " shifts 0",
-                                                 "s wheel -2 shifts " + shift + " at 300,40", "close key",
+                                                 "s wheel -2 shifts " + shift + " at 300,40", "s tilt 1 at 310,50",
+                                                 "close key",
                                                  "s deleted"}));
 }
 

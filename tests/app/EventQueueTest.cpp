@@ -151,6 +151,17 @@ TEST(EventQueue, WheelTurnsCarryTheirNotchesShiftsAndPosition)
         EXPECT_EQ(e.y, 77) << c.name;
         EXPECT_EQ(popEvent().code, NoEvent) << c.name;
     }
+    mouse_w += 2;
+    queueMouseEvent(MOUSE_FLAG_MOVE_Z);
+    EXPECT_EQ(popEvent().code, NoEvent) << "a tilt reported as a turn says nothing";
+    queueMouseEvent(MOUSE_FLAG_MOVE_W);
+    InputEvent tilt = popEvent();
+    EXPECT_EQ(tilt.code, WheelTilt);
+    EXPECT_EQ(tilt.scancode, 2) << "a tilt counts from the position when the queue was made";
+    mouse_w -= 3;
+    queueMouseEvent(MOUSE_FLAG_MOVE_W | MOUSE_FLAG_MOVE_Z);
+    EXPECT_EQ(popEvent().scancode, -3) << "one to the left of the start";
+    EXPECT_EQ(popEvent().code, NoEvent);
     key_shifts = 0;
     mouse_x = mouse_y = 0;
 }

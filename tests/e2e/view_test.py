@@ -50,7 +50,7 @@ def wait_view(session, program, expected, what, seconds=3):
 
 
 def wheel(session, button, shift=False, settle=0.1):
-    """One notch: button 5 towards the user, 4 away; with Shift held when shift."""
+    """One notch: button 5 towards the user, 4 away, 6 and 7 tilted left and right; with Shift held when shift."""
     if shift:
         session.key_down("shift")
     session.xdotool("click", button)
@@ -100,6 +100,8 @@ def moves_on_128(session, program):
         ("wheel away", lambda: wheel(session, 4), (256, 0)),
         ("Shift with the wheel towards the user", lambda: wheel(session, 5, shift=True), (304, 0)),
         ("Shift with the wheel away", lambda: wheel(session, 4, shift=True), (256, 0)),
+        ("the wheel tilted right", lambda: wheel(session, 7), (304, 0)),
+        ("the wheel tilted left", lambda: wheel(session, 6), (256, 0)),
         ("middle drag up and left", lambda: pull(session, program, (600, 400), (500, 330)), (356, 70)),
         ("Alt drag down and right", lambda: pull(session, program, (500, 300), (530, 310), button=1, alt=True),
          (326, 60)),
@@ -163,7 +165,7 @@ def case_moves_4x4(context):
     with context.session() as session:
         program = et.start_editor(context, session)
         steps = [lambda: session.key("Right", "Down", "shift+Right", "shift+Down", "Next", "Prior", "Home"),
-                 lambda: wheel(session, 5), lambda: wheel(session, 5, shift=True),
+                 lambda: wheel(session, 5), lambda: wheel(session, 5, shift=True), lambda: wheel(session, 7),
                  lambda: pull(session, program, (600, 400), (400, 200)),
                  lambda: pull(session, program, (400, 200), (600, 400), button=1, alt=True),
                  lambda: session.key("Tab"), lambda: session.click(program, 700, 500)]

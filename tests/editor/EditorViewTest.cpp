@@ -202,7 +202,7 @@ TEST_F(EditorViewMoving, AHeldArrowRepeatsUntilItsRelease)
     expectView(0, 0, "Home ends a repeat too");
 }
 
-TEST_F(EditorViewMoving, TheWheelMovesThreeCellsANotchAndAcrossWithShift)
+TEST_F(EditorViewMoving, TheWheelMovesThreeCellsANotchAndAcrossWithShiftOrATilt)
 {
     editor->onWheel(-1, 0, 400, 300);
     expectView(0, 48, "a notch towards the user moves down the map");
@@ -212,6 +212,10 @@ TEST_F(EditorViewMoving, TheWheelMovesThreeCellsANotchAndAcrossWithShift)
     expectView(96, 0, "Shift: across");
     editor->onWheel(1000, 0, 400, 300);
     expectView(96, 0, "stopped at the top");
+    editor->onWheelTilt(1, 0, 400, 300);
+    expectView(144, 0, "a tilt to the right");
+    editor->onWheelTilt(-5, 0, 400, 300);
+    expectView(0, 0, "to the left, stopped at the edge");
 }
 
 TEST_F(EditorViewMoving, AMiddleOrAltDragPullsTheMapPixelForPixel)
