@@ -102,10 +102,11 @@ void benchViewFrames(EditorScreen& editor, BITMAP* backBuffer)
     std::vector<std::vector<double>> scrolled = roundMedians({afterMove, notMoved}, Rounds, FramesPerRound);
     std::vector<std::vector<double>> same = roundMedians({notMoved, notMoved}, Rounds, FramesPerRound);
     double normalTime = spreadOf(seconds[0]).median;
-    reportSpreadRow("overview of a 4096x4096 map, 1M shapes: its frames vs a frame", roundRatios(seconds[2], seconds[0]),
+    reportSpreadRow("overview 4096x4096, 1M shapes: its frames vs a frame", roundRatios(seconds[2], seconds[0]),
                     "median <= 2x", 2.0, spreadOf(seconds[2]).median, normalTime);
-    reportSpreadRow("the same: the frame opening it vs a frame", roundRatios(seconds[1], seconds[0]), "median <= 2x",
-                    2.0, spreadOf(seconds[1]).median, normalTime);
+    reportSpreadRow("overview 4096x4096, 1M shapes: the frame opening it vs a frame",
+                    roundRatios(seconds[1], seconds[0]), "median <= 2x", 2.0, spreadOf(seconds[1]).median,
+                    normalTime);
     reportNote("opening it after a removal, every shape drawn again",
                (shownRatios(spreadOf(roundRatios(seconds[3], seconds[0]))) + " (" +
                 shownSeconds(spreadOf(seconds[3]).median) + ")")
