@@ -88,7 +88,12 @@ void Application::dispatchEvents()
         if (event.code == KeyChange) {
             int scancode = event.scancode & 0xFF;
             KeyHandler handler = current->keyHandlers[scancode];
+            current->eventShifts = event.shiftState;
             if (handler) changeScreen(handler(current, (scancode & 0x80) != 0, scancode & 0x7F));
+        } else if (event.code == WheelTurn) {
+            changeScreen(current->onWheel(event.scancode, event.shiftState, event.x, event.y));
+        } else if (event.code == WheelTilt) {
+            changeScreen(current->onWheelTilt(event.scancode, event.shiftState, event.x, event.y));
         } else {
             changeScreen(current->onMouse(static_cast<EventCode>(event.code), event.x, event.y));
         }

@@ -21,6 +21,8 @@ public:
     bool drawsMouse = false;
     // Set: the Application deletes the screen when it leaves the stack.
     bool deleteOnPop = true;
+    // The low byte of key_shifts queued with the key event being handled (KB_SHIFT_FLAG...), set before its handler.
+    unsigned eventShifts = 0;
 
     Screen() = default;
     virtual ~Screen() = default;
@@ -33,4 +35,9 @@ public:
     virtual int tickInterval();
     // One mouse-button event, with the pointer position in window pixels at the moment of the press or release.
     virtual Screen* onMouse(EventCode code, int x, int y);
+    // A turn of the wheel by notches (positive away from the user) with key_shifts' low byte and the pointer
+    // position of that moment.
+    virtual Screen* onWheel(int notches, unsigned shifts, int x, int y);
+    // The same for the wheel tilted or swept across: notches positive to the right.
+    virtual Screen* onWheelTilt(int notches, unsigned shifts, int x, int y);
 };

@@ -15,27 +15,39 @@ TileSet* EditorScreen::shownTileSet() const
 
 Screen* EditorScreen::onMouse(EventCode code, int x, int y)
 {
-    if (x >= PanelWidth) {
+    // the click that closes the overview edits nothing, now or while it stays held
+    bool closingClick = x >= PanelWidth && overview.shown && code == LeftDown;
+    if (closingClick) {
+        centreOnOverviewPoint(x, y);
+    } else if (x >= PanelWidth && overview.shown) {
+        // the map is not edited under the overview
+    } else if (x >= PanelWidth && code == MiddleDown) {
+        startPanning(x, y);
+    } else if (x >= PanelWidth) {
         editMapView(code, x, y);
     } else if (code == LeftDown) {
         if (y < PaletteSize) pickTile(x, y);
         else pressPanel(x, y);
     }
-    if (code == LeftDown) mouseHeld = true;
+    if (code == LeftDown && !closingClick) mouseHeld = true;
     if (code == LeftUp) {
         mouseHeld = false;
         dragging = false;
     }
+    // an Alt drag began as a middle press but ends with the left release
+    if (code == MiddleUp || code == LeftUp) panning = false;
     return this;
 }
 
 Screen* EditorScreen::update()
 {
+    moveViewOnTick();
     int px = mouse_x, py = mouse_y;
     if (px < PanelWidth && py < PaletteSize && mouseHeld) resizeBrush(px, py);
-    if (px >= PanelWidth && currentLayer < TileLayers && mouseHeld && shownTileSet())
-        stampTileBlock(*tileMap, tileSets, selectedTile, brushWidth, brushHeight, (px - PanelWidth) >> TileShift,
-                       py >> TileShift, currentLayer);
+    if (px >= PanelWidth && !overview.shown && currentLayer < TileLayers && mouseHeld && shownTileSet())
+        stampTileBlock(*tileMap, tileSets, selectedTile, brushWidth, brushHeight, mapXOfWindow(view, px) >> TileShift,
+                       mapYOfWindow(view, py) >> TileShift, currentLayer);
+    showWhereInTitle();
     return this;
 }
 
@@ -89,11 +101,12 @@ void EditorScreen::clipBrush()
 
 void EditorScreen::editMapView(EventCode code, int x, int y)
 {
-    int px = x - PanelWidth, py = y;
+    int px = mapXOfWindow(view, x), py = mapYOfWindow(view, y);
     snapPoint(px, py);
     if (currentLayer < TileLayers) return;
     int kind = currentLayer - TileLayers;
     bool markers = kind == LG || kind == RG;
+    std::size_t shapesBefore = collisionMap->shapes.size();
     if (code == LeftDown) {
         if (markers) {
             addMarker(*collisionMap, kind, px, py);
@@ -109,7 +122,10 @@ void EditorScreen::editMapView(EventCode code, int x, int y)
                     : markers  ? findMarker(*collisionMap, kind, px, py, PickDistance)
                                : findSegment(*collisionMap, kind, px, py, PickDistance);
         if (found >= 0) removeShape(*collisionMap, found);
+        if (found >= 0) noteShapeRemoved(overview);
     }
+    if (collisionMap->shapes.size() > shapesBefore)
+        noteShapeAdded(overview, *tileMap, *collisionMap, static_cast<int>(shapesBefore));
 }
 
 // At most one button reacts, since no two overlap; a press between buttons changes nothing.

@@ -58,6 +58,7 @@ EditorScreen::EditorScreen(const std::string& mapDirectory, const std::string& t
     if (!finishEditorMapSave(mapDirectory, loadFailure)) return;
     loadTileSheet();
     loadMaps();
+    if (tileMap) view = makeEditorView(tileMap->width, tileMap->height);
 }
 
 EditorScreen::~EditorScreen()
@@ -174,6 +175,7 @@ void EditorScreen::release()
         delete snapYButtons[i];
     }
     if (mapView) destroy_bitmap(mapView);
+    releaseOverview(overview);
     for (TileSet* set : tileSets) {
         if (!set) continue;
         BITMAP* sheet = set->sheet;
@@ -198,6 +200,8 @@ void EditorScreen::toggleVisibility(int flag)
 {
     layerVisible[flag] = !layerVisible[flag];
     visibilityButtons[flag]->setPressed(layerVisible[flag]);
+    // the overview shows what the flags show
+    if (overview.shown) paintOverviewPicture();
 }
 
 void EditorScreen::setSnapModeX(int mode)
