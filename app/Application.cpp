@@ -94,6 +94,10 @@ void Application::dispatchEvents()
             if ((event.shiftState & KB_CTRL_FLAG) && ctrlHandler) handler = released ? nullptr : ctrlHandler;
             current->eventShifts = event.shiftState;
             if (handler) changeScreen(handler(current, released, scancode & 0x7F));
+        } else if (event.code == WheelTurn) {
+            changeScreen(current->onWheel(event.scancode, event.shiftState, event.x, event.y));
+        } else if (event.code == WheelTilt) {
+            changeScreen(current->onWheelTilt(event.scancode, event.shiftState, event.x, event.y));
         } else {
             changeScreen(current->onMouse(static_cast<EventCode>(event.code), event.x, event.y));
         }

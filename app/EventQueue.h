@@ -14,12 +14,16 @@ enum EventCode : std::uint8_t {
     RightUp = 5,
     MiddleUp = 6,
     KeyChange = 7,
+    WheelTurn = 8,
+    WheelTilt = 9,
 };
 
 // One mouse-button or key change. Key events carry the raw scancode (bit 0x80 set for a release) and the low
 // byte of key_shifts at the moment of queueing, and 0 as position; mouse events carry 0 in both, and the pointer
 // position in window pixels at the moment of the press or release, so that a pass handling several events sees
-// each where it happened.
+// each where it happened. A WheelTurn carries the notches turned in scancode (positive away from the user, as
+// mouse_z counts), key_shifts' low byte at that moment, and the pointer position; a WheelTilt the same for a
+// wheel tilted or swept across (positive to the right, as mouse_w counts).
 struct InputEvent {
     std::uint8_t code;
     std::int16_t scancode;
@@ -54,7 +58,8 @@ void pushEvent(InputEvent event);
 InputEvent popEvent();
 
 // The mouse callback: one event per button flag, presses (left, right, middle) before releases, each with the
-// pointer position the library holds during the call (it updates mouse_x and mouse_y before calling).
+// pointer position the library holds during the call (it updates mouse_x and mouse_y before calling); then a
+// WheelTurn when mouse_z moved since the last report that said so, and a WheelTilt when mouse_w did.
 void queueMouseEvent(int flags);
 
 // The keyboard callback: one KeyChange event per press or release.

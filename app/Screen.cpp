@@ -20,3 +20,13 @@ Screen* Screen::onMouse(EventCode, int, int)
 {
     return this;
 }
+
+Screen* Screen::onWheel(int, unsigned, int, int)
+{
+    return this;
+}
+
+Screen* Screen::onWheelTilt(int, unsigned, int, int)
+{
+    return this;
+}

@@ -38,4 +38,9 @@ public:
     virtual int tickInterval();
     // One mouse-button event, with the pointer position in window pixels at the moment of the press or release.
     virtual Screen* onMouse(EventCode code, int x, int y);
+    // A turn of the wheel by notches (positive away from the user) with key_shifts' low byte and the pointer
+    // position of that moment.
+    virtual Screen* onWheel(int notches, unsigned shifts, int x, int y);
+    // The same for the wheel tilted or swept across: notches positive to the right.
+    virtual Screen* onWheelTilt(int notches, unsigned shifts, int x, int y);
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "collision/CollisionDraw.h"
+#include "editor/Overview.h"
 #include "editor/EditorScreen.h"
 #include "gui/Button.h"
 #include "tiles/TileDraw.h"
@@ -33,8 +34,12 @@ bool EditorScreen::draw(BITMAP* buffer)
 {
     if (!mapView) mapView = create_sub_bitmap(buffer, PanelWidth, 0, buffer->w - PanelWidth, buffer->h);
     rectfill(buffer, 0, 0, PanelWidth - 1, buffer->h - 1, colourOf(PanelGrey));
-    clear_to_color(mapView, colourOf(MapViewBlue));
-    drawTileLayers(mapView, *tileMap, tileSets, 0, 0, layerVisible);
+    if (overview.shown) {
+        drawOverview(mapView, overview, *tileMap, view, colourOf(MapViewBlue));
+    } else {
+        clear_to_color(mapView, colourOf(MapViewBlue));
+        drawTileLayers(mapView, *tileMap, tileSets, view.scrollX, view.scrollY, layerVisible);
+    }
     drawPalette(buffer);
     for (Button* button : layerButtons) button->draw(buffer);
     for (Button* button : visibilityButtons) button->draw(buffer);
@@ -44,7 +49,8 @@ bool EditorScreen::draw(BITMAP* buffer)
     }
     textout_ex(buffer, font, "X", SnapCaptionX, SnapXRow.y + SnapCaptionDrop, colourOf(CaptionBlack), -1);
     textout_ex(buffer, font, "Y", SnapCaptionX, SnapYRow.y + SnapCaptionDrop, colourOf(CaptionBlack), -1);
-    if (layerVisible[TileLayers]) drawCollisionMap(mapView, *collisionMap);
+    if (overview.shown) return true;
+    if (layerVisible[TileLayers]) drawCollisionMap(mapView, *collisionMap, view.scrollX, view.scrollY);
     if (mouse_x >= PanelWidth) drawCursor();
     return true;
 }
@@ -61,17 +67,22 @@ void EditorScreen::drawPalette(BITMAP* buffer)
     rect(buffer, px, py, px + brushWidth * TileSize - 1, py + brushHeight * TileSize - 1, flickerColour());
 }
 
-// A cross hair at the snapped pointer on collision layers (with the rubber band of a drag), else the brush.
+// A cross hair at the snapped pointer on collision layers (with the rubber band of a drag from its map point),
+// else the brush over the cell under the pointer: map points drawn where the view shows them.
 void EditorScreen::drawCursor()
 {
     if (currentLayer >= TileLayers) {
-        int px = mouse_x - PanelWidth, py = mouse_y;
+        int px = mapXOfWindow(view, mouse_x), py = mapYOfWindow(view, mouse_y);
         snapPoint(px, py);
+        px -= view.scrollX;
+        py -= view.scrollY;
         vline(mapView, px, py - CrossHairArm, py + CrossHairArm, flickerColour());
         hline(mapView, px - CrossHairArm, py, px + CrossHairArm, flickerColour());
-        if (dragging) line(mapView, dragStartX, dragStartY, px, py, flickerColour());
+        if (dragging)
+            line(mapView, dragStartX - view.scrollX, dragStartY - view.scrollY, px, py, flickerColour());
         return;
     }
-    int cx = ((mouse_x - PanelWidth) >> TileShift) << TileShift, cy = (mouse_y >> TileShift) << TileShift;
+    int cx = ((mapXOfWindow(view, mouse_x) >> TileShift) << TileShift) - view.scrollX;
+    int cy = ((mapYOfWindow(view, mouse_y) >> TileShift) << TileShift) - view.scrollY;
     rect(mapView, cx, cy, cx + brushWidth * TileSize - 1, cy + brushHeight * TileSize - 1, flickerColour());
 }

@@ -1,5 +1,6 @@
-// The editor's key bindings: Esc closes, digits choose the layer, QWERT toggle visibility, ASD and ZXC snap;
-// with Ctrl, S saves, Z undoes, Y and Shift+Z redo.
+// The editor's key bindings: Esc closes, digits choose the layer, QWERT toggle visibility, ASD and ZXC snap,
+// arrows, Page Up, Page Down and Home move the view, Tab shows the overview; with Ctrl, S saves, Z undoes, Y and
+// Shift+Z redo.
 #include <allegro.h>
 
 #include "editor/EditorScreen.h"
@@ -68,6 +69,28 @@ Screen* saveKey(Screen* owner, bool, int)
     return owner;
 }
 
+// Presses and releases alike: the release ends the held key's repeat.
+Screen* moveViewKey(Screen* owner, bool released, int scancode)
+{
+    editorOf(owner)->pressViewKey(scancode, released);
+    return owner;
+}
+
+// Home also ends a held moving key's repeat, as another key's press ends it in a text field.
+Screen* viewHome(Screen* owner, bool, int)
+{
+    EditorScreen* editor = editorOf(owner);
+    placeView(editor->view, 0, 0);
+    editor->heldViewKey = HeldViewKey{};
+    return owner;
+}
+
+Screen* overviewKey(Screen* owner, bool, int)
+{
+    editorOf(owner)->toggleOverview();
+    return owner;
+}
+
 }  // namespace
 
 void EditorScreen::installKeyHandlers()
@@ -88,4 +111,10 @@ void EditorScreen::installKeyHandlers()
     ctrlKeyHandlers[KEY_S] = saveKey;
     ctrlKeyHandlers[KEY_Z] = undoOrRedoKey;
     ctrlKeyHandlers[KEY_Y] = redoKey;
+    for (int scancode : {KEY_LEFT, KEY_RIGHT, KEY_UP, KEY_DOWN, KEY_PGUP, KEY_PGDN}) {
+        keyHandlers[scancode] = moveViewKey;
+        keyHandlers[scancode | 0x80] = moveViewKey;
+    }
+    keyHandlers[KEY_HOME] = viewHome;
+    keyHandlers[KEY_TAB] = overviewKey;
 }

@@ -17,29 +17,41 @@ TileSet* EditorScreen::shownTileSet() const
 
 Screen* EditorScreen::onMouse(EventCode code, int x, int y)
 {
-    if (x >= PanelWidth) {
+    // the click that closes the overview edits nothing, now or while it stays held
+    bool closingClick = x >= PanelWidth && overview.shown && code == LeftDown;
+    if (closingClick) {
+        centreOnOverviewPoint(x, y);
+    } else if (x >= PanelWidth && overview.shown) {
+        // the map is not edited under the overview
+    } else if (x >= PanelWidth && code == MiddleDown) {
+        startPanning(x, y);
+    } else if (x >= PanelWidth) {
         editMapView(code, x, y);
     } else if (code == LeftDown) {
         if (y < PaletteSize) pickTile(x, y);
         else pressPanel(x, y);
     }
-    if (code == LeftDown) mouseHeld = true;
+    if (code == LeftDown && !closingClick) mouseHeld = true;
     if (code == LeftUp) {
         mouseHeld = false;
         dragging = false;
         endStroke();
     }
+    // an Alt drag began as a middle press but ends with the left release
+    if (code == MiddleUp || code == LeftUp) panning = false;
     return this;
 }
 
 Screen* EditorScreen::update()
 {
     tickJournal(journal);
+    moveViewOnTick();
     int px = mouse_x, py = mouse_y;
     if (px < PanelWidth && py < PaletteSize && mouseHeld) resizeBrush(px, py);
-    if (px >= PanelWidth && currentLayer < TileLayers && mouseHeld && shownTileSet())
+    if (px >= PanelWidth && !overview.shown && currentLayer < TileLayers && mouseHeld && shownTileSet())
         stampIntoStroke(stroke, *tileMap, tileSets, selectedTile, brushWidth, brushHeight,
-                        (px - PanelWidth) >> TileShift, py >> TileShift, currentLayer);
+                        mapXOfWindow(view, px) >> TileShift, mapYOfWindow(view, py) >> TileShift, currentLayer);
+    showWhereInTitle();
     return this;
 }
 
@@ -93,12 +105,13 @@ void EditorScreen::clipBrush()
 
 void EditorScreen::editMapView(EventCode code, int x, int y)
 {
-    int px = x - PanelWidth, py = y;
+    int px = mapXOfWindow(view, x), py = mapYOfWindow(view, y);
     snapPoint(px, py);
     if (currentLayer < TileLayers) return;
     int kind = currentLayer - TileLayers;
     bool markers = kind == LG || kind == RG;
     EditStep step;
+    std::size_t shapesBefore = collisionMap->shapes.size();
     if (code == LeftDown) {
         if (markers && addMarkerEdit(*collisionMap, kind, px, py, step)) recordEdit(step);
         if (!markers) {
@@ -112,8 +125,13 @@ void EditorScreen::editMapView(EventCode code, int x, int y)
         int found = kind == Cl ? findFacingSegment(*collisionMap, px, py, PickDistance)
                     : markers  ? findMarker(*collisionMap, kind, px, py, PickDistance)
                                : findSegment(*collisionMap, kind, px, py, PickDistance);
-        if (found >= 0 && removeShapeEdit(*collisionMap, found, step)) recordEdit(step);
+        if (found >= 0 && removeShapeEdit(*collisionMap, found, step)) {
+            recordEdit(step);
+            noteShapeRemoved(overview);
+        }
     }
+    if (collisionMap->shapes.size() > shapesBefore)
+        noteShapeAdded(overview, *tileMap, *collisionMap, static_cast<int>(shapesBefore));
 }
 
 // The cells painted since the press become one step; a stroke that changed nothing adds none.

@@ -62,6 +62,7 @@ EditorScreen::EditorScreen(const std::string& mapDirectory, const std::string& t
     if (!finishEditorMapSave(mapDirectory, loadFailure)) return;
     loadTileSheet();
     loadMaps();
+    if (tileMap) view = makeEditorView(tileMap->width, tileMap->height);
 }
 
 EditorScreen::~EditorScreen()
@@ -149,6 +150,7 @@ bool EditorScreen::undo()
     EditStep undone;
     if (!undoStep(history, *tileMap, *collisionMap, undone)) return false;
     journalEdit(SessionRecordKind::Undone, encodeStep(undone));
+    showStep(undone);
     return true;
 }
 
@@ -159,7 +161,22 @@ bool EditorScreen::redo()
     EditStep redone;
     if (!redoStep(history, *tileMap, *collisionMap, redone)) return false;
     journalEdit(SessionRecordKind::Redone, encodeStep(redone));
+    showStep(redone);
     return true;
+}
+
+// An undone or redone change the view does not show is brought to its middle; the overview's picture of the
+// shapes is made again when the step changed a shape.
+void EditorScreen::showStep(const EditStep& step)
+{
+    if (step.kind != StepKind::TileStroke) noteShapeRemoved(overview);
+    MapArea area = stepArea(step, *tileMap, *collisionMap);
+    if (area.right < area.left) return;
+    bool across = area.right >= view.scrollX && area.left < view.scrollX + MapViewWidth;
+    bool down = area.bottom >= view.scrollY && area.top < view.scrollY + MapViewHeight;
+    if (across && down) return;
+    placeView(view, (0LL + area.left + area.right) / 2 - MapViewWidth / 2,
+              (0LL + area.top + area.bottom) / 2 - MapViewHeight / 2);
 }
 
 // A journal that stops never stops the editing: the user is told once, on stderr and in the title.
@@ -168,7 +185,7 @@ void EditorScreen::journalEdit(SessionRecordKind kind, const std::vector<unsigne
     std::string failure = journalStep(journal, kind, stepBytes);
     if (failure.empty()) return;
     sayFailure(failure);
-    set_window_title(("mapeditor: " + failure).c_str());
+    journalNotice = failure;
 }
 
 bool EditorScreen::hasUnsavedEdits() const
@@ -225,6 +242,7 @@ void EditorScreen::release()
         delete snapYButtons[i];
     }
     if (mapView) destroy_bitmap(mapView);
+    releaseOverview(overview);
     for (TileSet* set : tileSets) {
         if (!set) continue;
         BITMAP* sheet = set->sheet;
@@ -251,6 +269,8 @@ void EditorScreen::toggleVisibility(int flag)
 {
     layerVisible[flag] = !layerVisible[flag];
     visibilityButtons[flag]->setPressed(layerVisible[flag]);
+    // the overview shows what the flags show
+    if (overview.shown) paintOverviewPicture();
 }
 
 void EditorScreen::setSnapModeX(int mode)

@@ -5,8 +5,11 @@
 #include "app/Screen.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorSave.h"
+#include "editor/EditorView.h"
+#include "editor/HeldViewKey.h"
 #include "editor/MapBase.h"
 #include "editor/OpenedMap.h"
+#include "editor/Overview.h"
 #include "history/EditHistory.h"
 #include "history/SessionRecord.h"
 #include "history/TileStroke.h"
@@ -23,7 +26,7 @@ class Button;
 // How one axis of a map-view point snaps to the 16-pixel grid; the order of the buttons "None", "Grid", "Centre".
 enum SnapMode : int { SnapNone = 0, SnapGrid = 1, SnapCentre = 2 };
 
-// Map-view pixels are map pixels (no scrolling); the window's layout is in EditorLayout.h.
+// The map view shows map pixels from the view's offset on (EditorView.h); the window's layout is in EditorLayout.h.
 constexpr int LayerCount = 10;       // 4 tile layers, then 6 collision layers (kind = layer - 4)
 constexpr int TileLayers = 4;
 constexpr int VisibilityFlags = 5;   // the four tile layers and the collision map
@@ -51,7 +54,9 @@ public:
     Screen* update() override;
     bool draw(BITMAP* backBuffer) override;
     Screen* onMouse(EventCode code, int x, int y) override;
-    // Moves a map-view point onto the grid by the two snap modes.
+    Screen* onWheel(int notches, unsigned shifts, int x, int y) override;
+    Screen* onWheelTilt(int notches, unsigned shifts, int x, int y) override;
+    // Moves a map point (in map pixels) onto the map's grid by the two snap modes.
     virtual void snapPoint(int& x, int& y);
 
     // Saves both maps as the destructor does, and says how it went; for an ending that cannot wait for the close.
@@ -76,6 +81,10 @@ public:
     void toggleVisibility(int flag);
     void setSnapModeX(int mode);
     void setSnapModeY(int mode);
+    // A moving key's press moves the view and starts its repeat; its release ends the repeat.
+    void pressViewKey(int scancode, bool released);
+    // Shows the overview, its picture brought up to date, or hides it.
+    void toggleOverview();
 
     TileSet* tileSets[TileSetTableSize] = {};
     int selectedTile = 0;
@@ -98,6 +107,20 @@ public:
     int snapModeX = SnapNone;
     int snapModeY = SnapNone;
 
+    // Which part of the map the view shows; the overview of the whole map, and whether it is shown.
+    EditorView view;
+    Overview overview;
+    // The moving key held down, repeated on ticks.
+    HeldViewKey heldViewKey;
+    // A middle drag (or Alt with left) pulls the map: the window point it started at and the view's offset then.
+    bool panning = false;
+    int panStartX = 0;
+    int panStartY = 0;
+    int panScrollX = 0;
+    int panScrollY = 0;
+    // The window title last set, so that it is set again only when a part of it changes.
+    std::string windowTitle;
+
     const std::string mapDirectory;
     const std::string tileSheetPath;
     FolderLock folderLock;
@@ -118,6 +141,8 @@ public:
     // What the user is told at start although the map opened: files read with something left out or changed,
     // and where their originals are kept. Empty when every file read back whole.
     std::string openNotice;
+    // Why edits are not being journaled, once the journal stopped during the session; the title says it.
+    std::string journalNotice;
     // Where the destructor's save puts how it went, when its owner wants to say it; null: nobody asks.
     SaveOutcome* closingSave = nullptr;
 
@@ -138,7 +163,14 @@ private:
     void endStroke();
     void recordEdit(const EditStep& step);
     void journalEdit(SessionRecordKind kind, const std::vector<unsigned char>& stepBytes);
+    void showStep(const EditStep& step);
     void pressPanel(int x, int y);
     void drawPalette(BITMAP* buffer);
     void drawCursor();
+    void startPanning(int x, int y);
+    void moveViewOnTick();
+    void paintOverviewPicture();
+    void centreOnOverviewPoint(int x, int y);
+    void pointerCell(int& cellX, int& cellY) const;
+    void showWhereInTitle();
 };

@@ -41,6 +41,17 @@ public:
         journal.push_back(name + " mouse " + std::to_string(code) + " at " + std::to_string(x) + "," + std::to_string(y));
         return onMouseEvent ? onMouseEvent() : this;
     }
+    Screen* onWheel(int notches, unsigned shifts, int x, int y) override
+    {
+        journal.push_back(name + " wheel " + std::to_string(notches) + " shifts " + std::to_string(shifts) + " at " +
+                          std::to_string(x) + "," + std::to_string(y));
+        return this;
+    }
+    Screen* onWheelTilt(int notches, unsigned, int x, int y) override
+    {
+        journal.push_back(name + " tilt " + std::to_string(notches) + " at " + std::to_string(x) + "," + std::to_string(y));
+        return this;
+    }
 
     std::string name;
     bool* deleted;
@@ -67,6 +78,12 @@ Screen* closeOwner(Screen*, bool, int)
 Screen* noteKey(Screen* owner, bool released, int scancode)
 {
     journal.push_back(std::string(released ? "release " : "press ") + std::to_string(scancode));
+    return owner;
+}
+
+Screen* noteShifts(Screen* owner, bool, int scancode)
+{
+    journal.push_back("key " + std::to_string(scancode) + " shifts " + std::to_string(owner->eventShifts));
     return owner;
 }
 
@@ -272,6 +289,26 @@ TEST_F(ApplicationTest, AKeyWithCtrlHeldRunsOnlyItsCtrlBindingIfItHasOne)
     const std::string z = std::to_string(KEY_Z);
     EXPECT_EQ(journal, (std::vector<std::string>{"ctrl " + z, "press " + std::to_string(KEY_X), "press " + z,
                                                  "close key", "s deleted"}));
+}
+
+// A key's handler sees the shift state queued with its own event; a wheel turn reaches onWheel whole.
+TEST_F(ApplicationTest, ShiftStatesReachKeyHandlersAndWheelTurnsOnWheel)
+{
+    auto* only = new ScriptedScreen("s");
+    only->keyHandlers[KEY_RIGHT] = noteShifts;
+    only->keyHandlers[KEY_ESC] = closeOwner;
+    pushEvent(InputEvent{KeyChange, KEY_RIGHT, KB_SHIFT_FLAG, 0, 0});
+    pushEvent(InputEvent{KeyChange, KEY_RIGHT, 0, 0, 0});
+    pushEvent(InputEvent{WheelTurn, -2, KB_SHIFT_FLAG, 300, 40});
+    pushEvent(InputEvent{WheelTilt, 1, 0, 310, 50});
+    pushKey(KEY_ESC);
+    HandTickedApplication app;
+    app.run(only);
+    const std::string right = std::to_string(KEY_RIGHT), shift = std::to_string(KB_SHIFT_FLAG);
+    EXPECT_EQ(journal, (std::vector<std::string>{"key " + right + " shifts " + shift, "key " + right + " shifts 0",
+                                                 "s wheel -2 shifts " + shift + " at 300,40", "s tilt 1 at 310,50",
+                                                 "close key",
+                                                 "s deleted"}));
 }
 
 TEST_F(ApplicationTest, TicksAcrossTheCounterWrapAreAllWorkedOff)

@@ -115,6 +115,57 @@ TEST(EventQueue, KeyPressAndReleaseCarryTheirOwnShiftState)
     EXPECT_EQ(popEvent().code, NoEvent);
 }
 
+// A wheel report queues the notches turned since the last one that moved it (negative towards the user, as mouse_z
+// counts), with the shift state and the pointer position of its moment; a report that left the wheel queues none.
+TEST(EventQueue, WheelTurnsCarryTheirNotchesShiftsAndPosition)
+{
+    createEventQueue();
+    const struct {
+        const char* name;
+        int wheel, shifts, flags;
+        bool queued;
+        int notches;
+    } cases[] = {
+        {"one notch towards the user", -1, 0, MOUSE_FLAG_MOVE_Z, true, -1},
+        {"two away with Shift", 1, KB_SHIFT_FLAG, MOUSE_FLAG_MOVE_Z, true, 2},
+        {"a report that left the wheel", 1, 0, MOUSE_FLAG_MOVE_Z, false, 0},
+        {"a move without the wheel's flag", 5, 0, MOUSE_FLAG_MOVE, false, 0},
+        {"the wheel's flag later counts from the last turn", 5, 0, MOUSE_FLAG_MOVE_Z, true, 4},
+    };
+    int startWheel = mouse_z;
+    for (const auto& c : cases) {
+        mouse_z = startWheel + c.wheel;
+        key_shifts = c.shifts;
+        mouse_x = 400;
+        mouse_y = 77;
+        queueMouseEvent(c.flags);
+        InputEvent e = popEvent();
+        if (!c.queued) {
+            EXPECT_EQ(e.code, NoEvent) << c.name;
+            continue;
+        }
+        EXPECT_EQ(e.code, WheelTurn) << c.name;
+        EXPECT_EQ(e.scancode, c.notches) << c.name;
+        EXPECT_EQ(e.shiftState, c.shifts) << c.name;
+        EXPECT_EQ(e.x, 400) << c.name;
+        EXPECT_EQ(e.y, 77) << c.name;
+        EXPECT_EQ(popEvent().code, NoEvent) << c.name;
+    }
+    mouse_w += 2;
+    queueMouseEvent(MOUSE_FLAG_MOVE_Z);
+    EXPECT_EQ(popEvent().code, NoEvent) << "a tilt reported as a turn says nothing";
+    queueMouseEvent(MOUSE_FLAG_MOVE_W);
+    InputEvent tilt = popEvent();
+    EXPECT_EQ(tilt.code, WheelTilt);
+    EXPECT_EQ(tilt.scancode, 2) << "a tilt counts from the position when the queue was made";
+    mouse_w -= 3;
+    queueMouseEvent(MOUSE_FLAG_MOVE_W | MOUSE_FLAG_MOVE_Z);
+    EXPECT_EQ(popEvent().scancode, -3) << "one to the left of the start";
+    EXPECT_EQ(popEvent().code, NoEvent);
+    key_shifts = 0;
+    mouse_x = mouse_y = 0;
+}
+
 TEST(EventQueue, MouseAndKeyEventsKeepTheirOrder)
 {
     createEventQueue();

@@ -19,11 +19,16 @@ def title(session, program):
     return session.window_title(program)
 
 
+def is_marked(text):
+    """Whether the title marks edits not saved yet: "*" before the map's name."""
+    return "*Fixture - " in text
+
+
 def wait_for_title(session, program, marked):
-    """Waits until the title shows the unsaved mark ("*" first) or not, and gives it."""
+    """Waits until the title shows the unsaved mark or not, and gives it."""
     def shown():
         text = title(session, program)
-        return text if text.startswith("*") == marked else None
+        return text if is_marked(text) == marked else None
     return xh.wait_until(shown, 5, "a title %s the unsaved mark" % ("with" if marked else "without"))
 
 
@@ -96,7 +101,7 @@ def case_undo_everything(context):
     fx.write_fixture(context.cwd)
     with context.session() as session:
         program = et.start_editor(context, session)
-        check(not title(session, program).startswith("*"), "no mark at start: %r" % title(session, program))
+        check(not is_marked(title(session, program)), "no mark at start: %r" % title(session, program))
         edit(session, program)
         wait_for_title(session, program, True)
         session.key("ctrl+z", "ctrl+z", "ctrl+z")
