@@ -12,7 +12,7 @@ from xharness import check, check_equal
 STROKE_TILE = 5             # the first palette row's sixth tile
 STROKE_CELLS = [(3, 3), (4, 3), (5, 3)]
 SEGMENT = ((100, 50), (180, 50))
-REMOVED_CLICK = (64, 480)   # on the fixture's Cl segment from (32, 480) to (96, 480)
+REMOVED_CLICK = (64, 477)   # in front of the fixture's Cl segment from (32, 480) to (96, 480), on its solid side
 
 
 def title(session, program):
