@@ -223,7 +223,7 @@ class XSession:
             return result
         if result.returncode != 0:
             raise HarnessError("%s failed: %s" % (" ".join(argv), result.stderr.decode(errors="replace")))
-        return result.stdout.decode()
+        return result.stdout.decode(errors="replace")
 
     def xdotool(self, *args):
         """Runs xdotool with args on this display; its stdout as text."""
@@ -264,8 +264,9 @@ class XSession:
             result = self.run_tool(["xdotool", "search", "--onlyvisible", "--class", WINDOW_CLASS], check=False)
             for window in result.stdout.decode().split():
                 title = self.run_tool(["xdotool", "getwindowname", window], check=False)
-                # a title the program gave itself starts with its name: "mapeditor: ..."
-                text = title.stdout.decode().strip()
+                # a title the program gave itself starts with its name: "mapeditor: ..."; X keeps titles in Latin-1,
+                # so a folder named in é comes back as a byte UTF-8 does not take
+                text = title.stdout.decode(errors="replace").strip()
                 if title.returncode == 0 and (text == name or text.startswith(name + ": ")):
                     return window
             return None
