@@ -7,6 +7,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <vector>
+
+#include "collision/ShapeIndex.h"
 
 namespace {
 
@@ -281,6 +284,32 @@ void drawShapes(const Target& target, const CollisionMap& map)
     }
 }
 
+// Segments first, then markers over them, of the listed shapes only, each pass in list order, passing over those
+// that paint nothing the bitmap keeps as drawShapes does.
+void drawListedShapes(const Target& target, const CollisionMap& map, const std::vector<std::int32_t>& numbers)
+{
+    const Culling culling{map.points.data(), map.points.size(), target.seen, target.seenByCl};
+    for (std::int32_t number : numbers) {
+        const CollisionShape& shape = map.shapes[number];
+        if (isSegmentKind(shape.kind) && segmentMayShow(culling, shape) && isUsableShape(map, shape))
+            drawSegment(target, map, shape);
+    }
+    for (std::int32_t number : numbers) {
+        const CollisionShape& shape = map.shapes[number];
+        if (isMarkerKind(shape.kind) && markerMayShow(culling, shape) && isUsableShape(map, shape))
+            drawMarker(target, map, shape);
+    }
+}
+
+// How far beyond the pixels a brush centre may paint on the bitmap the index is asked for shapes: a Cl's tick, a
+// flag, and the pixel by which a line's run through the buckets and do_line's steps may stray, with room to spare.
+constexpr long long IndexQueryMargin = 32;
+
+bool keepsEverywhere(const MapBox& box)
+{
+    return box.left == Everywhere.left;
+}
+
 }  // namespace
 
 unsigned collisionKindRgb(int kind)
@@ -320,6 +349,26 @@ void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map, int originX, int 
                       const CollisionPicture& picture)
 {
     drawShapes(targetOf(bitmap, originX, originY, picture, true), map);
+}
+
+void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map, ShapeIndex& index, int originX, int originY)
+{
+    drawCollisionMap(bitmap, map, index, originX, originY, bitmapPicture(bitmap, originX, originY));
+}
+
+void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map, ShapeIndex& index, int originX, int originY,
+                      const CollisionPicture& picture)
+{
+    const Target target = targetOf(bitmap, originX, originY, picture, true);
+    // a bitmap without clipping keeps every line, wherever it lies
+    if (keepsEverywhere(target.seen)) {
+        drawShapes(target, map);
+        return;
+    }
+    const MapBox near = widened(target.seen, IndexQueryMargin);
+    std::vector<std::int32_t> numbers;
+    shapesNear(index, map, MapRect{near.left, near.top, near.right, near.bottom}, numbers);
+    drawListedShapes(target, map, numbers);
 }
 
 void drawCollisionMapUnculled(BITMAP* bitmap, const CollisionMap& map, int originX, int originY,

@@ -81,6 +81,16 @@ int findSegment(const CollisionMap& map, int kind, int x, int y, int maxDist);
 // A point on the segment's line or behind it never finds it; at equal distance the higher index wins.
 int findFacingSegment(const CollisionMap& map, int x, int y, int maxDist);
 
+// findMarker, findSegment and findFacingSegment over only the shapes numbered in shapeNumbers, which are in
+// increasing order: the same result as the search of the whole list whenever shapeNumbers holds every usable shape
+// of the kind within maxDist (plus rounding) of (x, y).
+int findMarkerAmong(const CollisionMap& map, const std::vector<std::int32_t>& shapeNumbers, int kind, int x, int y,
+                    int maxDist);
+int findSegmentAmong(const CollisionMap& map, const std::vector<std::int32_t>& shapeNumbers, int kind, int x, int y,
+                     int maxDist);
+int findFacingSegmentAmong(const CollisionMap& map, const std::vector<std::int32_t>& shapeNumbers, int x, int y,
+                           int maxDist);
+
 // Marks shapes[index] Removed; its points and every index stay. An index outside the list does nothing.
 void removeShape(CollisionMap& map, int index);
 

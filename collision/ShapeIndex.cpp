@@ -1,0 +1,329 @@
+// The buckets of a collision map's points and shapes, kept in step with the map, and the searches through them.
+#include "collision/ShapeIndex.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr long long BucketPixels = 1LL << ShapeBucketShift;
+// Beyond this far from 0 float coordinates of a Cl's tick are no longer exact, so where it lands is not bounded
+// by its ends: such shapes go to every query.
+constexpr long long ExactReach = 1LL << 24;
+// A longer shape (a line across a huge map) is looked at by every query rather than filling this many buckets.
+constexpr long long MaxBucketsOfShape = 4096;
+// How far a search reaches past maxDist: the float distances of points up to ExactReach out round by far less.
+constexpr long long SearchSlack = 64;
+
+struct BucketRange {
+    long long left, top, right, bottom;
+    long long count() const { return (right - left + 1) * (bottom - top + 1); }
+};
+
+long long bucketOf(long long pixel)
+{
+    // an arithmetic shift rounds toward minus infinity, as a bucket must
+    return pixel >> ShapeBucketShift;
+}
+
+std::uint64_t bucketKey(long long bx, long long by)
+{
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(bx)) << 32 | static_cast<std::uint32_t>(by);
+}
+
+long long keyColumn(std::uint64_t key)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(key >> 32));
+}
+
+long long keyRow(std::uint64_t key)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(key));
+}
+
+std::uint64_t pointKey(const CollisionPoint& p)
+{
+    return bucketKey(bucketOf(p.x), bucketOf(p.y));
+}
+
+// Adds number to a list in increasing order; it is nearly always the largest, so it goes at the end.
+void insertInOrder(std::vector<std::int32_t>& list, std::int32_t number)
+{
+    if (list.empty() || list.back() < number) {
+        list.push_back(number);
+        return;
+    }
+    auto at = std::lower_bound(list.begin(), list.end(), number);
+    if (at == list.end() || *at != number) list.insert(at, number);
+}
+
+void eraseFromOrder(std::vector<std::int32_t>& list, std::int32_t number)
+{
+    auto at = std::lower_bound(list.begin(), list.end(), number);
+    if (at != list.end() && *at == number) list.erase(at);
+}
+
+bool outOfExactReach(const CollisionPoint& p)
+{
+    return std::llabs(p.x) > ExactReach || std::llabs(p.y) > ExactReach;
+}
+
+bool pointsPresent(const CollisionMap& map, const CollisionShape& shape)
+{
+    const long long count = static_cast<long long>(map.points.size());
+    if (shape.pointA >= count) return false;
+    return !isSegmentKind(shape.kind) || shape.pointB < count;
+}
+
+// Calls visit(bx, by) for each bucket the segment from a to b crosses, column by column: within a column the
+// line's rows, from its y where it enters to where it leaves, a pixel wider on each side.
+template <typename Visit>
+void forEachBucketOfLine(const CollisionPoint& a, const CollisionPoint& b, Visit visit)
+{
+    const long long minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
+    const long long minY = std::min(a.y, b.y), maxY = std::max(a.y, b.y);
+    const long long firstRow = bucketOf(minY), lastRow = bucketOf(maxY);
+    for (long long column = bucketOf(minX); column <= bucketOf(maxX); ++column) {
+        long long rowFrom = firstRow, rowTo = lastRow;
+        // a vertical line has no slope: it crosses its one column top to bottom
+        if (a.x != b.x) {
+            const double slope = (static_cast<double>(b.y) - a.y) / (static_cast<double>(b.x) - a.x);
+            const double enter = std::max<double>(minX, static_cast<double>(column * BucketPixels));
+            const double leave = std::min<double>(maxX, static_cast<double>((column + 1) * BucketPixels));
+            const double y1 = a.y + (enter - a.x) * slope, y2 = a.y + (leave - a.x) * slope;
+            rowFrom = std::max(firstRow, bucketOf(static_cast<long long>(std::floor(std::min(y1, y2))) - 1));
+            rowTo = std::min(lastRow, bucketOf(static_cast<long long>(std::floor(std::max(y1, y2))) + 1));
+        }
+        for (long long row = rowFrom; row <= rowTo; ++row) visit(column, row);
+    }
+}
+
+long long bucketsOfLine(const CollisionPoint& a, const CollisionPoint& b)
+{
+    long long count = 0;
+    forEachBucketOfLine(a, b, [&](long long, long long) { ++count; });
+    return count;
+}
+
+// True when the segment goes to farShapes rather than into buckets.
+bool farSegment(const CollisionPoint& a, const CollisionPoint& b)
+{
+    if (outOfExactReach(a) || outOfExactReach(b)) return true;
+    // the box of its buckets bounds the count, so most lines are not walked twice
+    const long long boxBuckets = (std::llabs(bucketOf(a.x) - bucketOf(b.x)) + 1) *
+                                 (std::llabs(bucketOf(a.y) - bucketOf(b.y)) + 1);
+    return boxBuckets > MaxBucketsOfShape && bucketsOfLine(a, b) > MaxBucketsOfShape;
+}
+
+// Calls list(shapes) for each list that holds (or is to hold) the usable shape, whose points are present.
+template <typename EachList>
+void forEachListOfShape(ShapeIndex& index, const CollisionMap& map, const CollisionShape& shape, EachList each)
+{
+    const CollisionPoint& a = map.points[shape.pointA];
+    if (isMarkerKind(shape.kind)) {
+        if (outOfExactReach(a)) each(index.farShapes);
+        else each(index.buckets[pointKey(a)].shapes);
+        return;
+    }
+    const CollisionPoint& b = map.points[shape.pointB];
+    if (farSegment(a, b)) {
+        each(index.farShapes);
+        return;
+    }
+    forEachBucketOfLine(a, b, [&](long long bx, long long by) { each(index.buckets[bucketKey(bx, by)].shapes); });
+}
+
+void admitShape(ShapeIndex& index, const CollisionMap& map, std::int32_t number)
+{
+    const CollisionShape& shape = map.shapes[number];
+    if (!isSegmentKind(shape.kind) && !isMarkerKind(shape.kind)) return;
+    // a point number past the points: usable, maybe, once the points reach it; a negative one never
+    if (shape.pointA < 0 || (isSegmentKind(shape.kind) && shape.pointB < 0)) return;
+    if (!pointsPresent(map, shape)) {
+        index.waitingShapes.push_back(number);
+        return;
+    }
+    if (!isUsableShape(map, shape)) return;
+    forEachListOfShape(index, map, shape, [number](std::vector<std::int32_t>& list) { insertInOrder(list, number); });
+}
+
+void admitPoint(ShapeIndex& index, const CollisionMap& map, std::size_t number)
+{
+    index.buckets[pointKey(map.points[number])].points.push_back(static_cast<std::int32_t>(number));
+}
+
+// The waiting shapes whose points are all there now are admitted; the others wait on.
+void admitWaitingShapes(ShapeIndex& index, const CollisionMap& map)
+{
+    std::vector<std::int32_t> stillWaiting;
+    std::vector<std::int32_t> waiting;
+    waiting.swap(index.waitingShapes);
+    for (std::int32_t number : waiting) {
+        if (pointsPresent(map, map.shapes[number])) admitShape(index, map, number);
+        else stillWaiting.push_back(number);
+    }
+    index.waitingShapes.swap(stillWaiting);
+}
+
+void appendBucketShapes(const ShapeBucket& bucket, std::vector<std::int32_t>& out)
+{
+    out.insert(out.end(), bucket.shapes.begin(), bucket.shapes.end());
+}
+
+// The shapes near the square of half-width reach around (x, y), for a search.
+void shapesAround(ShapeIndex& index, const CollisionMap& map, int x, int y, long long reach,
+                  std::vector<std::int32_t>& shapeNumbers)
+{
+    shapesNear(index, map, MapRect{x - reach, y - reach, x + reach, y + reach}, shapeNumbers);
+}
+
+long long searchReach(int maxDist)
+{
+    return static_cast<long long>(std::max(maxDist, 0)) + SearchSlack;
+}
+
+}  // namespace
+
+void followMap(ShapeIndex& index, const CollisionMap& map)
+{
+    // another map, or this one emptied: start again
+    if (map.points.size() < index.pointsIndexed || map.shapes.size() < index.shapesIndexed) index = ShapeIndex{};
+    const bool morePoints = map.points.size() > index.pointsIndexed;
+    for (std::size_t i = index.pointsIndexed; i < map.points.size(); ++i) admitPoint(index, map, i);
+    index.pointsIndexed = map.points.size();
+    if (morePoints && !index.waitingShapes.empty()) admitWaitingShapes(index, map);
+    for (std::size_t i = index.shapesIndexed; i < map.shapes.size(); ++i)
+        admitShape(index, map, static_cast<std::int32_t>(i));
+    index.shapesIndexed = map.shapes.size();
+}
+
+void shapesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect,
+                std::vector<std::int32_t>& shapeNumbers)
+{
+    followMap(index, map);
+    shapeNumbers.assign(index.farShapes.begin(), index.farShapes.end());
+    // every bucket lies within the int32 range of its pixels' coordinates
+    const BucketRange range{std::max<long long>(bucketOf(rect.left), INT32_MIN >> ShapeBucketShift),
+                            std::max<long long>(bucketOf(rect.top), INT32_MIN >> ShapeBucketShift),
+                            std::min<long long>(bucketOf(rect.right), INT32_MAX >> ShapeBucketShift),
+                            std::min<long long>(bucketOf(rect.bottom), INT32_MAX >> ShapeBucketShift)};
+    if (range.left > range.right || range.top > range.bottom) return;
+    if (range.count() <= static_cast<long long>(index.buckets.size())) {
+        for (long long bx = range.left; bx <= range.right; ++bx) {
+            for (long long by = range.top; by <= range.bottom; ++by) {
+                auto found = index.buckets.find(bucketKey(bx, by));
+                if (found != index.buckets.end()) appendBucketShapes(found->second, shapeNumbers);
+            }
+        }
+    } else {
+        // a rectangle of more buckets than there are: look at each bucket there is instead
+        for (const auto& [key, bucket] : index.buckets) {
+            const long long bx = keyColumn(key), by = keyRow(key);
+            if (bx >= range.left && bx <= range.right && by >= range.top && by <= range.bottom)
+                appendBucketShapes(bucket, shapeNumbers);
+        }
+    }
+    // a shape crossing several buckets is listed once, and the searches and drawing need list order
+    std::sort(shapeNumbers.begin(), shapeNumbers.end());
+    shapeNumbers.erase(std::unique(shapeNumbers.begin(), shapeNumbers.end()), shapeNumbers.end());
+}
+
+int indexedFindOrAddPoint(ShapeIndex& index, CollisionMap& map, int x, int y)
+{
+    followMap(index, map);
+    const CollisionPoint wanted{x, y};
+    auto found = index.buckets.find(pointKey(wanted));
+    if (found != index.buckets.end()) {
+        for (std::int32_t number : found->second.points) {
+            const CollisionPoint& p = map.points[number];
+            if (p.x == x && p.y == y) return number;
+        }
+    }
+    map.points.push_back(wanted);
+    followMap(index, map);
+    return static_cast<int>(map.points.size() - 1);
+}
+
+int indexedFindShape(ShapeIndex& index, const CollisionMap& map, int kind, int pointA, int pointB)
+{
+    followMap(index, map);
+    // Removed and unknown kinds have no duplicate rule; a point that is not there has no shape
+    if (!isSegmentKind(kind) && !isMarkerKind(kind)) return -1;
+    if (pointA < 0 || static_cast<std::size_t>(pointA) >= map.points.size()) return findShape(map, kind, pointA, pointB);
+    // every shape on pointA crosses the bucket of that point, or is far
+    std::vector<std::int32_t> candidates(index.farShapes);
+    auto found = index.buckets.find(pointKey(map.points[pointA]));
+    if (found != index.buckets.end()) appendBucketShapes(found->second, candidates);
+    std::sort(candidates.begin(), candidates.end());
+    for (std::int32_t number : candidates) {
+        const CollisionShape& shape = map.shapes[number];
+        if (shape.kind != kind) continue;
+        // findShape's test of this one shape: the map of it alone gives its verdict
+        bool same = shape.kind == Cl                ? shape.pointA == pointA && shape.pointB == pointB
+                    : isMarkerKind(shape.kind)      ? shape.pointA == pointA
+                                                    : (shape.pointA == pointA && shape.pointB == pointB) ||
+                                                     (shape.pointA == pointB && shape.pointB == pointA);
+        if (same && isUsableShape(map, shape)) return number;
+    }
+    return -1;
+}
+
+void indexedAddSegment(ShapeIndex& index, CollisionMap& map, int kind, int x1, int y1, int x2, int y2)
+{
+    // not a segment kind: nothing is added, not even the points
+    if (!isSegmentKind(kind)) return;
+    int a = indexedFindOrAddPoint(index, map, x1, y1);
+    int b = indexedFindOrAddPoint(index, map, x2, y2);
+    // both ends on one point
+    if (a == b) return;
+    if (indexedFindShape(index, map, kind, a, b) >= 0) return;
+    CollisionShape shape{kind, a, b, 0, 0, Vec2{0.0f, 0.0f}, 0.0f};
+    deriveSegmentGeometry(map, shape);
+    map.shapes.push_back(shape);
+    followMap(index, map);
+}
+
+void indexedAddMarker(ShapeIndex& index, CollisionMap& map, int kind, int x, int y)
+{
+    // not a marker kind: nothing is added
+    if (!isMarkerKind(kind)) return;
+    int a = indexedFindOrAddPoint(index, map, x, y);
+    if (indexedFindShape(index, map, kind, a, 0) >= 0) return;
+    map.shapes.push_back(CollisionShape{kind, a, 0, 0, 0, Vec2{0.0f, 0.0f}, 0.0f});
+    followMap(index, map);
+}
+
+void indexedRemoveShape(ShapeIndex& index, CollisionMap& map, int shapeNumber)
+{
+    followMap(index, map);
+    // an index no search could have returned
+    if (shapeNumber < 0 || static_cast<std::size_t>(shapeNumber) >= map.shapes.size()) return;
+    const CollisionShape& shape = map.shapes[shapeNumber];
+    // only usable shapes are in the buckets, and their lists follow from their points alone
+    if (isUsableShape(map, shape))
+        forEachListOfShape(index, map, shape, [shapeNumber](std::vector<std::int32_t>& list) {
+            eraseFromOrder(list, shapeNumber);
+        });
+    removeShape(map, shapeNumber);
+}
+
+int indexedFindMarker(ShapeIndex& index, const CollisionMap& map, int kind, int x, int y, int maxDist)
+{
+    std::vector<std::int32_t> candidates;
+    shapesAround(index, map, x, y, searchReach(maxDist), candidates);
+    return findMarkerAmong(map, candidates, kind, x, y, maxDist);
+}
+
+int indexedFindSegment(ShapeIndex& index, const CollisionMap& map, int kind, int x, int y, int maxDist)
+{
+    std::vector<std::int32_t> candidates;
+    shapesAround(index, map, x, y, searchReach(maxDist), candidates);
+    return findSegmentAmong(map, candidates, kind, x, y, maxDist);
+}
+
+int indexedFindFacingSegment(ShapeIndex& index, const CollisionMap& map, int x, int y, int maxDist)
+{
+    std::vector<std::int32_t> candidates;
+    shapesAround(index, map, x, y, searchReach(maxDist), candidates);
+    return findFacingSegmentAmong(map, candidates, x, y, maxDist);
+}

@@ -1,0 +1,65 @@
+// Where the points and shapes of a collision map lie: buckets of 256 x 256 map pixels, so that drawing a view and
+// the editor's searches look at the shapes near them instead of walking the whole map.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "collision/CollisionMap.h"
+
+// Bucket (bx, by) covers map pixels bx * 256 <= x < (bx + 1) * 256 and the same in y.
+constexpr int ShapeBucketShift = 8;
+
+// The point and shape numbers whose map pixels fall into one bucket, each list in increasing order.
+struct ShapeBucket {
+    std::vector<std::int32_t> points;
+    std::vector<std::int32_t> shapes;
+};
+
+// Follows one map. Every point below pointsIndexed is in the bucket of its pixel. Every usable shape below
+// shapesIndexed is in each bucket its line crosses (a marker in the bucket of its point), or in farShapes when it
+// has an end too far out for float coordinates to be exact, or crosses too many buckets. A marker or segment whose
+// point numbers lie past the map's points waits in waitingShapes until the points reach them. Removed and unusable
+// shapes are in no list. Searches and drawing then look at a list's shapes and still apply every test of the
+// plain loop, so a Removed shape left in a bucket (by the plain removeShape) does no harm.
+struct ShapeIndex {
+    std::unordered_map<std::uint64_t, ShapeBucket> buckets;
+    std::vector<std::int32_t> farShapes;
+    std::vector<std::int32_t> waitingShapes;
+    std::size_t pointsIndexed = 0;
+    std::size_t shapesIndexed = 0;
+};
+
+// A rectangle of map pixels, both ends included.
+struct MapRect {
+    long long left, top, right, bottom;
+};
+
+// Takes in the points and shapes appended to map since the index last saw it, through the plain operations or
+// directly; a map that has fewer points or shapes than the index saw is another map, indexed anew. Every function
+// below calls it first, so the index can always be handed the map as it is now.
+void followMap(ShapeIndex& index, const CollisionMap& map);
+
+// The numbers of the shapes that may lie in rect, in increasing order and each once, into shapeNumbers: every
+// usable shape with a pixel of its line (or marker point) in rect, and maybe others near it.
+void shapesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect,
+                std::vector<std::int32_t>& shapeNumbers);
+
+// findOrAddPoint through the index: the first point equal to (x, y), appended when there is none.
+int indexedFindOrAddPoint(ShapeIndex& index, CollisionMap& map, int x, int y);
+
+// findShape through the index: the same shape, or -1.
+int indexedFindShape(ShapeIndex& index, const CollisionMap& map, int kind, int pointA, int pointB);
+
+// addSegment and addMarker through the index: the same points and shapes added, in the same order.
+void indexedAddSegment(ShapeIndex& index, CollisionMap& map, int kind, int x1, int y1, int x2, int y2);
+void indexedAddMarker(ShapeIndex& index, CollisionMap& map, int kind, int x, int y);
+
+// removeShape, with the shape taken out of its buckets.
+void indexedRemoveShape(ShapeIndex& index, CollisionMap& map, int shapeNumber);
+
+// findMarker, findSegment and findFacingSegment through the index: the same shape, or -1.
+int indexedFindMarker(ShapeIndex& index, const CollisionMap& map, int kind, int x, int y, int maxDist);
+int indexedFindSegment(ShapeIndex& index, const CollisionMap& map, int kind, int x, int y, int maxDist);
+int indexedFindFacingSegment(ShapeIndex& index, const CollisionMap& map, int x, int y, int maxDist);
