@@ -71,13 +71,6 @@ bool usableSegment(const CollisionMap& map, const CollisionShape& shape)
     return pointIndexInRange(map, shape.pointA) && pointIndexInRange(map, shape.pointB) && shape.length > 0.0f;
 }
 
-bool sameShape(const CollisionShape& shape, int pointA, int pointB)
-{
-    if (shape.kind == Cl) return shape.pointA == pointA && shape.pointB == pointB;
-    if (isMarkerKind(shape.kind)) return shape.pointA == pointA;
-    return (shape.pointA == pointA && shape.pointB == pointB) || (shape.pointA == pointB && shape.pointB == pointA);
-}
-
 }  // namespace
 
 const char* shapeKindName(int kind)
@@ -166,6 +159,14 @@ void deriveSegmentGeometries(CollisionMap& map, std::size_t first, std::size_t l
     }
 }
 
+bool shapeMatches(const CollisionShape& shape, int kind, int pointA, int pointB)
+{
+    if (shape.kind != kind) return false;
+    if (kind == Cl) return shape.pointA == pointA && shape.pointB == pointB;
+    if (isMarkerKind(kind)) return shape.pointA == pointA;
+    return (shape.pointA == pointA && shape.pointB == pointB) || (shape.pointA == pointB && shape.pointB == pointA);
+}
+
 int findOrAddPoint(CollisionMap& map, int x, int y)
 {
     const int count = static_cast<int>(map.points.size());
@@ -184,7 +185,7 @@ int findShape(const CollisionMap& map, int kind, int pointA, int pointB)
     const int count = static_cast<int>(map.shapes.size());
     for (int i = 0; i < count; ++i) {
         const CollisionShape& shape = map.shapes[i];
-        if (shape.kind == kind && sameShape(shape, pointA, pointB) && isUsableShape(map, shape)) return i;
+        if (shapeMatches(shape, kind, pointA, pointB) && isUsableShape(map, shape)) return i;
     }
     return -1;
 }

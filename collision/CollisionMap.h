@@ -57,6 +57,9 @@ bool isUsableShape(const CollisionMap& map, const CollisionShape& shape);
 // Index of the first point equal to (x, y); the point is appended when there is none.
 int findOrAddPoint(CollisionMap& map, int x, int y);
 
+// True when shape is of kind and on points a and b under the kind's duplicate rule (see findShape), usable or not.
+bool shapeMatches(const CollisionShape& shape, int kind, int pointA, int pointB);
+
 // Index of the first usable shape of kind on points a and b under the kind's duplicate rule, or -1: Cl needs the
 // same order, Pl, Dr and Kl either order, LG and RG only the same pointA. Removed and unknown kinds never match.
 int findShape(const CollisionMap& map, int kind, int pointA, int pointB);

@@ -187,7 +187,10 @@ long long searchReach(int maxDist)
 void followMap(ShapeIndex& index, const CollisionMap& map)
 {
     // another map, or this one emptied: start again
-    if (map.points.size() < index.pointsIndexed || map.shapes.size() < index.shapesIndexed) index = ShapeIndex{};
+    if (&map != index.followed || map.points.size() < index.pointsIndexed || map.shapes.size() < index.shapesIndexed) {
+        index = ShapeIndex{};
+        index.followed = &map;
+    }
     const bool morePoints = map.points.size() > index.pointsIndexed;
     for (std::size_t i = index.pointsIndexed; i < map.points.size(); ++i) admitPoint(index, map, i);
     index.pointsIndexed = map.points.size();
@@ -247,9 +250,9 @@ int indexedFindOrAddPoint(ShapeIndex& index, CollisionMap& map, int x, int y)
 int indexedFindShape(ShapeIndex& index, const CollisionMap& map, int kind, int pointA, int pointB)
 {
     followMap(index, map);
-    // Removed and unknown kinds have no duplicate rule; a point that is not there has no shape
+    // Removed and unknown kinds have no duplicate rule; a point that is not there has no usable shape
     if (!isSegmentKind(kind) && !isMarkerKind(kind)) return -1;
-    if (pointA < 0 || static_cast<std::size_t>(pointA) >= map.points.size()) return findShape(map, kind, pointA, pointB);
+    if (pointA < 0 || static_cast<std::size_t>(pointA) >= map.points.size()) return -1;
     // every shape on pointA crosses the bucket of that point, or is far
     std::vector<std::int32_t> candidates(index.farShapes);
     auto found = index.buckets.find(pointKey(map.points[pointA]));
@@ -257,13 +260,7 @@ int indexedFindShape(ShapeIndex& index, const CollisionMap& map, int kind, int p
     std::sort(candidates.begin(), candidates.end());
     for (std::int32_t number : candidates) {
         const CollisionShape& shape = map.shapes[number];
-        if (shape.kind != kind) continue;
-        // findShape's test of this one shape: the map of it alone gives its verdict
-        bool same = shape.kind == Cl                ? shape.pointA == pointA && shape.pointB == pointB
-                    : isMarkerKind(shape.kind)      ? shape.pointA == pointA
-                                                    : (shape.pointA == pointA && shape.pointB == pointB) ||
-                                                     (shape.pointA == pointB && shape.pointB == pointA);
-        if (same && isUsableShape(map, shape)) return number;
+        if (shapeMatches(shape, kind, pointA, pointB) && isUsableShape(map, shape)) return number;
     }
     return -1;
 }

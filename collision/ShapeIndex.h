@@ -17,7 +17,7 @@ struct ShapeBucket {
     std::vector<std::int32_t> shapes;
 };
 
-// Follows one map. Every point below pointsIndexed is in the bucket of its pixel. Every usable shape below
+// Follows one map, followed. Every point below pointsIndexed is in the bucket of its pixel. Every usable shape below
 // shapesIndexed is in each bucket its line crosses (a marker in the bucket of its point), or in farShapes when it
 // has an end too far out for float coordinates to be exact, or crosses too many buckets. A marker or segment whose
 // point numbers lie past the map's points waits in waitingShapes until the points reach them. Removed and unusable
@@ -29,6 +29,7 @@ struct ShapeIndex {
     std::vector<std::int32_t> waitingShapes;
     std::size_t pointsIndexed = 0;
     std::size_t shapesIndexed = 0;
+    const CollisionMap* followed = nullptr;
 };
 
 // A rectangle of map pixels, both ends included.
@@ -37,7 +38,8 @@ struct MapRect {
 };
 
 // Takes in the points and shapes appended to map since the index last saw it, through the plain operations or
-// directly; a map that has fewer points or shapes than the index saw is another map, indexed anew. Every function
+// directly; another map object, or one with fewer points or shapes than the index saw, is indexed anew (a map
+// assigned a copy of another that is no smaller is not noticed: start a new index for it). Every function
 // below calls it first, so the index can always be handed the map as it is now.
 void followMap(ShapeIndex& index, const CollisionMap& map);
 

@@ -44,7 +44,7 @@ bool EditorScreen::draw(BITMAP* buffer)
     }
     textout_ex(buffer, font, "X", SnapCaptionX, SnapXRow.y + SnapCaptionDrop, colourOf(CaptionBlack), -1);
     textout_ex(buffer, font, "Y", SnapCaptionX, SnapYRow.y + SnapCaptionDrop, colourOf(CaptionBlack), -1);
-    if (layerVisible[TileLayers]) drawCollisionMap(mapView, *collisionMap);
+    if (layerVisible[TileLayers]) drawCollisionMap(mapView, *collisionMap, shapeIndex, 0, 0);
     if (mouse_x >= PanelWidth) drawCursor();
     return true;
 }

@@ -2,6 +2,7 @@
 #include <allegro.h>
 
 #include "collision/CollisionMap.h"
+#include "collision/ShapeIndex.h"
 #include "editor/EditorScreen.h"
 #include "gui/Button.h"
 #include "tiles/TileDraw.h"
@@ -96,19 +97,19 @@ void EditorScreen::editMapView(EventCode code, int x, int y)
     bool markers = kind == LG || kind == RG;
     if (code == LeftDown) {
         if (markers) {
-            addMarker(*collisionMap, kind, px, py);
+            indexedAddMarker(shapeIndex, *collisionMap, kind, px, py);
         } else {
             dragging = true;
             dragStartX = px;
             dragStartY = py;
         }
     } else if (code == LeftUp && dragging && !markers) {
-        addSegment(*collisionMap, kind, dragStartX, dragStartY, px, py);
+        indexedAddSegment(shapeIndex, *collisionMap, kind, dragStartX, dragStartY, px, py);
     } else if (code == RightDown) {
-        int found = kind == Cl ? findFacingSegment(*collisionMap, px, py, PickDistance)
-                    : markers  ? findMarker(*collisionMap, kind, px, py, PickDistance)
-                               : findSegment(*collisionMap, kind, px, py, PickDistance);
-        if (found >= 0) removeShape(*collisionMap, found);
+        int found = kind == Cl ? indexedFindFacingSegment(shapeIndex, *collisionMap, px, py, PickDistance)
+                    : markers  ? indexedFindMarker(shapeIndex, *collisionMap, kind, px, py, PickDistance)
+                               : indexedFindSegment(shapeIndex, *collisionMap, kind, px, py, PickDistance);
+        if (found >= 0) indexedRemoveShape(shapeIndex, *collisionMap, found);
     }
 }
 

@@ -100,7 +100,11 @@ bool EditorScreen::readMaps()
     tileMap = loadTileMap(mapDirectory, &loadFailure);
     if (!tileMap) return false;
     collisionMap = loadCollisionMap(mapDirectory, &loadFailure);
-    if (collisionMap) return true;
+    if (collisionMap) {
+        // now rather than at the first frame, which should not wait for a big map's buckets
+        followMap(shapeIndex, *collisionMap);
+        return true;
+    }
     // half a map is not opened either: saving it would replace the collision file that could not be read
     destroyTileMap(tileMap);
     tileMap = nullptr;

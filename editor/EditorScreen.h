@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/Screen.h"
+#include "collision/ShapeIndex.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorSave.h"
 #include "editor/OpenedMap.h"
@@ -12,7 +13,6 @@
 struct BITMAP;
 struct TileSet;
 struct TileMap;
-struct CollisionMap;
 class Button;
 
 // How one axis of a map-view point snaps to the 16-pixel grid; the order of the buttons "None", "Grid", "Centre".
@@ -73,6 +73,8 @@ public:
     int tileSetCount = 1;
     TileMap* tileMap = nullptr;
     CollisionMap* collisionMap = nullptr;
+    // Where collisionMap's shapes lie, for drawing the view and the right-click searches; it follows the map.
+    ShapeIndex shapeIndex;
     Button* layerButtons[LayerCount] = {};
     Button* visibilityButtons[VisibilityFlags] = {};
     Button* snapXButtons[SnapModes] = {};
