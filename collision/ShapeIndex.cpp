@@ -46,21 +46,34 @@ std::uint64_t pointKey(const CollisionPoint& p)
     return bucketKey(bucketOf(p.x), bucketOf(p.y));
 }
 
-// Adds number to a list in increasing order; it is nearly always the largest, so it goes at the end.
-void insertInOrder(std::vector<std::int32_t>& list, std::int32_t number)
+bool beforeNumber(const ShapeEntry& entry, std::int32_t number)
 {
-    if (list.empty() || list.back() < number) {
-        list.push_back(number);
-        return;
-    }
-    auto at = std::lower_bound(list.begin(), list.end(), number);
-    if (at == list.end() || *at != number) list.insert(at, number);
+    return entry.number < number;
 }
 
-void eraseFromOrder(std::vector<std::int32_t>& list, std::int32_t number)
+// Adds entry to a list in increasing order of number; it is nearly always the largest, so it goes at the end.
+void insertInOrder(std::vector<ShapeEntry>& list, const ShapeEntry& entry)
 {
-    auto at = std::lower_bound(list.begin(), list.end(), number);
-    if (at != list.end() && *at == number) list.erase(at);
+    if (list.empty() || list.back().number < entry.number) {
+        list.push_back(entry);
+        return;
+    }
+    auto at = std::lower_bound(list.begin(), list.end(), entry.number, beforeNumber);
+    if (at == list.end() || at->number != entry.number) list.insert(at, entry);
+}
+
+void eraseFromOrder(std::vector<ShapeEntry>& list, std::int32_t number)
+{
+    auto at = std::lower_bound(list.begin(), list.end(), number, beforeNumber);
+    if (at != list.end() && at->number == number) list.erase(at);
+}
+
+// The entry of a usable shape whose points are present.
+ShapeEntry entryOf(const CollisionMap& map, const CollisionShape& shape, std::int32_t number)
+{
+    const CollisionPoint& a = map.points[shape.pointA];
+    const CollisionPoint& b = isMarkerKind(shape.kind) ? a : map.points[shape.pointB];
+    return {number, shape.kind, a.x, a.y, b.x, b.y};
 }
 
 bool outOfExactReach(const CollisionPoint& p)
@@ -115,7 +128,7 @@ bool farSegment(const CollisionPoint& a, const CollisionPoint& b)
     return boxBuckets > MaxBucketsOfShape && bucketsOfLine(a, b) > MaxBucketsOfShape;
 }
 
-// Calls list(shapes) for each list that holds (or is to hold) the usable shape, whose points are present.
+// Calls each(list) for each list that holds (or is to hold) the usable shape, whose points are present.
 template <typename EachList>
 void forEachListOfShape(ShapeIndex& index, const CollisionMap& map, const CollisionShape& shape, EachList each)
 {
@@ -144,7 +157,8 @@ void admitShape(ShapeIndex& index, const CollisionMap& map, std::int32_t number)
         return;
     }
     if (!isUsableShape(map, shape)) return;
-    forEachListOfShape(index, map, shape, [number](std::vector<std::int32_t>& list) { insertInOrder(list, number); });
+    const ShapeEntry entry = entryOf(map, shape, number);
+    forEachListOfShape(index, map, shape, [&entry](std::vector<ShapeEntry>& list) { insertInOrder(list, entry); });
 }
 
 void admitPoint(ShapeIndex& index, const CollisionMap& map, std::size_t number)
@@ -165,9 +179,23 @@ void admitWaitingShapes(ShapeIndex& index, const CollisionMap& map)
     index.waitingShapes.swap(stillWaiting);
 }
 
-void appendBucketShapes(const ShapeBucket& bucket, std::vector<std::int32_t>& out)
+// True when the box of the entry's two ends meets rect.
+bool entryMeets(const ShapeEntry& entry, const MapRect& rect)
 {
-    out.insert(out.end(), bucket.shapes.begin(), bucket.shapes.end());
+    return std::max(entry.ax, entry.bx) >= rect.left && std::min(entry.ax, entry.bx) <= rect.right &&
+           std::max(entry.ay, entry.by) >= rect.top && std::min(entry.ay, entry.by) <= rect.bottom;
+}
+
+// Appends the bucket's entries whose box meets rect.
+void appendEntriesMeeting(const ShapeBucket& bucket, const MapRect& rect, std::vector<ShapeEntry>& out)
+{
+    for (const ShapeEntry& entry : bucket.shapes)
+        if (entryMeets(entry, rect)) out.push_back(entry);
+}
+
+void appendNumbers(const std::vector<ShapeEntry>& entries, std::vector<std::int32_t>& out)
+{
+    for (const ShapeEntry& entry : entries) out.push_back(entry.number);
 }
 
 // The shapes near the square of half-width reach around (x, y), for a search.
@@ -200,35 +228,47 @@ void followMap(ShapeIndex& index, const CollisionMap& map)
     index.shapesIndexed = map.shapes.size();
 }
 
-void shapesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect,
-                std::vector<std::int32_t>& shapeNumbers)
+void entriesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect, std::vector<ShapeEntry>& entries)
 {
     followMap(index, map);
-    shapeNumbers.assign(index.farShapes.begin(), index.farShapes.end());
+    entries.assign(index.farShapes.begin(), index.farShapes.end());
     // every bucket lies within the int32 range of its pixels' coordinates
     const BucketRange range{std::max<long long>(bucketOf(rect.left), INT32_MIN >> ShapeBucketShift),
                             std::max<long long>(bucketOf(rect.top), INT32_MIN >> ShapeBucketShift),
                             std::min<long long>(bucketOf(rect.right), INT32_MAX >> ShapeBucketShift),
                             std::min<long long>(bucketOf(rect.bottom), INT32_MAX >> ShapeBucketShift)};
-    if (range.left > range.right || range.top > range.bottom) return;
-    if (range.count() <= static_cast<long long>(index.buckets.size())) {
-        for (long long bx = range.left; bx <= range.right; ++bx) {
-            for (long long by = range.top; by <= range.bottom; ++by) {
-                auto found = index.buckets.find(bucketKey(bx, by));
-                if (found != index.buckets.end()) appendBucketShapes(found->second, shapeNumbers);
+    if (range.left <= range.right && range.top <= range.bottom) {
+        if (range.count() <= static_cast<long long>(index.buckets.size())) {
+            for (long long bx = range.left; bx <= range.right; ++bx) {
+                for (long long by = range.top; by <= range.bottom; ++by) {
+                    auto found = index.buckets.find(bucketKey(bx, by));
+                    if (found != index.buckets.end()) appendEntriesMeeting(found->second, rect, entries);
+                }
             }
-        }
-    } else {
-        // a rectangle of more buckets than there are: look at each bucket there is instead
-        for (const auto& [key, bucket] : index.buckets) {
-            const long long bx = keyColumn(key), by = keyRow(key);
-            if (bx >= range.left && bx <= range.right && by >= range.top && by <= range.bottom)
-                appendBucketShapes(bucket, shapeNumbers);
+        } else {
+            // a rectangle of more buckets than there are: look at each bucket there is instead
+            for (const auto& [key, bucket] : index.buckets) {
+                const long long bx = keyColumn(key), by = keyRow(key);
+                if (bx >= range.left && bx <= range.right && by >= range.top && by <= range.bottom)
+                    appendEntriesMeeting(bucket, rect, entries);
+            }
         }
     }
     // a shape crossing several buckets is listed once, and the searches and drawing need list order
-    std::sort(shapeNumbers.begin(), shapeNumbers.end());
-    shapeNumbers.erase(std::unique(shapeNumbers.begin(), shapeNumbers.end()), shapeNumbers.end());
+    std::sort(entries.begin(), entries.end(),
+              [](const ShapeEntry& a, const ShapeEntry& b) { return a.number < b.number; });
+    entries.erase(std::unique(entries.begin(), entries.end(),
+                              [](const ShapeEntry& a, const ShapeEntry& b) { return a.number == b.number; }),
+                  entries.end());
+}
+
+void shapesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect,
+                std::vector<std::int32_t>& shapeNumbers)
+{
+    std::vector<ShapeEntry> entries;
+    entriesNear(index, map, rect, entries);
+    shapeNumbers.clear();
+    appendNumbers(entries, shapeNumbers);
 }
 
 int indexedFindOrAddPoint(ShapeIndex& index, CollisionMap& map, int x, int y)
@@ -254,9 +294,10 @@ int indexedFindShape(ShapeIndex& index, const CollisionMap& map, int kind, int p
     if (!isSegmentKind(kind) && !isMarkerKind(kind)) return -1;
     if (pointA < 0 || static_cast<std::size_t>(pointA) >= map.points.size()) return -1;
     // every shape on pointA crosses the bucket of that point, or is far
-    std::vector<std::int32_t> candidates(index.farShapes);
+    std::vector<std::int32_t> candidates;
+    appendNumbers(index.farShapes, candidates);
     auto found = index.buckets.find(pointKey(map.points[pointA]));
-    if (found != index.buckets.end()) appendBucketShapes(found->second, candidates);
+    if (found != index.buckets.end()) appendNumbers(found->second.shapes, candidates);
     std::sort(candidates.begin(), candidates.end());
     for (std::int32_t number : candidates) {
         const CollisionShape& shape = map.shapes[number];
@@ -298,7 +339,7 @@ void indexedRemoveShape(ShapeIndex& index, CollisionMap& map, int shapeNumber)
     const CollisionShape& shape = map.shapes[shapeNumber];
     // only usable shapes are in the buckets, and their lists follow from their points alone
     if (isUsableShape(map, shape))
-        forEachListOfShape(index, map, shape, [shapeNumber](std::vector<std::int32_t>& list) {
+        forEachListOfShape(index, map, shape, [shapeNumber](std::vector<ShapeEntry>& list) {
             eraseFromOrder(list, shapeNumber);
         });
     removeShape(map, shapeNumber);

@@ -11,10 +11,20 @@
 // Bucket (bx, by) covers map pixels bx * 256 <= x < (bx + 1) * 256 and the same in y.
 constexpr int ShapeBucketShift = 8;
 
-// The point and shape numbers whose map pixels fall into one bucket, each list in increasing order.
+// A usable shape in a bucket, with its kind and the map pixels of its two ends (a marker: its point twice), as
+// they were when it was put there: a query passes over shapes far from it, and draws those near it, without
+// reading the scattered shapes and points of a big map. Only the kind can have changed since, to Removed.
+struct ShapeEntry {
+    std::int32_t number;
+    std::int32_t kind;
+    std::int32_t ax, ay, bx, by;
+};
+
+// The points whose map pixels fall into one bucket and the shapes that cross it, each list in increasing order
+// of number.
 struct ShapeBucket {
     std::vector<std::int32_t> points;
-    std::vector<std::int32_t> shapes;
+    std::vector<ShapeEntry> shapes;
 };
 
 // Follows one map, followed. Every point below pointsIndexed is in the bucket of its pixel. Every usable shape below
@@ -25,7 +35,7 @@ struct ShapeBucket {
 // plain loop, so a Removed shape left in a bucket (by the plain removeShape) does no harm.
 struct ShapeIndex {
     std::unordered_map<std::uint64_t, ShapeBucket> buckets;
-    std::vector<std::int32_t> farShapes;
+    std::vector<ShapeEntry> farShapes;
     std::vector<std::int32_t> waitingShapes;
     std::size_t pointsIndexed = 0;
     std::size_t shapesIndexed = 0;
@@ -44,9 +54,12 @@ struct MapRect {
 void followMap(ShapeIndex& index, const CollisionMap& map);
 
 // The numbers of the shapes that may lie in rect, in increasing order and each once, into shapeNumbers: every
-// usable shape with a pixel of its line (or marker point) in rect, and maybe others near it.
+// usable shape with a pixel of its line (or its marker point) in rect, every far one, and maybe others near rect.
 void shapesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect,
                 std::vector<std::int32_t>& shapeNumbers);
+
+// The entries of the shapes that shapesNear gives, in the same order.
+void entriesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect, std::vector<ShapeEntry>& entries);
 
 // findOrAddPoint through the index: the first point equal to (x, y), appended when there is none.
 int indexedFindOrAddPoint(ShapeIndex& index, CollisionMap& map, int x, int y);

@@ -156,13 +156,14 @@ void benchFramesAnywhere(EditorScreen& editor, BITMAP* backBuffer, CollisionMap&
                          std::vector<CollisionMap>& inView, std::vector<ShapeIndex>& inViewIndex)
 {
     BITMAP* mapView = create_sub_bitmap(backBuffer, PanelWidth, 0, MapViewWidth, WindowHeight);
-    int view = 0;
-    // each round's frames go round the views, the same view for both sides of a turn
+    // both sides go round the views frame by frame, so that the two frames of a turn show the same view
+    int fullView = 0, ownView = 0;
+    auto nextView = [](int& view) { return view = (view + 1) % ViewCount; };
     std::vector<std::vector<double>> frames =
-        roundMedians({[&] { drawViewFrame(editor, mapView, Views[view], full, fullIndex); },
+        roundMedians({[&] { drawViewFrame(editor, mapView, Views[nextView(fullView)], full, fullIndex); },
                       [&] {
+                          const int view = nextView(ownView);
                           drawViewFrame(editor, mapView, Views[view], inView[view], inViewIndex[view]);
-                          view = (view + 1) % ViewCount;
                       }},
                      Rounds, FramesPerRound);
     Spread frame = spreadOf(roundRatios(frames[0], frames[1]));
@@ -172,13 +173,16 @@ void benchFramesAnywhere(EditorScreen& editor, BITMAP* backBuffer, CollisionMap&
               shown("%.3f", spreadOf(frames[0]).median * 1e3) + shown(" / %.3f ms", spreadOf(frames[1]).median * 1e3));
 
     // the collision drawing alone, through the index and by walking every shape
-    std::vector<std::vector<double>> draws =
-        roundMedians({[&] { drawCollisionMap(mapView, full, fullIndex, Views[view].x, Views[view].y); },
-                      [&] {
-                          drawCollisionMap(mapView, inView[view], inViewIndex[view], Views[view].x, Views[view].y);
-                          view = (view + 1) % ViewCount;
-                      }},
-                     Rounds, FramesPerRound);
+    std::vector<std::vector<double>> draws = roundMedians(
+        {[&] {
+             const View& view = Views[nextView(fullView)];
+             drawCollisionMap(mapView, full, fullIndex, view.x, view.y);
+         },
+         [&] {
+             const int view = nextView(ownView);
+             drawCollisionMap(mapView, inView[view], inViewIndex[view], Views[view].x, Views[view].y);
+         }},
+        Rounds, FramesPerRound);
     printStep("step: drawCollisionMap alone, 1,000,000 vs 500", shownRatios(spreadOf(roundRatios(draws[0], draws[1]))));
     printStep("step: medians, drawCollisionMap 1,000,000 / 500",
               shown("%.3f", spreadOf(draws[0]).median * 1e3) + shown(" / %.3f ms", spreadOf(draws[1]).median * 1e3));

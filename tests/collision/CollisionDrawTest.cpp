@@ -709,7 +709,12 @@ TEST(DrawCollisionMapIndexed, EqualsThePlainLoopWhileTheMapChanges)
             if (isMarkerKind(kind)) indexedAddMarker(index, map, kind, x, y);
             else indexedAddSegment(index, map, kind, x, y, x + reach, y + step(random));
         }
-        for (int i = 0; i < 20; ++i) indexedRemoveShape(index, map, static_cast<int>(random() % map.shapes.size()));
+        // removed through the index, and behind its back
+        for (int i = 0; i < 20; ++i) {
+            const int number = static_cast<int>(random() % map.shapes.size());
+            if (i % 2) indexedRemoveShape(index, map, number);
+            else removeShape(map, number);
+        }
         const Destination d = randomDestination(random);
         // the view is crowded with shapes of its own, some across its edges
         for (int i = 0; i < 40; ++i) {
@@ -730,11 +735,12 @@ TEST(DrawCollisionMapIndexed, EqualsThePlainLoopWhileTheMapChanges)
 // A sub-bitmap with clipping off keeps every line, so the index is not asked: every shape is drawn.
 TEST(DrawCollisionMapIndexed, NoClippingDrawsEveryLine)
 {
-    const Destination d{"32 bpp, sub-bitmap with clipping off", 32, 100, 100, 64, 48, Through::SubBitmap,
+    const Destination d{"32 bpp, sub-bitmap with clipping off", 32, 100, 100, 400, 48, Through::SubBitmap,
                         16, 8, 32, 32};
     CollisionMap map;
     addSegment(map, Pl, 90, 110, 97, 110);
-    addSegment(map, Pl, 5000, 110, 5097, 110);
+    // far right of the sub-bitmap, within its rows, where the index would not look: the parent gets it too
+    addSegment(map, Kl, 380, 120, 390, 120);
     ShapeIndex index;
     Frame viaIndex(d), plain(d);
     set_clip_state(viaIndex.target, FALSE);
@@ -743,6 +749,7 @@ TEST(DrawCollisionMapIndexed, NoClippingDrawsEveryLine)
     drawCollisionMap(plain.target, map, d.originX, d.originY);
     EXPECT_EQ(culling::compare(viaIndex, plain).differing, 0);
     EXPECT_NE(getpixel(viaIndex.whole, 16 - 7, 8 + 10), Background);
+    EXPECT_NE(getpixel(viaIndex.whole, 385 - 100 + 16, 120 - 100 + 8), Background);
 }
 
 }  // namespace indexed
