@@ -2,6 +2,7 @@
 #include "collision/ShapeIndex.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -12,6 +13,11 @@ constexpr long long BucketPixels = 1LL << ShapeBucketShift;
 constexpr long long ExactReach = 1LL << 24;
 // A longer shape (a line across a huge map) is looked at by every query rather than filling this many buckets.
 constexpr long long MaxBucketsOfShape = 4096;
+// A map first handed over with this many points gets a grid of buckets, of at most GridBuckets, over those of
+// them that lie between 0 and GridReach (beyond the pixels of the widest square map); the rest go by key.
+constexpr std::size_t GridMinPoints = 256;
+constexpr long long GridBuckets = 1LL << 18;
+constexpr long long GridReach = 1LL << 20;
 // How far a search reaches past maxDist: the float distances of points up to ExactReach out round by far less.
 constexpr long long SearchSlack = 64;
 
@@ -41,9 +47,69 @@ long long keyRow(std::uint64_t key)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(key));
 }
 
-std::uint64_t pointKey(const CollisionPoint& p)
+bool inGrid(const ShapeIndex& index, long long bx, long long by)
 {
-    return bucketKey(bucketOf(p.x), bucketOf(p.y));
+    return bx >= index.gridLeft && bx < index.gridLeft + index.gridColumns && by >= index.gridTop &&
+           by < index.gridTop + index.gridRows;
+}
+
+// The number in the grid of bucket (bx, by), which lies in it.
+long long gridCell(const ShapeIndex& index, long long bx, long long by)
+{
+    return (by - index.gridTop) * index.gridColumns + (bx - index.gridLeft);
+}
+
+// The bucket (bx, by), made when there is none.
+ShapeBucket& bucketAt(ShapeIndex& index, long long bx, long long by)
+{
+    if (inGrid(index, bx, by)) return index.grid[gridCell(index, bx, by)];
+    return index.buckets[bucketKey(bx, by)];
+}
+
+// The bucket (bx, by), or null when there is none.
+const ShapeBucket* findBucket(const ShapeIndex& index, long long bx, long long by)
+{
+    if (inGrid(index, bx, by)) return &index.grid[gridCell(index, bx, by)];
+    auto found = index.buckets.find(bucketKey(bx, by));
+    return found == index.buckets.end() ? nullptr : &found->second;
+}
+
+ShapeBucket& bucketOfPoint(ShapeIndex& index, const CollisionPoint& p)
+{
+    return bucketAt(index, bucketOf(p.x), bucketOf(p.y));
+}
+
+const ShapeBucket* findBucketOfPoint(const ShapeIndex& index, const CollisionPoint& p)
+{
+    return findBucket(index, bucketOf(p.x), bucketOf(p.y));
+}
+
+// Calls visit(bx, by, bucket) for every bucket there is, in the grid and beyond it.
+template <typename Visit>
+void forEachBucket(const ShapeIndex& index, Visit visit)
+{
+    for (long long i = 0; i < static_cast<long long>(index.grid.size()); ++i)
+        visit(index.gridLeft + i % index.gridColumns, index.gridTop + i / index.gridColumns, index.grid[i]);
+    for (const auto& [key, bucket] : index.buckets) visit(keyColumn(key), keyRow(key), bucket);
+}
+
+// Lays the grid over the buckets of the map's points that lie between 0 and GridReach, when they are many and
+// their rectangle is not too big.
+void layGrid(ShapeIndex& index, const CollisionMap& map)
+{
+    if (map.points.size() < GridMinPoints) return;
+    long long left = LLONG_MAX, top = LLONG_MAX, right = LLONG_MIN, bottom = LLONG_MIN;
+    for (const CollisionPoint& p : map.points) {
+        if (p.x < 0 || p.y < 0 || p.x >= GridReach || p.y >= GridReach) continue;
+        left = std::min<long long>(left, bucketOf(p.x)), right = std::max<long long>(right, bucketOf(p.x));
+        top = std::min<long long>(top, bucketOf(p.y)), bottom = std::max<long long>(bottom, bucketOf(p.y));
+    }
+    // no point there
+    if (left > right) return;
+    const long long columns = right - left + 1, rows = bottom - top + 1;
+    if (columns * rows > GridBuckets) return;
+    index.grid.assign(static_cast<std::size_t>(columns * rows), ShapeBucket{});
+    index.gridLeft = left, index.gridTop = top, index.gridColumns = columns, index.gridRows = rows;
 }
 
 bool beforeNumber(const ShapeEntry& entry, std::int32_t number)
@@ -128,42 +194,144 @@ bool farSegment(const CollisionPoint& a, const CollisionPoint& b)
     return boxBuckets > MaxBucketsOfShape && bucketsOfLine(a, b) > MaxBucketsOfShape;
 }
 
-// Calls each(list) for each list that holds (or is to hold) the usable shape, whose points are present.
-template <typename EachList>
-void forEachListOfShape(ShapeIndex& index, const CollisionMap& map, const CollisionShape& shape, EachList each)
+// Calls inBucket(bx, by) for each bucket that holds (or is to hold) the usable shape, whose points are present,
+// or far() when it goes to farShapes instead.
+template <typename InBucket, typename Far>
+void placeShape(const CollisionMap& map, const CollisionShape& shape, InBucket inBucket, Far far)
 {
     const CollisionPoint& a = map.points[shape.pointA];
     if (isMarkerKind(shape.kind)) {
-        if (outOfExactReach(a)) each(index.farShapes);
-        else each(index.buckets[pointKey(a)].shapes);
+        if (outOfExactReach(a)) far();
+        else inBucket(bucketOf(a.x), bucketOf(a.y));
         return;
     }
     const CollisionPoint& b = map.points[shape.pointB];
     if (farSegment(a, b)) {
-        each(index.farShapes);
+        far();
         return;
     }
-    forEachBucketOfLine(a, b, [&](long long bx, long long by) { each(index.buckets[bucketKey(bx, by)].shapes); });
+    forEachBucketOfLine(a, b, inBucket);
+}
+
+// Calls each(list) for each list that holds (or is to hold) the usable shape, whose points are present.
+template <typename EachList>
+void forEachListOfShape(ShapeIndex& index, const CollisionMap& map, const CollisionShape& shape, EachList each)
+{
+    placeShape(
+        map, shape, [&](long long bx, long long by) { each(bucketAt(index, bx, by).shapes); },
+        [&] { each(index.farShapes); });
+}
+
+// The shape's entry when it is to go into lists now; none for shapes that never will, and a shape waiting for
+// its points is noted as such.
+bool entryToAdmit(ShapeIndex& index, const CollisionMap& map, std::int32_t number, ShapeEntry& entry)
+{
+    const CollisionShape& shape = map.shapes[number];
+    if (!isSegmentKind(shape.kind) && !isMarkerKind(shape.kind)) return false;
+    // a point number past the points: usable, maybe, once the points reach it; a negative one never
+    if (shape.pointA < 0 || (isSegmentKind(shape.kind) && shape.pointB < 0)) return false;
+    if (!pointsPresent(map, shape)) {
+        index.waitingShapes.push_back(number);
+        return false;
+    }
+    if (!isUsableShape(map, shape)) return false;
+    entry = entryOf(map, shape, number);
+    return true;
 }
 
 void admitShape(ShapeIndex& index, const CollisionMap& map, std::int32_t number)
 {
-    const CollisionShape& shape = map.shapes[number];
-    if (!isSegmentKind(shape.kind) && !isMarkerKind(shape.kind)) return;
-    // a point number past the points: usable, maybe, once the points reach it; a negative one never
-    if (shape.pointA < 0 || (isSegmentKind(shape.kind) && shape.pointB < 0)) return;
-    if (!pointsPresent(map, shape)) {
-        index.waitingShapes.push_back(number);
-        return;
-    }
-    if (!isUsableShape(map, shape)) return;
-    const ShapeEntry entry = entryOf(map, shape, number);
-    forEachListOfShape(index, map, shape, [&entry](std::vector<ShapeEntry>& list) { insertInOrder(list, entry); });
+    ShapeEntry entry;
+    if (!entryToAdmit(index, map, number, entry)) return;
+    forEachListOfShape(index, map, map.shapes[number],
+                       [&entry](std::vector<ShapeEntry>& list) { insertInOrder(list, entry); });
 }
 
 void admitPoint(ShapeIndex& index, const CollisionMap& map, std::size_t number)
 {
-    index.buckets[pointKey(map.points[number])].points.push_back(static_cast<std::int32_t>(number));
+    bucketOfPoint(index, map.points[number]).points.push_back(static_cast<std::int32_t>(number));
+}
+
+// What goes into the grid's bucket of number cell.
+template <typename Item>
+struct GridItem {
+    std::uint32_t cell;
+    Item item;
+};
+
+// Sorts items by cell, keeping the order of equal cells (two passes of a radix sort over the 18 bits a cell has).
+template <typename Item>
+void sortByCell(std::vector<GridItem<Item>>& items)
+{
+    constexpr int Bits = 9;
+    constexpr std::size_t Digits = std::size_t{1} << Bits;
+    static_assert(GridBuckets <= (1LL << (2 * Bits)), "two passes cover every cell");
+    std::vector<GridItem<Item>> sorted(items.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        const int shift = pass * Bits;
+        std::vector<std::size_t> start(Digits + 1, 0);
+        for (const GridItem<Item>& item : items) ++start[((item.cell >> shift) & (Digits - 1)) + 1];
+        for (std::size_t d = 0; d < Digits; ++d) start[d + 1] += start[d];
+        for (const GridItem<Item>& item : items) sorted[start[(item.cell >> shift) & (Digits - 1)]++] = item;
+        items.swap(sorted);
+    }
+}
+
+// Hands each run of one cell's items, in their order, to fill(bucket, first, last).
+template <typename Item, typename Fill>
+void fillGrid(ShapeIndex& index, std::vector<GridItem<Item>>& items, Fill fill)
+{
+    sortByCell(items);
+    for (std::size_t first = 0; first < items.size();) {
+        std::size_t last = first;
+        while (last < items.size() && items[last].cell == items[first].cell) ++last;
+        fill(index.grid[items[first].cell], items.data() + first, items.data() + last);
+        first = last;
+    }
+}
+
+using PointItem = GridItem<std::int32_t>;
+using EntryItem = GridItem<ShapeEntry>;
+
+std::uint32_t cellOf(const ShapeIndex& index, long long bx, long long by)
+{
+    return static_cast<std::uint32_t>(gridCell(index, bx, by));
+}
+
+// followMap's work for an index handed a whole map at once: what goes into the grid is gathered, sorted by bucket
+// and then put there bucket by bucket, rather than a bucket at a time in the order of the map's arrays, which
+// for a big map would wait on memory for nearly every point and shape.
+void admitWholeMap(ShapeIndex& index, const CollisionMap& map)
+{
+    std::vector<PointItem> points;
+    points.reserve(map.points.size());
+    for (std::size_t i = 0; i < map.points.size(); ++i) {
+        const CollisionPoint& p = map.points[i];
+        const long long bx = bucketOf(p.x), by = bucketOf(p.y);
+        if (inGrid(index, bx, by)) points.push_back({cellOf(index, bx, by), static_cast<std::int32_t>(i)});
+        else admitPoint(index, map, i);
+    }
+    fillGrid(index, points, [](ShapeBucket& bucket, const PointItem* first, const PointItem* last) {
+        bucket.points.reserve(static_cast<std::size_t>(last - first));
+        for (; first != last; ++first) bucket.points.push_back(first->item);
+    });
+    std::vector<EntryItem> entries;
+    entries.reserve(map.shapes.size());
+    for (std::size_t i = 0; i < map.shapes.size(); ++i) {
+        ShapeEntry entry;
+        if (!entryToAdmit(index, map, static_cast<std::int32_t>(i), entry)) continue;
+        placeShape(
+            map, map.shapes[i],
+            [&](long long bx, long long by) {
+                if (inGrid(index, bx, by)) entries.push_back({cellOf(index, bx, by), entry});
+                else insertInOrder(bucketAt(index, bx, by).shapes, entry);
+            },
+            [&] { insertInOrder(index.farShapes, entry); });
+    }
+    fillGrid(index, entries, [](ShapeBucket& bucket, const EntryItem* first, const EntryItem* last) {
+        bucket.shapes.reserve(static_cast<std::size_t>(last - first));
+        for (; first != last; ++first) bucket.shapes.push_back(first->item);
+    });
 }
 
 // The waiting shapes whose points are all there now are admitted; the others wait on.
@@ -218,6 +386,13 @@ void followMap(ShapeIndex& index, const CollisionMap& map)
     if (&map != index.followed || map.points.size() < index.pointsIndexed || map.shapes.size() < index.shapesIndexed) {
         index = ShapeIndex{};
         index.followed = &map;
+        layGrid(index, map);
+        if (!index.grid.empty()) {
+            admitWholeMap(index, map);
+            index.pointsIndexed = map.points.size();
+            index.shapesIndexed = map.shapes.size();
+            return;
+        }
     }
     const bool morePoints = map.points.size() > index.pointsIndexed;
     for (std::size_t i = index.pointsIndexed; i < map.points.size(); ++i) admitPoint(index, map, i);
@@ -238,20 +413,19 @@ void entriesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect
                             std::min<long long>(bucketOf(rect.right), INT32_MAX >> ShapeBucketShift),
                             std::min<long long>(bucketOf(rect.bottom), INT32_MAX >> ShapeBucketShift)};
     if (range.left <= range.right && range.top <= range.bottom) {
-        if (range.count() <= static_cast<long long>(index.buckets.size())) {
-            for (long long bx = range.left; bx <= range.right; ++bx) {
-                for (long long by = range.top; by <= range.bottom; ++by) {
-                    auto found = index.buckets.find(bucketKey(bx, by));
-                    if (found != index.buckets.end()) appendEntriesMeeting(found->second, rect, entries);
+        if (range.count() <= static_cast<long long>(index.grid.size() + index.buckets.size())) {
+            for (long long by = range.top; by <= range.bottom; ++by) {
+                for (long long bx = range.left; bx <= range.right; ++bx) {
+                    if (const ShapeBucket* bucket = findBucket(index, bx, by))
+                        appendEntriesMeeting(*bucket, rect, entries);
                 }
             }
         } else {
             // a rectangle of more buckets than there are: look at each bucket there is instead
-            for (const auto& [key, bucket] : index.buckets) {
-                const long long bx = keyColumn(key), by = keyRow(key);
+            forEachBucket(index, [&](long long bx, long long by, const ShapeBucket& bucket) {
                 if (bx >= range.left && bx <= range.right && by >= range.top && by <= range.bottom)
                     appendEntriesMeeting(bucket, rect, entries);
-            }
+            });
         }
     }
     // a shape crossing several buckets is listed once, and the searches and drawing need list order
@@ -275,9 +449,8 @@ int indexedFindOrAddPoint(ShapeIndex& index, CollisionMap& map, int x, int y)
 {
     followMap(index, map);
     const CollisionPoint wanted{x, y};
-    auto found = index.buckets.find(pointKey(wanted));
-    if (found != index.buckets.end()) {
-        for (std::int32_t number : found->second.points) {
+    if (const ShapeBucket* bucket = findBucketOfPoint(index, wanted)) {
+        for (std::int32_t number : bucket->points) {
             const CollisionPoint& p = map.points[number];
             if (p.x == x && p.y == y) return number;
         }
@@ -296,8 +469,8 @@ int indexedFindShape(ShapeIndex& index, const CollisionMap& map, int kind, int p
     // every shape on pointA crosses the bucket of that point, or is far
     std::vector<std::int32_t> candidates;
     appendNumbers(index.farShapes, candidates);
-    auto found = index.buckets.find(pointKey(map.points[pointA]));
-    if (found != index.buckets.end()) appendNumbers(found->second.shapes, candidates);
+    const ShapeBucket* bucket = findBucketOfPoint(index, map.points[pointA]);
+    if (bucket) appendNumbers(bucket->shapes, candidates);
     std::sort(candidates.begin(), candidates.end());
     for (std::int32_t number : candidates) {
         const CollisionShape& shape = map.shapes[number];

@@ -34,6 +34,11 @@ struct ShapeBucket {
 // shapes are in no list. Searches and drawing then look at a list's shapes and still apply every test of the
 // plain loop, so a Removed shape left in a bucket (by the plain removeShape) does no harm.
 struct ShapeIndex {
+    // The buckets of the columns gridLeft.. and rows gridTop.. of a rectangle laid over the points of the map it
+    // was first handed (row by row, gridColumns a row), so that a big map's buckets are found without a hash;
+    // the buckets elsewhere are kept by key.
+    std::vector<ShapeBucket> grid;
+    long long gridLeft = 0, gridTop = 0, gridColumns = 0, gridRows = 0;
     std::unordered_map<std::uint64_t, ShapeBucket> buckets;
     std::vector<ShapeEntry> farShapes;
     std::vector<std::int32_t> waitingShapes;

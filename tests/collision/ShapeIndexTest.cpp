@@ -121,6 +121,10 @@ TEST(ShapeIndexSearches, FindWhatThePlainScansFind)
         ShapeIndex index;
         for (int i = 0; i < 500; ++i) editBoth(edits, plain, indexed, index);
         expectSameSearches(indexed, index, edits, 400);
+        // an index handed the whole map at once, as the editor's at open: with a grid of buckets over its points
+        ShapeIndex atOpen;
+        expectSameSearches(indexed, atOpen, edits, 400);
+        EXPECT_FALSE(atOpen.grid.empty());
     }
 }
 
