@@ -326,6 +326,12 @@ void drawListedShapes(const Target& target, const CollisionMap& map, const std::
 // flag, and the pixel by which a line's run through the buckets and do_line's steps may stray, with room to spare.
 constexpr long long IndexQueryMargin = 32;
 
+// How many shapes near a view the index may list before the view is drawn by walking every shape instead.
+std::size_t mostListedShapes(const CollisionMap& map)
+{
+    return map.shapes.size() / 4;
+}
+
 bool keepsEverywhere(const MapBox& box)
 {
     return box.left == Everywhere.left;
@@ -388,8 +394,10 @@ void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map, ShapeIndex& index
     }
     const MapBox near = widened(target.seen, IndexQueryMargin);
     std::vector<ShapeEntry> entries;
-    entriesNear(index, map, MapRect{near.left, near.top, near.right, near.bottom}, entries);
-    drawListedShapes(target, map, entries);
+    // a view of much of the map: walking it shape by shape beats sorting what the buckets hold
+    if (entriesNear(index, map, MapRect{near.left, near.top, near.right, near.bottom}, entries, mostListedShapes(map)))
+        drawListedShapes(target, map, entries);
+    else drawShapes(target, map);
 }
 
 void drawCollisionMapUnculled(BITMAP* bitmap, const CollisionMap& map, int originX, int originY,

@@ -403,7 +403,8 @@ void followMap(ShapeIndex& index, const CollisionMap& map)
     index.shapesIndexed = map.shapes.size();
 }
 
-void entriesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect, std::vector<ShapeEntry>& entries)
+bool entriesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect, std::vector<ShapeEntry>& entries,
+                 std::size_t most)
 {
     followMap(index, map);
     entries.assign(index.farShapes.begin(), index.farShapes.end());
@@ -419,6 +420,7 @@ void entriesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect
                     if (const ShapeBucket* bucket = findBucket(index, bx, by))
                         appendEntriesMeeting(*bucket, rect, entries);
                 }
+                if (entries.size() > most) return false;
             }
         } else {
             // a rectangle of more buckets than there are: look at each bucket there is instead
@@ -428,12 +430,14 @@ void entriesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect
             });
         }
     }
+    if (entries.size() > most) return false;
     // a shape crossing several buckets is listed once, and the searches and drawing need list order
     std::sort(entries.begin(), entries.end(),
               [](const ShapeEntry& a, const ShapeEntry& b) { return a.number < b.number; });
     entries.erase(std::unique(entries.begin(), entries.end(),
                               [](const ShapeEntry& a, const ShapeEntry& b) { return a.number == b.number; }),
                   entries.end());
+    return true;
 }
 
 void shapesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect,

@@ -63,8 +63,10 @@ void followMap(ShapeIndex& index, const CollisionMap& map);
 void shapesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect,
                 std::vector<std::int32_t>& shapeNumbers);
 
-// The entries of the shapes that shapesNear gives, in the same order.
-void entriesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect, std::vector<ShapeEntry>& entries);
+// The entries of the shapes that shapesNear gives, in the same order. False, with entries left incomplete, as soon
+// as more than most entries are found: a rectangle that holds much of the map is quicker walked shape by shape.
+bool entriesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect, std::vector<ShapeEntry>& entries,
+                 std::size_t most = SIZE_MAX);
 
 // findOrAddPoint through the index: the first point equal to (x, y), appended when there is none.
 int indexedFindOrAddPoint(ShapeIndex& index, CollisionMap& map, int x, int y);
