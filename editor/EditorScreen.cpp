@@ -101,7 +101,9 @@ bool EditorScreen::readMaps()
     if (!tileMap) return false;
     collisionMap = loadCollisionMap(mapDirectory, &loadFailure);
     if (collisionMap) {
-        // now rather than at the first frame, which should not wait for a big map's buckets
+        // now rather than at the first frame, which should not wait for a big map's buckets; anew, since a map
+        // read again may lie where the one it replaces lay
+        shapeIndex = ShapeIndex{};
         followMap(shapeIndex, *collisionMap);
         return true;
     }
