@@ -3,6 +3,7 @@
 #include "collision/ShapeIndex.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <random>
 #include <vector>
@@ -44,7 +45,12 @@ struct RandomEdits {
         default: return 250 + 4 * static_cast<int>(random() % 6);  // beside the corner of four buckets
         }
     }
-    int near(int c, int spread) { return c + static_cast<int>(random() % (2 * spread + 1)) - spread; }
+    // within spread of c, kept inside int
+    int near(int c, int spread)
+    {
+        const long long offset = static_cast<long long>(random() % (2 * spread + 1)) - spread;
+        return static_cast<int>(std::clamp<long long>(c + offset, INT_MIN, INT_MAX));
+    }
 };
 
 // Applies the same random edit to the plain map and, through the index, to the indexed one.
