@@ -1,4 +1,4 @@
-// The buckets of a collision map's points and shapes, kept in step with the map, and the searches through them.
+// The buckets of a collision map's points and shapes, kept in step with the map, and what lies near a rectangle.
 #include "collision/ShapeIndex.h"
 
 #include <algorithm>
@@ -18,8 +18,6 @@ constexpr long long MaxBucketsOfShape = 4096;
 constexpr std::size_t GridMinPoints = 256;
 constexpr long long GridBuckets = 1LL << 18;
 constexpr long long GridReach = 1LL << 20;
-// How far a search reaches past maxDist: the float distances of points up to ExactReach out round by far less.
-constexpr long long SearchSlack = 64;
 
 struct BucketRange {
     long long left, top, right, bottom;
@@ -77,11 +75,6 @@ const ShapeBucket* findBucket(const ShapeIndex& index, long long bx, long long b
 ShapeBucket& bucketOfPoint(ShapeIndex& index, const CollisionPoint& p)
 {
     return bucketAt(index, bucketOf(p.x), bucketOf(p.y));
-}
-
-const ShapeBucket* findBucketOfPoint(const ShapeIndex& index, const CollisionPoint& p)
-{
-    return findBucket(index, bucketOf(p.x), bucketOf(p.y));
 }
 
 // Calls visit(bx, by, bucket) for every bucket there is, in the grid and beyond it.
@@ -366,18 +359,6 @@ void appendNumbers(const std::vector<ShapeEntry>& entries, std::vector<std::int3
     for (const ShapeEntry& entry : entries) out.push_back(entry.number);
 }
 
-// The shapes near the square of half-width reach around (x, y), for a search.
-void shapesAround(ShapeIndex& index, const CollisionMap& map, int x, int y, long long reach,
-                  std::vector<std::int32_t>& shapeNumbers)
-{
-    shapesNear(index, map, MapRect{x - reach, y - reach, x + reach, y + reach}, shapeNumbers);
-}
-
-long long searchReach(int maxDist)
-{
-    return static_cast<long long>(std::max(maxDist, 0)) + SearchSlack;
-}
-
 }  // namespace
 
 void followMap(ShapeIndex& index, const CollisionMap& map)
@@ -449,96 +430,17 @@ void shapesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect,
     appendNumbers(entries, shapeNumbers);
 }
 
-int indexedFindOrAddPoint(ShapeIndex& index, CollisionMap& map, int x, int y)
+const ShapeBucket* bucketOfPixel(const ShapeIndex& index, int x, int y)
 {
-    followMap(index, map);
-    const CollisionPoint wanted{x, y};
-    if (const ShapeBucket* bucket = findBucketOfPoint(index, wanted)) {
-        for (std::int32_t number : bucket->points) {
-            const CollisionPoint& p = map.points[number];
-            if (p.x == x && p.y == y) return number;
-        }
-    }
-    map.points.push_back(wanted);
-    followMap(index, map);
-    return static_cast<int>(map.points.size() - 1);
+    return findBucket(index, bucketOf(x), bucketOf(y));
 }
 
-int indexedFindShape(ShapeIndex& index, const CollisionMap& map, int kind, int pointA, int pointB)
+void unlistShape(ShapeIndex& index, const CollisionMap& map, int shapeNumber)
 {
-    followMap(index, map);
-    // Removed and unknown kinds have no duplicate rule; a point that is not there has no usable shape
-    if (!isSegmentKind(kind) && !isMarkerKind(kind)) return -1;
-    if (pointA < 0 || static_cast<std::size_t>(pointA) >= map.points.size()) return -1;
-    // every shape on pointA crosses the bucket of that point, or is far
-    std::vector<std::int32_t> candidates;
-    appendNumbers(index.farShapes, candidates);
-    const ShapeBucket* bucket = findBucketOfPoint(index, map.points[pointA]);
-    if (bucket) appendNumbers(bucket->shapes, candidates);
-    std::sort(candidates.begin(), candidates.end());
-    for (std::int32_t number : candidates) {
-        const CollisionShape& shape = map.shapes[number];
-        if (shapeMatches(shape, kind, pointA, pointB) && isUsableShape(map, shape)) return number;
-    }
-    return -1;
-}
-
-void indexedAddSegment(ShapeIndex& index, CollisionMap& map, int kind, int x1, int y1, int x2, int y2)
-{
-    // not a segment kind: nothing is added, not even the points
-    if (!isSegmentKind(kind)) return;
-    int a = indexedFindOrAddPoint(index, map, x1, y1);
-    int b = indexedFindOrAddPoint(index, map, x2, y2);
-    // both ends on one point
-    if (a == b) return;
-    if (indexedFindShape(index, map, kind, a, b) >= 0) return;
-    CollisionShape shape{kind, a, b, 0, 0, Vec2{0.0f, 0.0f}, 0.0f};
-    deriveSegmentGeometry(map, shape);
-    map.shapes.push_back(shape);
-    followMap(index, map);
-}
-
-void indexedAddMarker(ShapeIndex& index, CollisionMap& map, int kind, int x, int y)
-{
-    // not a marker kind: nothing is added
-    if (!isMarkerKind(kind)) return;
-    int a = indexedFindOrAddPoint(index, map, x, y);
-    if (indexedFindShape(index, map, kind, a, 0) >= 0) return;
-    map.shapes.push_back(CollisionShape{kind, a, 0, 0, 0, Vec2{0.0f, 0.0f}, 0.0f});
-    followMap(index, map);
-}
-
-void indexedRemoveShape(ShapeIndex& index, CollisionMap& map, int shapeNumber)
-{
-    followMap(index, map);
-    // an index no search could have returned
-    if (shapeNumber < 0 || static_cast<std::size_t>(shapeNumber) >= map.shapes.size()) return;
     const CollisionShape& shape = map.shapes[shapeNumber];
-    // only usable shapes are in the buckets, and their lists follow from their points alone
-    if (isUsableShape(map, shape))
-        forEachListOfShape(index, map, shape, [shapeNumber](std::vector<ShapeEntry>& list) {
-            eraseFromOrder(list, shapeNumber);
-        });
-    removeShape(map, shapeNumber);
-}
-
-int indexedFindMarker(ShapeIndex& index, const CollisionMap& map, int kind, int x, int y, int maxDist)
-{
-    std::vector<std::int32_t> candidates;
-    shapesAround(index, map, x, y, searchReach(maxDist), candidates);
-    return findMarkerAmong(map, candidates, kind, x, y, maxDist);
-}
-
-int indexedFindSegment(ShapeIndex& index, const CollisionMap& map, int kind, int x, int y, int maxDist)
-{
-    std::vector<std::int32_t> candidates;
-    shapesAround(index, map, x, y, searchReach(maxDist), candidates);
-    return findSegmentAmong(map, candidates, kind, x, y, maxDist);
-}
-
-int indexedFindFacingSegment(ShapeIndex& index, const CollisionMap& map, int x, int y, int maxDist)
-{
-    std::vector<std::int32_t> candidates;
-    shapesAround(index, map, x, y, searchReach(maxDist), candidates);
-    return findFacingSegmentAmong(map, candidates, x, y, maxDist);
+    // only usable shapes are in the lists, and which lists follows from their points alone
+    if (!isUsableShape(map, shape)) return;
+    forEachListOfShape(index, map, shape, [shapeNumber](std::vector<ShapeEntry>& list) {
+        eraseFromOrder(list, shapeNumber);
+    });
 }

@@ -68,6 +68,12 @@ void shapesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect,
 bool entriesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect, std::vector<ShapeEntry>& entries,
                  std::size_t most = SIZE_MAX);
 
+// The bucket that holds map pixel (x, y), or null when none was made; as of the last followMap.
+const ShapeBucket* bucketOfPixel(const ShapeIndex& index, int x, int y);
+
+// Takes shapes[shapeNumber] out of every list that holds it, as removing it must; the index has followed map.
+void unlistShape(ShapeIndex& index, const CollisionMap& map, int shapeNumber);
+
 // findOrAddPoint through the index: the first point equal to (x, y), appended when there is none.
 int indexedFindOrAddPoint(ShapeIndex& index, CollisionMap& map, int x, int y);
 
