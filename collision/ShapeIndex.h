@@ -27,12 +27,13 @@ struct ShapeBucket {
     std::vector<ShapeEntry> shapes;
 };
 
-// Follows one map, followed. Every point below pointsIndexed is in the bucket of its pixel. Every usable shape below
-// shapesIndexed is in each bucket its line crosses (a marker in the bucket of its point), or in farShapes when it
-// has an end too far out for float coordinates to be exact, or crosses too many buckets. A marker or segment whose
-// point numbers lie past the map's points waits in waitingShapes until the points reach them. Removed and unusable
-// shapes are in no list. Searches and drawing then look at a list's shapes and still apply every test of the
-// plain loop, so a Removed shape left in a bucket (by the plain removeShape) does no harm.
+// Follows one map, followed. Every point below pointsIndexed is in the bucket of its pixel. Every usable shape
+// below shapesIndexed is in each bucket its line crosses (a marker in the bucket of its point), or in farShapes
+// when it has an end too far out for float coordinates to be exact, or crosses too many buckets. A marker or
+// segment whose point numbers lie past the map's points waits in waitingShapes until the points reach them.
+// Removed and unusable shapes are in no list. Searches apply every test of the plain loop to the listed shapes,
+// and drawing draws a listed shape only while it has its entry's kind, so a shape removed by the plain
+// removeShape, and so left in its lists, does no harm.
 struct ShapeIndex {
     // The buckets of the columns gridLeft.. and rows gridTop.. of a rectangle laid over the points of the map it
     // was first handed (row by row, gridColumns a row), so that a big map's buckets are found without a hash;
@@ -55,7 +56,7 @@ struct MapRect {
 // Takes in the points and shapes appended to map since the index last saw it, through the plain operations or
 // directly; another map object, or one with fewer points or shapes than the index saw, is indexed anew (a map
 // assigned a copy of another that is no smaller is not noticed: start a new index for it). Every function
-// below calls it first, so the index can always be handed the map as it is now.
+// below but bucketOfPixel and unlistShape calls it first, so the index can be handed the map as it is now.
 void followMap(ShapeIndex& index, const CollisionMap& map);
 
 // The numbers of the shapes that may lie in rect, in increasing order and each once, into shapeNumbers: every

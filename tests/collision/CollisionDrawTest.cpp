@@ -669,7 +669,8 @@ Destination randomDestination(std::mt19937& random)
     const int areaH = 1 + static_cast<int>(random() % (height - areaY));
     const Through through = static_cast<Through>(random() % 3);
     const int originX = origin(random), originY = origin(random);
-    if (through == Through::Whole) return {"random, whole", 32, originX, originY, width, height, through, 0, 0, width, height};
+    if (through == Through::Whole)
+        return {"random, whole", 32, originX, originY, width, height, through, 0, 0, width, height};
     return {"random", 32, originX, originY, width, height, through, areaX, areaY, areaW, areaH};
 }
 
