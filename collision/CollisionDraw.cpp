@@ -308,6 +308,8 @@ void drawListedShapes(const Target& target, const CollisionMap& map, const std::
 {
     const Culling culling{map.points.data(), map.points.size(), target.seen, target.seenByCl};
     const CollisionShape* shapes = map.shapes.data();
+    // the kinds lie scattered through a big map's shapes: asked for all at once, not waited for one by one
+    for (const ShapeEntry& entry : entries) __builtin_prefetch(&shapes[entry.number]);
     for (const ShapeEntry& entry : entries) {
         const CollisionPoint a{entry.ax, entry.ay}, b{entry.bx, entry.by};
         if (isSegmentKind(entry.kind) && segmentBetweenMayShow(culling, entry.kind, a, b) &&
