@@ -7,6 +7,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <vector>
+
+#include "collision/ShapeIndex.h"
 
 namespace {
 
@@ -174,16 +177,19 @@ int kindColour(int kind)
 
 int segmentColour(int kind) { return kindColour(kind); }
 
-void drawSegment(const Target& target, const CollisionMap& map, const CollisionShape& shape)
+void drawSegmentBetween(const Target& target, int kind, const CollisionPoint& a, const CollisionPoint& b)
 {
-    const CollisionPoint& a = map.points[shape.pointA];
-    const CollisionPoint& b = map.points[shape.pointB];
-    if (shape.kind == Cl) {
+    if (kind == Cl) {
         drawNormalSegmentOn(target, static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x),
                             static_cast<float>(b.y), CollisionTickLength, segmentColour(Cl));
         return;
     }
-    drawThickLine(target, a.x, a.y, b.x, b.y, segmentColour(shape.kind));
+    drawThickLine(target, a.x, a.y, b.x, b.y, segmentColour(kind));
+}
+
+void drawSegment(const Target& target, const CollisionMap& map, const CollisionShape& shape)
+{
+    drawSegmentBetween(target, shape.kind, map.points[shape.pointA], map.points[shape.pointB]);
 }
 
 // What the shape loop needs to pass over shapes, copied out of the map and the target so that it stays in
@@ -194,37 +200,50 @@ struct Culling {
     MapBox seen, seenByCl;
 };
 
+// False when a segment of kind from a to b, its tick included, paints nothing the bitmap keeps.
+bool segmentBetweenMayShow(const Culling& culling, int kind, const CollisionPoint& a, const CollisionPoint& b)
+{
+    return meets(kind == Cl ? culling.seenByCl : culling.seen, a.x, a.y, b.x, b.y);
+}
+
 // False when a segment, its tick included, paints nothing the bitmap keeps, or its points are missing.
 bool segmentMayShow(const Culling& culling, const CollisionShape& shape)
 {
     if (static_cast<std::size_t>(shape.pointA) >= culling.pointCount ||
         static_cast<std::size_t>(shape.pointB) >= culling.pointCount)
         return false;
-    const CollisionPoint& a = culling.points[shape.pointA];
-    const CollisionPoint& b = culling.points[shape.pointB];
-    return meets(shape.kind == Cl ? culling.seenByCl : culling.seen, a.x, a.y, b.x, b.y);
+    return segmentBetweenMayShow(culling, shape.kind, culling.points[shape.pointA], culling.points[shape.pointB]);
+}
+
+// False when the pole and arm of a marker of kind at p paint nothing the bitmap keeps.
+bool markerAtMayShow(const Culling& culling, int kind, const CollisionPoint& p)
+{
+    const long long armLeft = kind == RG ? CollisionFlagSize : 0;
+    return meets(culling.seen, p.x - armLeft, p.y, p.x - armLeft + CollisionFlagSize,
+                 static_cast<long long>(p.y) + CollisionFlagSize);
 }
 
 // False when a marker's pole and arm paint nothing the bitmap keeps, or its point is missing.
 bool markerMayShow(const Culling& culling, const CollisionShape& shape)
 {
     if (static_cast<std::size_t>(shape.pointA) >= culling.pointCount) return false;
-    const CollisionPoint& p = culling.points[shape.pointA];
-    const long long armLeft = shape.kind == RG ? CollisionFlagSize : 0;
-    return meets(culling.seen, p.x - armLeft, p.y, p.x - armLeft + CollisionFlagSize,
-                 static_cast<long long>(p.y) + CollisionFlagSize);
+    return markerAtMayShow(culling, shape.kind, culling.points[shape.pointA]);
 }
 
 // A flag: the pole down from the point, the arm right for LG and left for RG.
-void drawMarker(const Target& target, const CollisionMap& map, const CollisionShape& shape)
+void drawMarkerAt(const Target& target, int kind, const CollisionPoint& p)
 {
-    const CollisionPoint& p = map.points[shape.pointA];
     const double x = p.x;
     const double y = p.y;
-    const double armEnd = shape.kind == LG ? x + CollisionFlagSize : x - CollisionFlagSize;
-    int colour = kindColour(shape.kind);
+    const double armEnd = kind == LG ? x + CollisionFlagSize : x - CollisionFlagSize;
+    int colour = kindColour(kind);
     drawThickLine(target, x, y, x, y + CollisionFlagSize, colour);
     drawThickLine(target, x, y, armEnd, y, colour);
+}
+
+void drawMarker(const Target& target, const CollisionMap& map, const CollisionShape& shape)
+{
+    drawMarkerAt(target, shape.kind, map.points[shape.pointA]);
 }
 
 // The drawn kinds as bits, so that the shape loop tells segments from markers with one shift per shape.
@@ -281,6 +300,45 @@ void drawShapes(const Target& target, const CollisionMap& map)
     }
 }
 
+// Segments first, then markers over them, of the shapes whose entries are listed in increasing order of number,
+// each pass in list order, passing over those that paint nothing the bitmap keeps as drawShapes does. An entry
+// holds its shape's kind and points as they were when it was made; the points never change, and a usable shape's
+// kind only ever changes to Removed, so a shape whose kind is still the entry's is drawn from the entry alone.
+void drawListedShapes(const Target& target, const CollisionMap& map, const std::vector<ShapeEntry>& entries)
+{
+    const Culling culling{map.points.data(), map.points.size(), target.seen, target.seenByCl};
+    const CollisionShape* shapes = map.shapes.data();
+    // the kinds lie scattered through a big map's shapes: asked for all at once, not waited for one by one
+    for (const ShapeEntry& entry : entries) __builtin_prefetch(&shapes[entry.number]);
+    for (const ShapeEntry& entry : entries) {
+        const CollisionPoint a{entry.ax, entry.ay}, b{entry.bx, entry.by};
+        if (isSegmentKind(entry.kind) && segmentBetweenMayShow(culling, entry.kind, a, b) &&
+            shapes[entry.number].kind == entry.kind)
+            drawSegmentBetween(target, entry.kind, a, b);
+    }
+    for (const ShapeEntry& entry : entries) {
+        const CollisionPoint p{entry.ax, entry.ay};
+        if (isMarkerKind(entry.kind) && markerAtMayShow(culling, entry.kind, p) &&
+            shapes[entry.number].kind == entry.kind)
+            drawMarkerAt(target, entry.kind, p);
+    }
+}
+
+// How far beyond the pixels a brush centre may paint on the bitmap the index is asked for shapes: a Cl's tick, a
+// flag, and the pixel by which a line's run through the buckets and do_line's steps may stray, with room to spare.
+constexpr long long IndexQueryMargin = 32;
+
+// How many shapes near a view the index may list before the view is drawn by walking every shape instead.
+std::size_t mostListedShapes(const CollisionMap& map)
+{
+    return map.shapes.size() / 4;
+}
+
+bool keepsEverywhere(const MapBox& box)
+{
+    return box.left == Everywhere.left;
+}
+
 }  // namespace
 
 unsigned collisionKindRgb(int kind)
@@ -320,6 +378,28 @@ void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map, int originX, int 
                       const CollisionPicture& picture)
 {
     drawShapes(targetOf(bitmap, originX, originY, picture, true), map);
+}
+
+void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map, ShapeIndex& index, int originX, int originY)
+{
+    drawCollisionMap(bitmap, map, index, originX, originY, bitmapPicture(bitmap, originX, originY));
+}
+
+void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map, ShapeIndex& index, int originX, int originY,
+                      const CollisionPicture& picture)
+{
+    const Target target = targetOf(bitmap, originX, originY, picture, true);
+    // a bitmap without clipping keeps every line, wherever it lies
+    if (keepsEverywhere(target.seen)) {
+        drawShapes(target, map);
+        return;
+    }
+    const MapBox near = widened(target.seen, IndexQueryMargin);
+    std::vector<ShapeEntry> entries;
+    // a view of much of the map: walking it shape by shape beats sorting what the buckets hold
+    if (entriesNear(index, map, MapRect{near.left, near.top, near.right, near.bottom}, entries, mostListedShapes(map)))
+        drawListedShapes(target, map, entries);
+    else drawShapes(target, map);
 }
 
 void drawCollisionMapUnculled(BITMAP* bitmap, const CollisionMap& map, int originX, int originY,

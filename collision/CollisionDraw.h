@@ -3,6 +3,7 @@
 #include "collision/CollisionMap.h"
 
 struct BITMAP;  // the library's bitmap; <allegro.h> defines it
+struct ShapeIndex;
 
 // Length in pixels of the normal tick of a Cl segment and of a marker's pole and arm.
 constexpr float CollisionTickLength = 8.0f;
@@ -25,6 +26,12 @@ struct CollisionPicture {
 // cost follows what the bitmap shows; a bitmap with clipping off gets every line.
 void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map, int originX = 0, int originY = 0);
 void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map, int originX, int originY,
+                      const CollisionPicture& picture);
+
+// drawCollisionMap looking only at the shapes that index finds near the bitmap's clip rectangle: the same pixels
+// as drawing every shape, at a cost that follows the view and not the map. index follows map (see followMap).
+void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map, ShapeIndex& index, int originX, int originY);
+void drawCollisionMap(BITMAP* bitmap, const CollisionMap& map, ShapeIndex& index, int originX, int originY,
                       const CollisionPicture& picture);
 
 // For tests: drawCollisionMap handing every line to do_line, also those that cannot reach the bitmap.

@@ -1,4 +1,5 @@
-// The editing and search operations of the collision map: linear scans in list order, no index structure.
+// The editing and search operations of the collision map: scans in list order, of the whole list or of the shapes
+// an index found near the pointer.
 #include "collision/CollisionMap.h"
 
 #include <algorithm>
@@ -68,12 +69,6 @@ bool distanceToSegment(const CollisionMap& map, const CollisionShape& shape, con
 bool usableSegment(const CollisionMap& map, const CollisionShape& shape)
 {
     return pointIndexInRange(map, shape.pointA) && pointIndexInRange(map, shape.pointB) && shape.length > 0.0f;
-}
-
-// shape is of the kind asked for: the same shape is the same key
-bool sameShape(const CollisionShape& shape, int pointA, int pointB)
-{
-    return shapeKeyOf(shape.kind, shape.pointA, shape.pointB) == shapeKeyOf(shape.kind, pointA, pointB);
 }
 
 }  // namespace
@@ -164,6 +159,12 @@ void deriveSegmentGeometries(CollisionMap& map, std::size_t first, std::size_t l
     }
 }
 
+bool shapeMatches(const CollisionShape& shape, int kind, int pointA, int pointB)
+{
+    // the duplicate rule is the key's: the same kind on the same points is the same key
+    return shape.kind == kind && shapeKeyOf(kind, shape.pointA, shape.pointB) == shapeKeyOf(kind, pointA, pointB);
+}
+
 int findOrAddPoint(CollisionMap& map, int x, int y)
 {
     const int count = static_cast<int>(map.points.size());
@@ -182,7 +183,7 @@ int findShape(const CollisionMap& map, int kind, int pointA, int pointB)
     const int count = static_cast<int>(map.shapes.size());
     for (int i = 0; i < count; ++i) {
         const CollisionShape& shape = map.shapes[i];
-        if (shape.kind == kind && sameShape(shape, pointA, pointB) && isUsableShape(map, shape)) return i;
+        if (shapeMatches(shape, kind, pointA, pointB) && isUsableShape(map, shape)) return i;
     }
     return -1;
 }
@@ -211,11 +212,21 @@ void addMarker(CollisionMap& map, int kind, int x, int y)
     map.shapes.push_back(CollisionShape{kind, a, 0, 0, 0, Vec2{0.0f, 0.0f}, 0.0f});
 }
 
-int findMarker(const CollisionMap& map, int kind, int x, int y, int maxDist)
+namespace {
+
+// The shapes of the whole list, numbered 0 to count - 1, for the searches that take a list of shape numbers.
+struct AllShapes {
+    std::size_t count;
+    std::size_t size() const { return count; }
+    int operator[](std::size_t k) const { return static_cast<int>(k); }
+};
+
+template <typename ShapeNumbers>
+int firstMarkerAmong(const CollisionMap& map, const ShapeNumbers& numbers, int kind, int x, int y, int maxDist)
 {
     if (!isMarkerKind(kind)) return -1;
-    const int count = static_cast<int>(map.shapes.size());
-    for (int i = 0; i < count; ++i) {
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+        const int i = numbers[k];
         const CollisionShape& shape = map.shapes[i];
         if (shape.kind != kind || !isUsableShape(map, shape)) continue;
         const CollisionPoint& p = map.points[shape.pointA];
@@ -225,15 +236,17 @@ int findMarker(const CollisionMap& map, int kind, int x, int y, int maxDist)
     return -1;
 }
 
-int findSegment(const CollisionMap& map, int kind, int x, int y, int maxDist)
+template <typename ShapeNumbers>
+int nearestSegmentAmong(const CollisionMap& map, const ShapeNumbers& numbers, int kind, int x, int y,
+                        int maxDist)
 {
     if (!isSegmentKind(kind)) return -1;
     // no distance is negative
     if (maxDist < 0) return -1;
     int best = -1;
     SearchBound bound(static_cast<float>(maxDist));
-    const int count = static_cast<int>(map.shapes.size());
-    for (int i = 0; i < count; ++i) {
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+        const int i = numbers[k];
         const CollisionShape& shape = map.shapes[i];
         if (shape.kind != kind || !usableSegment(map, shape)) continue;
         Vec2 v = offsetFrom(map.points[shape.pointA], x, y);
@@ -249,14 +262,15 @@ int findSegment(const CollisionMap& map, int kind, int x, int y, int maxDist)
     return best;
 }
 
-int findFacingSegment(const CollisionMap& map, int x, int y, int maxDist)
+template <typename ShapeNumbers>
+int nearestFacingSegmentAmong(const CollisionMap& map, const ShapeNumbers& numbers, int x, int y, int maxDist)
 {
     // no point lies at a negative distance in front of a segment
     if (maxDist < 0) return -1;
     int best = -1;
     SearchBound bound(static_cast<float>(maxDist));
-    const int count = static_cast<int>(map.shapes.size());
-    for (int i = 0; i < count; ++i) {
+    for (std::size_t k = 0; k < numbers.size(); ++k) {
+        const int i = numbers[k];
         const CollisionShape& shape = map.shapes[i];
         if (shape.kind != Cl || !usableSegment(map, shape)) continue;
         Vec2 v = offsetFrom(map.points[shape.pointA], x, y);
@@ -271,6 +285,41 @@ int findFacingSegment(const CollisionMap& map, int x, int y, int maxDist)
         }
     }
     return best;
+}
+
+}  // namespace
+
+int findMarker(const CollisionMap& map, int kind, int x, int y, int maxDist)
+{
+    return firstMarkerAmong(map, AllShapes{map.shapes.size()}, kind, x, y, maxDist);
+}
+
+int findSegment(const CollisionMap& map, int kind, int x, int y, int maxDist)
+{
+    return nearestSegmentAmong(map, AllShapes{map.shapes.size()}, kind, x, y, maxDist);
+}
+
+int findFacingSegment(const CollisionMap& map, int x, int y, int maxDist)
+{
+    return nearestFacingSegmentAmong(map, AllShapes{map.shapes.size()}, x, y, maxDist);
+}
+
+int findMarkerAmong(const CollisionMap& map, const std::vector<std::int32_t>& shapeNumbers, int kind, int x, int y,
+                    int maxDist)
+{
+    return firstMarkerAmong(map, shapeNumbers, kind, x, y, maxDist);
+}
+
+int findSegmentAmong(const CollisionMap& map, const std::vector<std::int32_t>& shapeNumbers, int kind, int x, int y,
+                     int maxDist)
+{
+    return nearestSegmentAmong(map, shapeNumbers, kind, x, y, maxDist);
+}
+
+int findFacingSegmentAmong(const CollisionMap& map, const std::vector<std::int32_t>& shapeNumbers, int x, int y,
+                           int maxDist)
+{
+    return nearestFacingSegmentAmong(map, shapeNumbers, x, y, maxDist);
 }
 
 void removeShape(CollisionMap& map, int index)

@@ -58,6 +58,9 @@ bool isUsableShape(const CollisionMap& map, const CollisionShape& shape);
 // Index of the first point equal to (x, y); the point is appended when there is none.
 int findOrAddPoint(CollisionMap& map, int x, int y);
 
+// True when shape is of kind and on points a and b under the kind's duplicate rule (see findShape), usable or not.
+bool shapeMatches(const CollisionShape& shape, int kind, int pointA, int pointB);
+
 // Index of the first usable shape of kind on points a and b under the kind's duplicate rule, or -1: Cl needs the
 // same order, Pl, Dr and Kl either order, LG and RG only the same pointA. Removed and unknown kinds never match.
 int findShape(const CollisionMap& map, int kind, int pointA, int pointB);
@@ -105,6 +108,16 @@ int findSegment(const CollisionMap& map, int kind, int x, int y, int maxDist);
 // Index of the nearest usable Cl segment within maxDist of (x, y) whose normal side holds the point, or -1.
 // A point on the segment's line or behind it never finds it; at equal distance the higher index wins.
 int findFacingSegment(const CollisionMap& map, int x, int y, int maxDist);
+
+// findMarker, findSegment and findFacingSegment over only the shapes numbered in shapeNumbers, which are in
+// increasing order: the same result as the search of the whole list whenever shapeNumbers holds every usable shape
+// of the kind within maxDist (plus rounding) of (x, y).
+int findMarkerAmong(const CollisionMap& map, const std::vector<std::int32_t>& shapeNumbers, int kind, int x, int y,
+                    int maxDist);
+int findSegmentAmong(const CollisionMap& map, const std::vector<std::int32_t>& shapeNumbers, int kind, int x, int y,
+                     int maxDist);
+int findFacingSegmentAmong(const CollisionMap& map, const std::vector<std::int32_t>& shapeNumbers, int x, int y,
+                           int maxDist);
 
 // Marks shapes[index] Removed; its points and every index stay. An index outside the list does nothing.
 void removeShape(CollisionMap& map, int index);

@@ -50,7 +50,7 @@ bool EditorScreen::draw(BITMAP* buffer)
     textout_ex(buffer, font, "X", SnapCaptionX, SnapXRow.y + SnapCaptionDrop, colourOf(CaptionBlack), -1);
     textout_ex(buffer, font, "Y", SnapCaptionX, SnapYRow.y + SnapCaptionDrop, colourOf(CaptionBlack), -1);
     if (overview.shown) return true;
-    if (layerVisible[TileLayers]) drawCollisionMap(mapView, *collisionMap, view.scrollX, view.scrollY);
+    if (layerVisible[TileLayers]) drawCollisionMap(mapView, *collisionMap, shapeIndex, view.scrollX, view.scrollY);
     if (mouse_x >= PanelWidth) drawCursor();
     return true;
 }

@@ -2,6 +2,7 @@
 #include <allegro.h>
 
 #include "collision/CollisionMap.h"
+#include "collision/ShapeIndex.h"
 #include "editor/EditorJournal.h"
 #include "editor/EditorScreen.h"
 #include "gui/Button.h"
@@ -113,19 +114,19 @@ void EditorScreen::editMapView(EventCode code, int x, int y)
     EditStep step;
     std::size_t shapesBefore = collisionMap->shapes.size();
     if (code == LeftDown) {
-        if (markers && addMarkerEdit(*collisionMap, kind, px, py, step)) recordEdit(step);
+        if (markers && addMarkerEdit(shapeIndex, *collisionMap, kind, px, py, step)) recordEdit(step);
         if (!markers) {
             dragging = true;
             dragStartX = px;
             dragStartY = py;
         }
     } else if (code == LeftUp && dragging && !markers) {
-        if (addSegmentEdit(*collisionMap, kind, dragStartX, dragStartY, px, py, step)) recordEdit(step);
+        if (addSegmentEdit(shapeIndex, *collisionMap, kind, dragStartX, dragStartY, px, py, step)) recordEdit(step);
     } else if (code == RightDown) {
-        int found = kind == Cl ? findFacingSegment(*collisionMap, px, py, PickDistance)
-                    : markers  ? findMarker(*collisionMap, kind, px, py, PickDistance)
-                               : findSegment(*collisionMap, kind, px, py, PickDistance);
-        if (found >= 0 && removeShapeEdit(*collisionMap, found, step)) {
+        int found = kind == Cl ? indexedFindFacingSegment(shapeIndex, *collisionMap, px, py, PickDistance)
+                    : markers  ? indexedFindMarker(shapeIndex, *collisionMap, kind, px, py, PickDistance)
+                               : indexedFindSegment(shapeIndex, *collisionMap, kind, px, py, PickDistance);
+        if (found >= 0 && removeShapeEdit(&shapeIndex, *collisionMap, found, step)) {
             recordEdit(step);
             noteShapeRemoved(overview);
         }

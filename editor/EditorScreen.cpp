@@ -94,6 +94,8 @@ void EditorScreen::loadMaps()
             setMapBase(base, *tileMap, *collisionMap);
             std::string recovered = openEditorJournal(journal, mapDirectory, opened, history, *tileMap, *collisionMap);
             if (!recovered.empty()) openNotice += (openNotice.empty() ? "" : "\n") + recovered;
+            // a replayed undo may have given a removed shape its kind back, which the index does not notice
+            if (undoableSteps(history) + redoableSteps(history) > 0) reindexShapes();
             return;
         }
         destroyTileMap(tileMap);
@@ -104,12 +106,24 @@ void EditorScreen::loadMaps()
     loadFailure = folderName(mapDirectory) + " kept changing while it was being opened";
 }
 
+// Anew: the map may have been replaced, may lie where the one before it lay, or got a shape back.
+void EditorScreen::reindexShapes()
+{
+    shapeIndex = ShapeIndex{};
+    followMap(shapeIndex, *collisionMap);
+}
+
 bool EditorScreen::readMaps()
 {
     tileMap = loadTileMap(mapDirectory, &loadFailure);
     if (!tileMap) return false;
     collisionMap = loadCollisionMap(mapDirectory, &loadFailure);
-    if (collisionMap) return true;
+    if (collisionMap) {
+        // now rather than at the first frame, which should not wait for a big map's buckets; anew, since a map
+        // read again may lie where the one it replaces lay
+        reindexShapes();
+        return true;
+    }
     // half a map is not opened either: saving it would replace the collision file that could not be read
     destroyTileMap(tileMap);
     tileMap = nullptr;
@@ -170,6 +184,8 @@ bool EditorScreen::redo()
 void EditorScreen::showStep(const EditStep& step)
 {
     if (step.kind != StepKind::TileStroke) noteShapeRemoved(overview);
+    // an undone removal gives a shape its kind back, which the index does not notice
+    if (step.kind == StepKind::Removal) reindexShapes();
     MapArea area = stepArea(step, *tileMap, *collisionMap);
     if (area.right < area.left) return;
     bool across = area.right >= view.scrollX && area.left < view.scrollX + MapViewWidth;
@@ -205,6 +221,7 @@ SaveOutcome EditorScreen::save(bool goingOn)
     // A refused map was never opened, so there is nothing of the user's to write back.
     if (!tileMap || !collisionMap) return {};
     DiskMerge merge = mergeWithDisk(mapDirectory, base, tileMap, *collisionMap, opened);
+    if (merge.merged) reindexShapes();
     MapSaveReport report = saveEditorMaps(mapDirectory, *tileMap, *collisionMap, &opened);
     SaveOutcome outcome{saveFailureMessage(report, diskMergeFailure(merge)), report.notice};
     if (merge.merged) outcome.notice += (outcome.notice.empty() ? "" : "\n") + diskMergeNotice(mapDirectory);

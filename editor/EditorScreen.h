@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/Screen.h"
+#include "collision/ShapeIndex.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorSave.h"
 #include "editor/EditorView.h"
@@ -20,7 +21,6 @@
 struct BITMAP;
 struct TileSet;
 struct TileMap;
-struct CollisionMap;
 class Button;
 
 // How one axis of a map-view point snaps to the 16-pixel grid; the order of the buttons "None", "Grid", "Centre".
@@ -97,6 +97,8 @@ public:
     int tileSetCount = 1;
     TileMap* tileMap = nullptr;
     CollisionMap* collisionMap = nullptr;
+    // Where collisionMap's shapes lie, for drawing the view and the right-click searches; it follows the map.
+    ShapeIndex shapeIndex;
     Button* layerButtons[LayerCount] = {};
     Button* visibilityButtons[VisibilityFlags] = {};
     Button* snapXButtons[SnapModes] = {};
@@ -164,6 +166,7 @@ private:
     void recordEdit(const EditStep& step);
     void journalEdit(SessionRecordKind kind, const std::vector<unsigned char>& stepBytes);
     void showStep(const EditStep& step);
+    void reindexShapes();
     void pressPanel(int x, int y);
     void drawPalette(BITMAP* buffer);
     void drawCursor();

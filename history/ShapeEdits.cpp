@@ -2,6 +2,7 @@
 #include "history/ShapeEdits.h"
 
 #include "collision/CollisionMap.h"
+#include "collision/ShapeIndex.h"
 
 namespace {
 
@@ -39,12 +40,32 @@ bool addMarkerEdit(CollisionMap& map, int kind, int x, int y, EditStep& step)
     return describeAddition(map, StepKind::Marker, addition, step);
 }
 
+bool addSegmentEdit(ShapeIndex& shapeIndex, CollisionMap& map, int kind, int x1, int y1, int x2, int y2, EditStep& step)
+{
+    ShapeAddition addition = startAddition(map, kind, x1, y1, x2, y2);
+    indexedAddSegment(shapeIndex, map, kind, x1, y1, x2, y2);
+    return describeAddition(map, StepKind::Segment, addition, step);
+}
+
+bool addMarkerEdit(ShapeIndex& shapeIndex, CollisionMap& map, int kind, int x, int y, EditStep& step)
+{
+    ShapeAddition addition = startAddition(map, kind, x, y, 0, 0);
+    indexedAddMarker(shapeIndex, map, kind, x, y);
+    return describeAddition(map, StepKind::Marker, addition, step);
+}
+
 bool removeShapeEdit(CollisionMap& map, int index, EditStep& step)
+{
+    return removeShapeEdit(nullptr, map, index, step);
+}
+
+bool removeShapeEdit(ShapeIndex* shapeIndex, CollisionMap& map, int index, EditStep& step)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= map.shapes.size()) return false;
     std::int32_t kind = map.shapes[index].kind;
     if (kind == Removed) return false;
-    removeShape(map, index);
+    if (shapeIndex) indexedRemoveShape(*shapeIndex, map, index);
+    else removeShape(map, index);
     step = EditStep{};
     step.kind = StepKind::Removal;
     step.removal = ShapeRemoval{index, kind};

@@ -95,7 +95,8 @@ inline std::string shownRatios(const Spread& s)
 }
 
 // Seconds per frame of each work, the median of each round: within a round the works take turns frame by frame,
-// so that a burst of load on the machine falls on all of them alike.
+// so that a burst of load on the machine falls on all of them alike, in reverse order every other round, so that
+// none always runs on the cache the one before it left.
 inline std::vector<std::vector<double>> roundMedians(const std::vector<std::function<void()>>& works, int rounds,
                                                     int framesPerRound)
 {
@@ -103,7 +104,8 @@ inline std::vector<std::vector<double>> roundMedians(const std::vector<std::func
     for (int round = 0; round < rounds; ++round) {
         std::vector<std::vector<double>> frames(works.size());
         for (int frame = 0; frame < framesPerRound; ++frame) {
-            for (std::size_t i = 0; i < works.size(); ++i) {
+            for (std::size_t turn = 0; turn < works.size(); ++turn) {
+                const std::size_t i = round % 2 ? works.size() - 1 - turn : turn;
                 auto start = std::chrono::steady_clock::now();
                 works[i]();
                 frames[i].push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());

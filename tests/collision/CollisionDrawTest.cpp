@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "collision/ShapeIndex.h"
+
 namespace {
 
 using Pixel = std::pair<int, int>;
@@ -639,6 +641,119 @@ TEST(DrawCollisionMapCulling, ClEndsRoundedOntoTheBitmap)
         EXPECT_GT(result.lit, 0);
     }
 }
+
+// Drawing through the index: pixel for pixel the plain loop's frame, on random maps, origins and clip rectangles.
+namespace indexed {
+
+using culling::Destination;
+using culling::Frame;
+using culling::Through;
+
+// Draws map into two frames of d, through the index and by the plain loop, and compares them.
+culling::Comparison indexedAgainstPlain(const Destination& d, const CollisionMap& map, ShapeIndex& index)
+{
+    Frame viaIndex(d), plain(d);
+    drawCollisionMap(viaIndex.target, map, index, d.originX, d.originY);
+    drawCollisionMap(plain.target, map, d.originX, d.originY);
+    return culling::compare(viaIndex, plain);
+}
+
+// A destination anywhere on or around a 4096 x 4096 tile map, drawn whole, through a clip rectangle or a
+// sub-bitmap of random place and size.
+Destination randomDestination(std::mt19937& random)
+{
+    std::uniform_int_distribution<int> origin(-300, culling::MapPixels + 300);
+    const int width = 40 + static_cast<int>(random() % 600), height = 40 + static_cast<int>(random() % 500);
+    const int areaX = static_cast<int>(random() % (width / 2)), areaY = static_cast<int>(random() % (height / 2));
+    const int areaW = 1 + static_cast<int>(random() % (width - areaX));
+    const int areaH = 1 + static_cast<int>(random() % (height - areaY));
+    const Through through = static_cast<Through>(random() % 3);
+    const int originX = origin(random), originY = origin(random);
+    if (through == Through::Whole)
+        return {"random, whole", 32, originX, originY, width, height, through, 0, 0, width, height};
+    return {"random", 32, originX, originY, width, height, through, areaX, areaY, areaW, areaH};
+}
+
+TEST(DrawCollisionMapIndexed, EqualsThePlainLoopAtEveryDestination)
+{
+    for (const Destination& d : culling::Destinations) {
+        culling::ColourDepth depth(d.depth);
+        std::mt19937 random(99);
+        int lit = 0;
+        for (int frame = 0; frame < 12; ++frame) {
+            SCOPED_TRACE(testing::Message() << d.name << ", frame " << frame);
+            CollisionMap map = culling::randomMap(random, culling::keptPixels(d));
+            ShapeIndex index;
+            culling::Comparison result = indexedAgainstPlain(d, map, index);
+            EXPECT_EQ(result.differing, 0);
+            lit += result.lit;
+        }
+        EXPECT_GT(lit, 0) << d.name << ": no shape reached the bitmap, so nothing was compared";
+    }
+}
+
+// One map and its index, viewed from many places while it is edited between the frames.
+TEST(DrawCollisionMapIndexed, EqualsThePlainLoopWhileTheMapChanges)
+{
+    std::mt19937 random(2024);
+    const int kinds[] = {Cl, Pl, Dr, Kl, LG, RG};
+    CollisionMap map;
+    ShapeIndex index;
+    std::uniform_int_distribution<int> anywhere(-200, culling::MapPixels + 200);
+    std::uniform_int_distribution<int> step(-60, 60), longStep(-5000, 5000);
+    int lit = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        for (int i = 0; i < 400; ++i) {
+            const int kind = kinds[random() % 6];
+            const int x = anywhere(random), y = anywhere(random);
+            const int reach = i % 50 == 0 ? longStep(random) : step(random);
+            if (isMarkerKind(kind)) indexedAddMarker(index, map, kind, x, y);
+            else indexedAddSegment(index, map, kind, x, y, x + reach, y + step(random));
+        }
+        // removed through the index, and behind its back
+        for (int i = 0; i < 20; ++i) {
+            const int number = static_cast<int>(random() % map.shapes.size());
+            if (i % 2) indexedRemoveShape(index, map, number);
+            else removeShape(map, number);
+        }
+        const Destination d = randomDestination(random);
+        // the view is crowded with shapes of its own, some across its edges
+        for (int i = 0; i < 40; ++i) {
+            const int x = d.originX + static_cast<int>(random() % (d.width + 40)) - 20;
+            const int y = d.originY + static_cast<int>(random() % (d.height + 40)) - 20;
+            const int kind = kinds[random() % 6];
+            if (isMarkerKind(kind)) addMarker(map, kind, x, y);
+            else addSegment(map, kind, x, y, x + step(random), y + step(random));
+        }
+        SCOPED_TRACE(testing::Message() << "frame " << frame << " at " << d.originX << ", " << d.originY);
+        culling::Comparison result = indexedAgainstPlain(d, map, index);
+        EXPECT_EQ(result.differing, 0);
+        lit += result.lit;
+    }
+    EXPECT_GT(lit, 0);
+}
+
+// A sub-bitmap with clipping off keeps every line, so the index is not asked: every shape is drawn.
+TEST(DrawCollisionMapIndexed, NoClippingDrawsEveryLine)
+{
+    const Destination d{"32 bpp, sub-bitmap with clipping off", 32, 100, 100, 400, 48, Through::SubBitmap,
+                        16, 8, 32, 32};
+    CollisionMap map;
+    addSegment(map, Pl, 90, 110, 97, 110);
+    // far right of the sub-bitmap, within its rows, where the index would not look: the parent gets it too
+    addSegment(map, Kl, 380, 120, 390, 120);
+    ShapeIndex index;
+    Frame viaIndex(d), plain(d);
+    set_clip_state(viaIndex.target, FALSE);
+    set_clip_state(plain.target, FALSE);
+    drawCollisionMap(viaIndex.target, map, index, d.originX, d.originY);
+    drawCollisionMap(plain.target, map, d.originX, d.originY);
+    EXPECT_EQ(culling::compare(viaIndex, plain).differing, 0);
+    EXPECT_NE(getpixel(viaIndex.whole, 16 - 7, 8 + 10), Background);
+    EXPECT_NE(getpixel(viaIndex.whole, 385 - 100 + 16, 120 - 100 + 8), Background);
+}
+
+}  // namespace indexed
 
 }  // namespace culling
 

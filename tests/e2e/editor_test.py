@@ -376,6 +376,73 @@ def case_demo_round_trip(context):
                          fx.read_file(os.path.join(DEMO_DATA, "Maps", "Map1", name)), name)
 
 
+# The crowded map: thousands of shapes beyond the view, and a few in it, spread through the list, among which a
+# right click must find what a walk of every shape finds: the nearest Pl (of two equally near, the later one), the
+# first LG in list order, and no new Dr over one that is there.
+CROWD_SIZE = 20000
+CROWD_AT = {100: ("Pl", (150, 198), (250, 198)),     # 2 pixels from the click, listed early
+            7000: ("Pl", (150, 197), (250, 197)),    # 3 pixels
+            15000: ("Pl", (150, 202), (250, 202)),   # 2 pixels, listed later: the one removed
+            9000: ("Dr", (150, 200), (250, 200)),    # on the click, of another kind
+            50: ("LG", (300, 300), None),            # the first within the square: the one removed
+            12000: ("LG", (302, 301), None)}
+PL_CLICK = (200, 200)
+LG_CLICK = (301, 300)
+NEW_KL = ((40, 500), (120, 560))
+
+
+def crowded_collision():
+    """CROWD_SIZE shapes on points of their own, all right of the view but those of CROWD_AT."""
+    import random
+    rng = random.Random(20)
+    collision = fx.Collision()
+    kinds = ["Cl", "Pl", "Dr", "Kl", "LG", "RG"]
+    for i in range(CROWD_SIZE):
+        if i in CROWD_AT:
+            kind, a, b = CROWD_AT[i]
+        else:
+            kind = kinds[i % 6]
+            a = (rng.randrange(600, 1000), rng.randrange(0, 630))
+            b = (a[0] + rng.randrange(-30, 30), a[1] + rng.randrange(-30, 30))
+        collision.points.append(a)
+        if b is None:
+            collision.shapes.append([fx.KINDS[kind], len(collision.points) - 1, 0, 0, 0])
+            continue
+        collision.points.append(b)
+        collision.shapes.append([fx.KINDS[kind], len(collision.points) - 2, len(collision.points) - 1, 0, 0])
+    return collision
+
+
+def case_crowded_map(context):
+    fx.write_fixture(context.cwd, collision=False)
+    fx.write_file(fx.map_file(context.cwd, "ColMap.mpc"), crowded_collision().to_bytes())
+    with context.session() as session:
+        program = start_editor(context, session)
+        session.key("8")    # Pl
+        session.click(program, *map_point(*PL_CLICK), button=3)
+        session.key("6")    # LG
+        session.click(program, *map_point(*LG_CLICK), button=3)
+        session.key("9")    # Dr, dragged over the one there
+        session.drag(program, map_point(*CROWD_AT[9000][1]), map_point(*CROWD_AT[9000][2]))
+        session.key("0")    # Kl, new
+        session.drag(program, map_point(*NEW_KL[0]), map_point(*NEW_KL[1]))
+        session.move(program, *RESTING_POINT)
+        time.sleep(0.2)
+        shot = session.window_shot(program)
+        context.save_shot(shot, "crowded")
+        check_equal(shot.pixel(*map_point(200, 203)), MAP_BLUE, "below the removed Pl")
+        check_equal(shot.pixel(*map_point(200, 198)), PL_COLOUR, "the Pl 2 pixels above the click, kept")
+        check_equal(shot.pixel(*map_point(300, 304)), MAP_BLUE, "the pole of the removed LG")
+        check_equal(shot.pixel(*map_point(302, 305)), MARKER_COLOUR, "the pole of the kept LG")
+        check_equal(close_editor(session, program), 0, "exit status")
+    expected = crowded_collision()
+    expected.shapes[15000][0] = fx.KINDS["Removed"]
+    expected.shapes[50][0] = fx.KINDS["Removed"]
+    expected.points += list(NEW_KL)
+    expected.shapes.append([fx.KINDS["Kl"], len(expected.points) - 2, len(expected.points) - 1, 0, 0])
+    check_same_bytes(fx.read_file(fx.map_file(context.cwd, "ColMap.mpc")), expected.to_bytes(), "ColMap.mpc")
+
+
 CASES = {
     "edit_session": case_edit_session,
     "esc_keeps_files": case_esc_keeps_files,
@@ -386,6 +453,7 @@ CASES = {
     "refused_config": case_refused_config,
     "held_toggle_key": case_held_toggle_key,
     "demo_round_trip": case_demo_round_trip,
+    "crowded_map": case_crowded_map,
 }
 
 if __name__ == "__main__":
