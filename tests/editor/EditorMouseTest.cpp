@@ -394,3 +394,39 @@ TEST_F(EditorMouse, WithoutASheetPaintingDoesNothingAndCollisionEditingWorks)
     EXPECT_EQ(editor->collisionMap->shapes.size(), 1u);
     delete editor;
 }
+
+// Undo and redo of shapes keep the editor's shape index in step with the map: a shape given back is found and
+// drawn again, one taken back is neither.
+TEST_F(EditorMouse, ShapesUndoneAndRedoneAreFoundAndDrawnAsTheMapHoldsThem)
+{
+    EditorScreen* editor = standardEditor();
+    CollisionMap& map = *editor->collisionMap;
+    editor->selectLayer(7);  // Pl
+    drag(editor, viewX(0), 40, viewX(64), 40);
+    drag(editor, viewX(0), 80, viewX(64), 80);
+    editor->onMouse(RightDown, viewX(32), 41);
+    ASSERT_EQ(map.shapes[0].kind, Removed);
+    BITMAP* shot = create_bitmap(WindowWidth, WindowHeight);
+    mouse_x = 0;  // the pointer over the palette: no cursor in the map view
+    mouse_y = 500;
+    auto drawnAt = [&](int y) {
+        editor->draw(shot);
+        return getpixel(shot, viewX(32), y) != getpixel(shot, viewX(32), y + 10);
+    };
+    EXPECT_FALSE(drawnAt(40));
+    ASSERT_TRUE(editor->undo());
+    EXPECT_EQ(map.shapes[0].kind, Pl);
+    EXPECT_TRUE(drawnAt(40)) << "the shape given back is drawn";
+    editor->onMouse(RightDown, viewX(32), 41);
+    EXPECT_EQ(map.shapes[0].kind, Removed) << "and found by a right click";
+    ASSERT_TRUE(editor->undo());
+    ASSERT_TRUE(editor->undo());  // the removal, then the second segment
+    EXPECT_EQ(map.shapes.size(), 1u);
+    EXPECT_FALSE(drawnAt(80)) << "the shape taken back is not drawn";
+    ASSERT_TRUE(editor->redo());
+    EXPECT_TRUE(drawnAt(80));
+    editor->onMouse(RightDown, viewX(32), 81);
+    EXPECT_EQ(map.shapes[1].kind, Removed);
+    destroy_bitmap(shot);
+    delete editor;
+}
