@@ -118,7 +118,7 @@ struct CollisionMerge {
     // theirs' appended point j is result point appended[j - basePoints.size()]
     std::vector<std::int32_t> appended;
     PointIndex points;
-    ShapeIndex shapes;
+    ShapeKeyIndex shapes;
 };
 
 void conflict(CollisionMerge& merge, const std::string& line)

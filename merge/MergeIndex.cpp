@@ -18,7 +18,7 @@ std::int32_t findPlace(const PointIndex& index, int x, int y)
 }
 
 // key is of a segment or marker kind: callers ask about no other.
-std::int32_t keyEntry(ShapeIndex& index, const ShapeKey& key, std::int32_t first)
+std::int32_t keyEntry(ShapeKeyIndex& index, const ShapeKey& key, std::int32_t first)
 {
     std::int32_t next = static_cast<std::int32_t>(index.first.size());
     std::int32_t entry = putFirstIndex(index.tables[key.kind], firstIndexPairKey(key.a, key.b), next);
@@ -26,7 +26,7 @@ std::int32_t keyEntry(ShapeIndex& index, const ShapeKey& key, std::int32_t first
     return entry;
 }
 
-std::int32_t findKey(const ShapeIndex& index, const ShapeKey& key)
+std::int32_t findKey(const ShapeKeyIndex& index, const ShapeKey& key)
 {
     // Removed and unknown kinds have no table, and never match
     if (key.kind < Cl || key.kind > Kl) return -1;
@@ -63,12 +63,12 @@ int findOrAddIndexedPoint(PointIndex& index, CollisionMap& map, int x, int y)
     return index.first[entry];
 }
 
-void wantShape(ShapeIndex& index, const ShapeKey& key)
+void wantShape(ShapeKeyIndex& index, const ShapeKey& key)
 {
     keyEntry(index, key, -1);
 }
 
-void buildShapeIndex(ShapeIndex& index, const CollisionMap& map)
+void buildShapeIndex(ShapeKeyIndex& index, const CollisionMap& map)
 {
     if (index.first.empty()) return;
     for (std::size_t s = 0; s < map.shapes.size(); ++s) {
@@ -79,7 +79,7 @@ void buildShapeIndex(ShapeIndex& index, const CollisionMap& map)
     }
 }
 
-int findIndexedShape(ShapeIndex& index, const CollisionMap& map, int kind, int pointA, int pointB)
+int findIndexedShape(ShapeKeyIndex& index, const CollisionMap& map, int kind, int pointA, int pointB)
 {
     // Removed and unknown kinds never match
     if (!isSegmentKind(kind) && !isMarkerKind(kind)) return -1;
@@ -89,7 +89,7 @@ int findIndexedShape(ShapeIndex& index, const CollisionMap& map, int kind, int p
     return index.first[entry];
 }
 
-void indexAppendedShape(ShapeIndex& index, const CollisionMap& map, int shape)
+void indexAppendedShape(ShapeKeyIndex& index, const CollisionMap& map, int shape)
 {
     const CollisionShape& s = map.shapes[shape];
     if (!isUsableShape(map, s)) return;

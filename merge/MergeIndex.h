@@ -26,19 +26,19 @@ int findOrAddIndexedPoint(PointIndex& index, CollisionMap& map, int x, int y);
 
 // Invariant: as PointIndex, with one table per kind keyed by the two points of the core's ShapeKey, and first[k] the first usable
 // shape of the map under entry k, or -1.
-struct ShapeIndex {
+struct ShapeKeyIndex {
     FirstIndexTable tables[ShapeKindCount];
     std::vector<std::int32_t> first;
 };
 
 // Notes a shape key that will be asked about; call before buildShapeIndex.
-void wantShape(ShapeIndex& index, const ShapeKey& key);
+void wantShape(ShapeKeyIndex& index, const ShapeKey& key);
 
 // Finds the first usable shape of map under each wanted key, in one pass over its shapes.
-void buildShapeIndex(ShapeIndex& index, const CollisionMap& map);
+void buildShapeIndex(ShapeKeyIndex& index, const CollisionMap& map);
 
 // What findShape(map, kind, pointA, pointB) gives: constant time for a wanted key, the editor's own scan for any other.
-int findIndexedShape(ShapeIndex& index, const CollisionMap& map, int kind, int pointA, int pointB);
+int findIndexedShape(ShapeKeyIndex& index, const CollisionMap& map, int kind, int pointA, int pointB);
 
 // Takes the shape just appended as map.shapes[shape] into the index, when it is usable and the first under its key.
-void indexAppendedShape(ShapeIndex& index, const CollisionMap& map, int shape);
+void indexAppendedShape(ShapeKeyIndex& index, const CollisionMap& map, int shape);

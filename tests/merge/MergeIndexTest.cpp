@@ -30,7 +30,7 @@ TEST(CollisionIndexes, AgreeWithTheEditorsSearches)
     for (int step = 0; step < 4000; ++step)
         steps.push_back({coordinate(), coordinate(), coordinate(), coordinate(), static_cast<int>(random() % 6)});
     PointIndex points;
-    ShapeIndex shapes;
+    ShapeKeyIndex shapes;
     // half the places announced, and keys on the file's own points for every kind
     for (std::size_t i = 0; i < steps.size(); i += 2) wantPlace(points, steps[i].x1, steps[i].y1);
     for (int a = 0; a < 31; ++a) {
