@@ -1,13 +1,54 @@
 // A thread that waits for sync requests and makes the journal durable for each.
 #include "io/JournalSyncer.h"
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
-JournalSyncer::JournalSyncer(int journalFd) : fd(fcntl(journalFd, F_DUPFD_CLOEXEC, 0))
+// What the thread and its owner share: the descriptor is closed by whichever of them lets go last.
+struct JournalSyncer::State {
+    int fd = -1;
+    std::mutex lock;
+    std::condition_variable wake;
+    bool due = false;
+    bool stopping = false;
+    std::atomic<int> error{0};
+
+    ~State()
+    {
+        if (fd >= 0) close(fd);
+    }
+};
+
+namespace {
+
+void syncWhenAsked(std::shared_ptr<JournalSyncer::State> state)
 {
-    if (fd >= 0) thread = std::thread(&JournalSyncer::run, this);
+    std::unique_lock<std::mutex> held(state->lock);
+    for (;;) {
+        state->wake.wait(held, [&] { return state->due || state->stopping; });
+        if (!state->due) return;
+        state->due = false;
+        // requests made while the disk works are served by the next turn
+        held.unlock();
+        if (fdatasync(state->fd) != 0) {
+            int failed = errno;
+            int none = 0;
+            state->error.compare_exchange_strong(none, failed);
+        }
+        held.lock();
+    }
+}
+
+} // namespace
+
+JournalSyncer::JournalSyncer(int journalFd) : state(std::make_shared<State>())
+{
+    state->fd = fcntl(journalFd, F_DUPFD_CLOEXEC, 0);
+    if (state->fd >= 0) thread = std::thread(syncWhenAsked, state);
 }
 
 JournalSyncer::~JournalSyncer()
@@ -15,50 +56,47 @@ JournalSyncer::~JournalSyncer()
     stop();
 }
 
-int JournalSyncer::stop()
+bool JournalSyncer::running() const
 {
-    if (fd >= 0) {
-        {
-            std::lock_guard<std::mutex> held(lock);
-            stopping = true;
-        }
-        wake.notify_one();
-        thread.join();
-        close(fd);
-        fd = -1;
-    }
-    return takeError();
+    return thread.joinable();
 }
 
 void JournalSyncer::request()
 {
-    if (fd < 0) return;
+    if (!thread.joinable()) return;
     {
-        std::lock_guard<std::mutex> held(lock);
-        due = true;
+        std::lock_guard<std::mutex> held(state->lock);
+        state->due = true;
     }
-    wake.notify_one();
+    state->wake.notify_one();
 }
 
 int JournalSyncer::takeError()
 {
-    return error.exchange(0);
+    return state->error.exchange(0);
 }
 
-void JournalSyncer::run()
+int JournalSyncer::stop()
 {
-    std::unique_lock<std::mutex> held(lock);
-    for (;;) {
-        wake.wait(held, [this] { return due || stopping; });
-        if (!due) return;
-        due = false;
-        // requests made while the disk works are served by the next turn
-        held.unlock();
-        if (fdatasync(fd) != 0) {
-            int failed = errno;
-            int none = 0;
-            error.compare_exchange_strong(none, failed);
+    if (thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> held(state->lock);
+            state->stopping = true;
         }
-        held.lock();
+        state->wake.notify_one();
+        thread.join();
     }
+    return takeError();
+}
+
+void JournalSyncer::abandon()
+{
+    if (!thread.joinable()) return;
+    {
+        std::lock_guard<std::mutex> held(state->lock);
+        state->due = false;
+        state->stopping = true;
+    }
+    state->wake.notify_one();
+    thread.detach();
 }

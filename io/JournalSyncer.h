@@ -1,36 +1,35 @@
 // The journal's fdatasync on a thread of its own: on a slow disk a sync can take tens of milliseconds, which the
 // editor's tick that asks for it must not wait.
 #pragma once
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <thread>
 
-// Invariant: fd is a descriptor of its own (a dup) of the journal file, or -1 when none could be made (then every
-// request syncs on the caller's thread). The thread syncs fd once for every run of requests; error holds the errno
-// of the first sync that failed, 0 while none has. The destructor stops it as stop does.
+// Invariant: the thread syncs its own descriptor (a dup) of the journal file once for every run of requests, or,
+// when no descriptor could be made, there is no thread and a request syncs nothing (the caller then syncs
+// itself). What the thread works on is shared with it, so that abandon can leave it to finish alone.
 class JournalSyncer {
 public:
     explicit JournalSyncer(int journalFd);
+    // Stops as stop does.
     ~JournalSyncer();
     JournalSyncer(const JournalSyncer&) = delete;
     JournalSyncer& operator=(const JournalSyncer&) = delete;
 
+    // Whether a thread syncs: false when the descriptor could not be duplicated.
+    bool running() const;
     // Asks for a sync of what was written before the call; never waits for the disk.
     void request();
     // The errno of a sync that failed since the last call, or 0.
     int takeError();
     // Does a request still pending, ends the thread and gives takeError's answer; later requests sync nothing.
     int stop();
+    // For a journal about to be removed: drops a pending request and lets a sync already under way finish on its
+    // own, without waiting for the disk.
+    void abandon();
+
+    struct State;
 
 private:
-    void run();
-
-    int fd;
-    std::mutex lock;
-    std::condition_variable wake;
-    bool due = false;
-    bool stopping = false;
-    std::atomic<int> error{0};
+    std::shared_ptr<State> state;
     std::thread thread;
 };

@@ -240,7 +240,7 @@ bool syncJournalIfDue(SessionJournal& journal, std::int64_t nowMs)
         return false;
     }
     if (journal.unsyncedSinceMs < 0 || nowMs - journal.unsyncedSinceMs < JournalSyncDelayMs) return false;
-    if (!journal.syncer) return syncJournal(journal), true;
+    if (!journal.syncer || !journal.syncer->running()) return syncJournal(journal), true;
     journal.syncer->request();
     journal.unsyncedSinceMs = -1;
     return true;
@@ -283,11 +283,13 @@ void closeSessionJournal(SessionJournal& journal)
 
 void removeSessionJournal(SessionJournal& journal)
 {
+    // the end after a save waits for no disk: a sync under way finishes on its own, and the removal need not be
+    // durable, since a journal that comes back is of files saved since, which the next start sets aside
+    if (journal.syncer) journal.syncer->abandon();
     journal.syncer.reset();
     if (journal.fd >= 0) close(journal.fd);
     journal.fd = -1;
-    if (journal.path.empty() || unlink(journal.path.c_str()) != 0) return;
-    syncFolderOf(journal.path);
+    if (!journal.path.empty()) unlink(journal.path.c_str());
 }
 
 std::string takeJournalFailure(SessionJournal& journal)
