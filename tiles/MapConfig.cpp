@@ -239,9 +239,10 @@ std::string resizedMapConfigText(const std::string& text, int width, int height)
         std::size_t next = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : end < text.size() ? 1 : 0);
         std::string line = text.substr(start, end - start);
         std::size_t first = line.find_first_not_of(" \t");
-        if (first != std::string::npos && line[first] == '[') {
-            global = line.compare(first, 2, "[]") == 0;
-            if (!global && firstSection == std::string::npos) firstSection = result.size();
+        // the library reads the global keys only before the first section line, even one that reads "[]"
+        if (first != std::string::npos && line[first] == '[' && global) {
+            global = false;
+            firstSection = result.size();
         }
         std::string key = lineKey(line);
         int k = !global ? -1 : sameKey(key, keys[0]) ? 0 : sameKey(key, keys[1]) ? 1 : -1;

@@ -78,7 +78,8 @@ std::string mapConfigName(const std::string& name, MapNameRepairs* repairs = nul
 // checkConfigText accepts whatever the name; a name that starts or ends with blanks reads back without them.
 std::string mapConfigText(const MapConfig& config);
 
-// text, a Map.cfg, with its Width and Height in the global section set to width and height: each line that gives
-// one of them is rewritten (a second line of the same key is dropped), a missing key is added at the end of the
-// global section, and every other line (the name, comments, other sections) is kept byte for byte.
+// text, a Map.cfg, with its Width and Height in the global section (the lines before the first section line, all
+// the library reads) set to width and height: each line that gives one of them is rewritten (a second line of the
+// same key is dropped), a missing key is added at the end of the global section, and every other line (the name,
+// comments, other sections) is kept byte for byte.
 std::string resizedMapConfigText(const std::string& text, int width, int height);

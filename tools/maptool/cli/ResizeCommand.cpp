@@ -83,9 +83,16 @@ void reportOutside(const CutCells cut[TileLayerCount], const CollisionMap& map, 
 bool writeResized(const std::string& directory, const std::string& configText, const TileMap& tiles,
                   const CollisionMap& collision, std::string& reason)
 {
+    std::string text = resizedMapConfigText(configText, tiles.width, tiles.height);
+    // the editor must read back the size the tiles are written for, or it would refuse the folder
+    MapConfig config;
+    MapConfigProblem problem;
+    bool readsBack = parseMapConfig(reinterpret_cast<const unsigned char*>(text.data()), text.size(), config, problem);
+    if (!readsBack || config.width != tiles.width || config.height != tiles.height)
+        return reason = directory + MapConfigFileName + ": its Width and Height lines cannot be rewritten so that "
+                        "the editor reads the new size; nothing was replaced", false;
     SaveBatch batch;
     openSaveBatch(batch, directory);
-    std::string text = resizedMapConfigText(configText, tiles.width, tiles.height);
     writeFileBytes(addSaveBatchFile(batch, MapConfigFileName), text.data(), text.size());
     writeTileMapFile(addSaveBatchFile(batch, TileMapFileName), tiles);
     writeCollisionFile(addSaveBatchFile(batch, CollisionFileName), collision);
