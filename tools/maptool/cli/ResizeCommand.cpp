@@ -64,12 +64,13 @@ void reportOutside(const CutCells cut[TileLayerCount], const CollisionMap& map, 
 {
     for (int layer = 0; layer < TileLayerCount; ++layer) {
         if (cut[layer].count == 0) continue;
-        std::printf("%s: %lld painted cells fall outside the new map and are gone (old cells (%d, %d) to (%d, %d))\n",
-                    TileLayerNames[layer], cut[layer].count, cut[layer].left, cut[layer].top, cut[layer].right,
-                    cut[layer].bottom);
+        bool one = cut[layer].count == 1;
+        std::printf("%s: %lld painted %s outside the new map and %s gone (old cells (%d, %d) to (%d, %d))\n",
+                    TileLayerNames[layer], cut[layer].count, one ? "cell falls" : "cells fall", one ? "is" : "are",
+                    cut[layer].left, cut[layer].top, cut[layer].right, cut[layer].bottom);
     }
     if (outside.empty()) return;
-    std::printf("%zu shapes reach outside the new map: %s\n", outside.size(),
+    std::printf("%zu %s outside the new map: %s\n", outside.size(), outside.size() == 1 ? "shape reaches" : "shapes reach",
                 request.dropOutside ? "removed (--drop-outside)"
                                     : "kept, and maptool check lists them (--drop-outside removes them)");
     for (std::size_t i = 0; i < outside.size() && static_cast<long long>(i) < request.limit; ++i)
@@ -116,13 +117,14 @@ bool resizeLocked(const std::string& directory, const ResizeRequest& request, st
     if (!moveCollisionPoints(collision, shift.x * TileSize, shift.y * TileSize, badPoint))
         return reason = "point " + std::to_string(badPoint) + " would move beyond a 32-bit coordinate", false;
     std::vector<int> outside = shapesOutside(collision, request.width, request.height);
-    if (request.dropOutside) {
-        for (int index : outside) removeShape(collision, index);
-    }
     std::printf("%s: %d x %d -> %d x %d cells, anchored %s: cells and points moved by (%d, %d) cells\n",
                 folderName(directory).c_str(), old.width, old.height, request.width, request.height,
                 ResizeAnchorNames[static_cast<int>(request.anchor)], shift.x, shift.y);
+    // listed while the shapes still have their kinds
     reportOutside(cut, collision, outside, request);
+    if (request.dropOutside) {
+        for (int index : outside) removeShape(collision, index);
+    }
     return writeResized(directory, loaded.configText, *resized, collision, reason);
 }
 
