@@ -1,10 +1,14 @@
-// The anchors' shifts, and cells and collision points moved onto a grid of another size.
+// The anchors' shifts, cells moved onto a grid of another size as their file is written, and collision points
+// moved with them.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <memory>
 #include <string>
 
+#include "ToolTestSupport.h"
+#include "tiles/TileMapFile.h"
+#include "tiles/TileMapMove.h"
 #include "tools/maptool/resize/MapResize.h"
 
 namespace {
@@ -56,6 +60,29 @@ TileMapHolder numberedMap(int width, int height)
     return map;
 }
 
+// old's TileMap.mpt (or its first size bytes) written again by writeMovedTileMapFile to width x height with
+// shift, and loaded back as the editor loads it.
+TileMapHolder movedMap(const TileMap& old, int width, int height, CellShift shift, CutCells cut[TileLayerCount],
+                       std::size_t size = SIZE_MAX)
+{
+    std::vector<unsigned char> bytes = tileMapBytes(old);
+    bytes.resize(std::min(size, bytes.size()));
+    std::string path = scratchFolder("moved") + TileMapFileName;
+    FileWriter writer;
+    EXPECT_TRUE(openFileWriter(writer, path));
+    writeMovedTileMapFile(writer, bytes.data(), bytes.size(), {old.width, old.height, width, height, shift.x, shift.y},
+                          cut);
+    EXPECT_TRUE(closeFileWriter(writer));
+    std::vector<unsigned char> written = fileBytes(path);
+    EXPECT_EQ(written.size(), tileMapFileBytes(width, height));
+    TileMapHeader header = decodeTileMapHeader(written.data());
+    EXPECT_EQ(header.width, width);
+    EXPECT_EQ(header.height, height);
+    TileMapHolder moved(createTileMap({old.name, width, height}), destroyTileMap);
+    readTileLayers(*moved, written.data(), written.size());
+    return moved;
+}
+
 TEST(ResizeTileMap, EveryCellLandsShiftedAndTheRestIsEmpty)
 {
     const struct {
@@ -75,9 +102,7 @@ TEST(ResizeTileMap, EveryCellLandsShiftedAndTheRestIsEmpty)
     TileMapHolder old = numberedMap(8, 4);
     for (const auto& c : cases) {
         CutCells cut[TileLayerCount];
-        TileMapHolder resized(resizeTileMap(*old, c.width, c.height, c.shift, cut), destroyTileMap);
-        ASSERT_TRUE(resized) << c.name;
-        EXPECT_EQ(resized->name, "Numbered") << c.name;
+        TileMapHolder resized = movedMap(*old, c.width, c.height, c.shift, cut);
         for (int layer = 0; layer < TileLayerCount; ++layer) {
             EXPECT_EQ(cut[layer].count, c.cutPerLayer) << c.name;
             for (int y = 0; y < c.height; ++y)
@@ -99,8 +124,7 @@ TEST(ResizeTileMap, CutCellsAreCountedOnlyWherePaintedWithTheirBounds)
     old->layers[2][tileCellIndex(*old, 10, 6)] = 5;
     old->layers[2][tileCellIndex(*old, 3, 3)] = 5; // kept
     CutCells cut[TileLayerCount];
-    TileMapHolder resized(resizeTileMap(*old, 8, 8, {0, 0}, cut), destroyTileMap);
-    ASSERT_TRUE(resized);
+    TileMapHolder resized = movedMap(*old, 8, 8, {0, 0}, cut);
     EXPECT_EQ(cut[0].count, 0);
     EXPECT_EQ(cut[2].count, 2);
     EXPECT_EQ(cut[2].left, 10);
@@ -110,12 +134,28 @@ TEST(ResizeTileMap, CutCellsAreCountedOnlyWherePaintedWithTheirBounds)
     EXPECT_EQ(resized->layers[2][tileCellIndex(*resized, 3, 3)], 5);
 }
 
-TEST(ResizeTileMap, RefusesASizeNoMapCanHave)
+TEST(ResizeTileMap, AShortFileMovesAsTheLoaderReadsIt)
 {
+    // the old file ends one byte into B1's cell (2, 1): that cell keeps its low byte, every later cell is empty
     TileMapHolder old = numberedMap(8, 4);
+    std::size_t size = TileMapHeaderSize + 2 * (1 * 8 + 2) + 1;
     CutCells cut[TileLayerCount];
-    EXPECT_EQ(resizeTileMap(*old, 12, 4, {0, 0}, cut), nullptr);
-    EXPECT_EQ(resizeTileMap(*old, 8, 0, {0, 0}, cut), nullptr);
+    TileMapHolder resized = movedMap(*old, 16, 4, {4, 0}, cut, size);
+    std::int16_t cutCell = static_cast<std::int16_t>(old->layers[0][tileCellIndex(*old, 2, 1)] & 0xFF);
+    const struct {
+        int layer, x, y;
+        int expected;
+    } cases[] = {
+        {0, 4, 0, old->layers[0][0]}, {0, 5, 1, old->layers[0][tileCellIndex(*old, 1, 1)]},
+        {0, 6, 1, cutCell},           {0, 7, 1, 0},
+        {0, 4, 3, 0},                 {3, 11, 3, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(resized->layers[c.layer][tileCellIndex(*resized, c.x, c.y)], c.expected) << c.x << ", " << c.y;
+    for (const CutCells& layerCut : cut) EXPECT_EQ(layerCut.count, 0);
+    // a file too short for its header is an empty map
+    TileMapHolder empty = movedMap(*old, 8, 4, {0, 0}, cut, 11);
+    EXPECT_EQ(std::count(empty->layers[0], empty->layers[0] + 32, 0), 32);
 }
 
 TEST(MoveCollisionPoints, MovesEveryPointOrNone)

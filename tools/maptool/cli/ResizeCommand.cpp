@@ -1,5 +1,10 @@
 // maptool resize: a map folder's Map.cfg, TileMap.mpt and ColMap.mpc made another size together, by an anchor.
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "collision/CollisionFile.h"
@@ -7,14 +12,13 @@
 #include "io/ReadableFile.h"
 #include "io/SaveBatch.h"
 #include "tiles/TileMapFile.h"
+#include "tiles/TileMapMove.h"
 #include "tiles/TileSet.h"
 #include "tools/maptool/cli/CommandSupport.h"
 #include "tools/maptool/cli/SubcommandTable.h"
 #include "tools/maptool/resize/MapResize.h"
 
 namespace {
-
-using TileMapHolder = std::unique_ptr<TileMap, void (*)(TileMap*)>;
 
 // What the command line asks for.
 struct ResizeRequest {
@@ -25,12 +29,45 @@ struct ResizeRequest {
     long long limit;
 };
 
-// The map folder as it is: Map.cfg's text (empty when it is missing) and the two models.
+// The map folder as it is: Map.cfg's text (empty when it is missing) and size, TileMap.mpt's bytes mapped (none
+// when it is missing or empty), and the collision map.
 struct LoadedMap {
     std::string configText;
-    TileMapHolder tiles{nullptr, destroyTileMap};
+    MapConfig config;
+    const unsigned char* tileBytes = nullptr;
+    std::size_t tileSize = 0;
     std::unique_ptr<CollisionMap> collision;
 };
+
+void releaseMap(LoadedMap& loaded)
+{
+    if (loaded.tileBytes) munmap(const_cast<unsigned char*>(loaded.tileBytes), loaded.tileSize);
+    loaded.tileBytes = nullptr;
+}
+
+// TileMap.mpt mapped rather than read, so that its cells go from the page cache to the new file without a copy
+// held in between; refused where loadTileMap refuses it.
+bool mapTileFile(const std::string& directory, LoadedMap& loaded, std::string& reason)
+{
+    std::string path = directory + TileMapFileName;
+    ReadableFile file;
+    FileOpening opening = openReadableFile(path, AnyFileSize, file, reason);
+    if (opening == FileOpening::Refused) return reason = path + " " + reason, false;
+    if (opening == FileOpening::Missing) return true;
+    // only the bytes the map's layers take are read, as the loader reads them
+    std::size_t size = static_cast<std::size_t>(
+        std::min<std::uint64_t>(file.size, tileMapFileBytes(loaded.config.width, loaded.config.height)));
+    void* pages = size == 0 ? nullptr : mmap(nullptr, size, PROT_READ, MAP_SHARED, fileno(file.file), 0);
+    closeReadableFile(file);
+    if (pages == MAP_FAILED) return reason = path + ": cannot be read (" + std::strerror(errno) + ")", false;
+    loaded.tileBytes = static_cast<const unsigned char*>(pages);
+    loaded.tileSize = size;
+    std::string why;
+    // a file of another size than Map.cfg's would be moved scrambled: the editor refuses it too
+    if (size >= TileMapHeaderSize && !tileHeaderMatches(loaded.tileBytes, loaded.config, why))
+        return reason = path + " " + why, false;
+    return true;
+}
 
 bool loadMap(const std::string& directory, LoadedMap& loaded, std::string& reason)
 {
@@ -39,8 +76,9 @@ bool loadMap(const std::string& directory, LoadedMap& loaded, std::string& reaso
     if (readReadableFile(path, MaxMapConfigBytes, text, reason) == FileOpening::Refused)
         return reason = path + " " + reason, false;
     loaded.configText.assign(text.begin(), text.end());
-    loaded.tiles.reset(loadTileMap(directory, &reason));
-    if (!loaded.tiles) return false;
+    TileMapProblem problem;
+    if (!readMapDirectoryConfig(directory, loaded.config, problem)) return reason = tileMapProblemReason(problem), false;
+    if (!mapTileFile(directory, loaded, reason)) return false;
     loaded.collision.reset(loadCollisionMap(directory, &reason));
     return loaded.collision != nullptr;
 }
@@ -58,9 +96,20 @@ std::string shapeLine(const CollisionMap& map, int index)
     return "shape " + std::to_string(index) + ": " + shapeKindName(shape.kind) + where;
 }
 
-// Lists the cells and shapes that fall outside, on stdout, up to limit shapes.
-void reportOutside(const CutCells cut[TileLayerCount], const CollisionMap& map, const std::vector<int>& outside,
-                   const ResizeRequest& request)
+// The shapes outside, as listed: up to limit lines, the rest counted. Taken before --drop-outside removes them.
+std::vector<std::string> outsideLines(const CollisionMap& map, const std::vector<int>& outside, long long limit)
+{
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < outside.size() && static_cast<long long>(i) < limit; ++i)
+        lines.push_back(shapeLine(map, outside[i]));
+    if (static_cast<long long>(outside.size()) > limit)
+        lines.push_back("... and " + std::to_string(static_cast<long long>(outside.size()) - limit) + " more");
+    return lines;
+}
+
+// Lists the cells and shapes that fall outside, on stdout.
+void reportOutside(const CutCells cut[TileLayerCount], std::size_t shapesOutside, const std::vector<std::string>& lines,
+                   bool dropped)
 {
     for (int layer = 0; layer < TileLayerCount; ++layer) {
         if (cut[layer].count == 0) continue;
@@ -69,63 +118,67 @@ void reportOutside(const CutCells cut[TileLayerCount], const CollisionMap& map, 
                     TileLayerNames[layer], cut[layer].count, one ? "cell falls" : "cells fall", one ? "is" : "are",
                     cut[layer].left, cut[layer].top, cut[layer].right, cut[layer].bottom);
     }
-    if (outside.empty()) return;
-    std::printf("%zu %s outside the new map: %s\n", outside.size(), outside.size() == 1 ? "shape reaches" : "shapes reach",
-                request.dropOutside ? "removed (--drop-outside)"
-                                    : "kept, and maptool check lists them (--drop-outside removes them)");
-    for (std::size_t i = 0; i < outside.size() && static_cast<long long>(i) < request.limit; ++i)
-        std::printf("  %s\n", shapeLine(map, outside[i]).c_str());
-    if (static_cast<long long>(outside.size()) > request.limit)
-        std::printf("  ... and %lld more\n", static_cast<long long>(outside.size()) - request.limit);
+    if (shapesOutside == 0) return;
+    std::printf("%zu %s outside the new map: %s\n", shapesOutside, shapesOutside == 1 ? "shape reaches" : "shapes reach",
+                dropped ? "removed (--drop-outside)" : "kept, and maptool check lists them (--drop-outside removes them)");
+    for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
 }
 
 // Map.cfg, TileMap.mpt and ColMap.mpc replaced together: all three new files are on the disk before the first
 // rename, so a reader sees the old size or the new one, and a crash between renames is finished by the next open.
-bool writeResized(const std::string& directory, const std::string& configText, const TileMap& tiles,
-                  const CollisionMap& collision, std::string& reason)
+bool writeResized(const std::string& directory, const LoadedMap& loaded, const TileMove& move,
+                  CutCells cut[TileLayerCount], std::string& reason)
 {
-    std::string text = resizedMapConfigText(configText, tiles.width, tiles.height);
+    std::string text = resizedMapConfigText(loaded.configText, move.newWidth, move.newHeight);
     // the editor must read back the size the tiles are written for, or it would refuse the folder
     MapConfig config;
     MapConfigProblem problem;
     bool readsBack = parseMapConfig(reinterpret_cast<const unsigned char*>(text.data()), text.size(), config, problem);
-    if (!readsBack || config.width != tiles.width || config.height != tiles.height)
+    if (!readsBack || config.width != move.newWidth || config.height != move.newHeight)
         return reason = directory + MapConfigFileName + ": its Width and Height lines cannot be rewritten so that "
                         "the editor reads the new size; nothing was replaced", false;
     SaveBatch batch;
     openSaveBatch(batch, directory);
     writeFileBytes(addSaveBatchFile(batch, MapConfigFileName), text.data(), text.size());
-    writeTileMapFile(addSaveBatchFile(batch, TileMapFileName), tiles);
-    writeCollisionFile(addSaveBatchFile(batch, CollisionFileName), collision);
+    writeMovedTileMapFile(addSaveBatchFile(batch, TileMapFileName), loaded.tileBytes, loaded.tileSize, move, cut);
+    writeCollisionFile(addSaveBatchFile(batch, CollisionFileName), *loaded.collision);
     if (closeSaveBatch(batch)) return true;
     reason = saveBatchFailure(directory, batch);
     return false;
+}
+
+// Moves the loaded map's points, writes the three files and lists what fell outside.
+bool resizeLoaded(const std::string& directory, LoadedMap& loaded, const ResizeRequest& request, std::string& reason)
+{
+    const MapConfig& old = loaded.config;
+    CellShift shift = anchorShift(request.anchor, old.width, old.height, request.width, request.height);
+    TileMove move{old.width, old.height, request.width, request.height, shift.x, shift.y};
+    CollisionMap& collision = *loaded.collision;
+    int badPoint = -1;
+    if (!moveCollisionPoints(collision, shift.x * TileSize, shift.y * TileSize, badPoint))
+        return reason = "point " + std::to_string(badPoint) + " would move beyond a 32-bit coordinate", false;
+    std::vector<int> outside = shapesOutside(collision, request.width, request.height);
+    std::vector<std::string> lines = outsideLines(collision, outside, request.limit);
+    if (request.dropOutside) {
+        for (int index : outside) removeShape(collision, index);
+    }
+    CutCells cut[TileLayerCount];
+    if (!writeResized(directory, loaded, move, cut, reason)) return false;
+    std::printf("%s: %d x %d -> %d x %d cells, anchored %s: cells and points moved by (%d, %d) cells\n",
+                folderName(directory).c_str(), old.width, old.height, request.width, request.height,
+                ResizeAnchorNames[static_cast<int>(request.anchor)], shift.x, shift.y);
+    reportOutside(cut, outside.size(), lines, request.dropOutside);
+    return true;
 }
 
 // The resize of a folder whose lock the caller holds.
 bool resizeLocked(const std::string& directory, const ResizeRequest& request, std::string& reason)
 {
     LoadedMap loaded;
-    if (!finishForCommand("resize", directory, reason) || !loadMap(directory, loaded, reason)) return false;
-    const TileMap& old = *loaded.tiles;
-    CellShift shift = anchorShift(request.anchor, old.width, old.height, request.width, request.height);
-    CutCells cut[TileLayerCount];
-    TileMapHolder resized(resizeTileMap(old, request.width, request.height, shift, cut), destroyTileMap);
-    if (!resized) return reason = "the resized map's layers cannot be allocated", false;
-    CollisionMap& collision = *loaded.collision;
-    int badPoint = -1;
-    if (!moveCollisionPoints(collision, shift.x * TileSize, shift.y * TileSize, badPoint))
-        return reason = "point " + std::to_string(badPoint) + " would move beyond a 32-bit coordinate", false;
-    std::vector<int> outside = shapesOutside(collision, request.width, request.height);
-    std::printf("%s: %d x %d -> %d x %d cells, anchored %s: cells and points moved by (%d, %d) cells\n",
-                folderName(directory).c_str(), old.width, old.height, request.width, request.height,
-                ResizeAnchorNames[static_cast<int>(request.anchor)], shift.x, shift.y);
-    // listed while the shapes still have their kinds
-    reportOutside(cut, collision, outside, request);
-    if (request.dropOutside) {
-        for (int index : outside) removeShape(collision, index);
-    }
-    return writeResized(directory, loaded.configText, *resized, collision, reason);
+    bool resized = finishForCommand("resize", directory, reason) && loadMap(directory, loaded, reason) &&
+                   resizeLoaded(directory, loaded, request, reason);
+    releaseMap(loaded);
+    return resized;
 }
 
 bool readRequest(const CommandLine& line, ResizeRequest& request, std::string& reason)
