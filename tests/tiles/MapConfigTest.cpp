@@ -382,7 +382,8 @@ TEST(ResizedMapConfigText, ChangesOnlyTheSizeLines)
         EXPECT_EQ(text, c.expected) << c.name;
         MapConfig back{"", 0, 0};
         MapConfigProblem problem;
-        ASSERT_TRUE(parseMapConfig(bytesOf(text), text.size(), back, problem)) << c.name << ": " << mapConfigReason(problem);
+        ASSERT_TRUE(parseMapConfig(bytesOf(text), text.size(), back, problem))
+            << c.name << ": " << mapConfigReason(problem);
         EXPECT_EQ(back.width, 256) << c.name;
         EXPECT_EQ(back.height, 64) << c.name;
     }

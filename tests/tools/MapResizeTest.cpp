@@ -35,7 +35,8 @@ TEST(ResizeAnchor, EachNameGivesItsShift)
         EXPECT_EQ(shift.y, c.y) << c.name;
     }
     ResizeAnchor anchor;
-    for (const char* wrong : {"center", "Top", "", "top left", "middle"}) EXPECT_FALSE(parseResizeAnchor(wrong, anchor)) << wrong;
+    for (const char* wrong : {"center", "Top", "", "top left", "middle"})
+        EXPECT_FALSE(parseResizeAnchor(wrong, anchor)) << wrong;
 }
 
 TEST(ResizeAnchor, CentreGrownAndShrunkBackByAnOddAmountIsNoMove)
@@ -56,7 +57,8 @@ TileMapHolder numberedMap(int width, int height)
     for (int layer = 0; layer < TileLayerCount; ++layer)
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                map->layers[layer][tileCellIndex(*map, x, y)] = static_cast<std::int16_t>(1 + layer * 4096 + y * 64 + x);
+                map->layers[layer][tileCellIndex(*map, x, y)] =
+                    static_cast<std::int16_t>(1 + layer * 4096 + y * 64 + x);
     return map;
 }
 

@@ -47,7 +47,8 @@ void paintLevel(const std::string& directory)
 {
     TileMapHolder tiles = editorTiles(directory);
     ASSERT_TRUE(tiles);
-    for (const PaintedCell& cell : LevelCells) tiles->layers[cell.layer][tileCellIndex(*tiles, cell.x, cell.y)] = cell.code;
+    for (const PaintedCell& cell : LevelCells)
+        tiles->layers[cell.layer][tileCellIndex(*tiles, cell.x, cell.y)] = cell.code;
     ASSERT_TRUE(saveTileMap(directory, *tiles));
     std::unique_ptr<CollisionMap> collision = editorCollision(directory);
     addSegment(*collision, Cl, 0, 16, 64, 16);
@@ -66,7 +67,10 @@ protected:
         map = repo + "Data/Maps/Level/";
     }
 
-    ProgramRun maptoolIn(const std::string& arguments) { return runProgram("cd " + repo + " && " + maptool(arguments), scratch); }
+    ProgramRun maptoolIn(const std::string& arguments)
+    {
+        return runProgram("cd " + repo + " && " + maptool(arguments), scratch);
+    }
 
     // maptool check's findings of the map and its status.
     ProgramRun check(const std::string& extra = "") { return maptoolIn("check Data/Maps/Level " + extra); }

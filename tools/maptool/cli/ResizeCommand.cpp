@@ -77,7 +77,8 @@ bool loadMap(const std::string& directory, LoadedMap& loaded, std::string& reaso
         return reason = path + " " + reason, false;
     loaded.configText.assign(text.begin(), text.end());
     TileMapProblem problem;
-    if (!readMapDirectoryConfig(directory, loaded.config, problem)) return reason = tileMapProblemReason(problem), false;
+    if (!readMapDirectoryConfig(directory, loaded.config, problem))
+        return reason = tileMapProblemReason(problem), false;
     if (!mapTileFile(directory, loaded, reason)) return false;
     loaded.collision.reset(loadCollisionMap(directory, &reason));
     return loaded.collision != nullptr;
@@ -119,8 +120,10 @@ void reportOutside(const CutCells cut[TileLayerCount], std::size_t shapesOutside
                     cut[layer].left, cut[layer].top, cut[layer].right, cut[layer].bottom);
     }
     if (shapesOutside == 0) return;
+    const char* fate = dropped ? "removed (--drop-outside)"
+                               : "kept, and maptool check lists them (--drop-outside removes them)";
     std::printf("%zu %s outside the new map: %s\n", shapesOutside, shapesOutside == 1 ? "shape reaches" : "shapes reach",
-                dropped ? "removed (--drop-outside)" : "kept, and maptool check lists them (--drop-outside removes them)");
+                fate);
     for (const std::string& line : lines) std::printf("  %s\n", line.c_str());
 }
 
