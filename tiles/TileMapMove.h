@@ -1,7 +1,8 @@
-// A map's "TileMap.mpt" written again at another size with its cells moved, straight from the old file's bytes,
-// so that a resize of the largest map never holds its layers twice.
+// A map's "TileMap.mpt" written again at another size with its cells moved, row by row from the old file, so
+// that a resize of the largest map never holds its layers in memory.
 #pragma once
-#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 
 #include "io/FileWriter.h"
 #include "tiles/TileMap.h"
@@ -28,8 +29,9 @@ struct CutCells {
 };
 
 // Writes into an open writer the TileMap.mpt of move's new size whose every cell is the old cell that lands on it,
-// or empty where none does. bytes holds the old file's size bytes, header first, which the caller has checked to
-// give move's old size; cells past its end are read as the loader reads them (empty, or a cut cell's one byte as
-// its low byte). cut[L] gets layer L's non-empty old cells that land outside the new map.
-void writeMovedTileMapFile(FileWriter& writer, const unsigned char* bytes, std::size_t size, const TileMove& move,
+// or empty where none does, reading the old file row by row. old is the open old file, of size bytes when it was
+// opened (never read past), whose header the caller has checked to give move's old size; cells past its end are
+// read as the loader reads them (empty, or a cut cell's one byte as its low byte). cut[L] gets layer L's non-empty
+// old cells that land outside the new map. A read that fails fails the writer (EIO), which then replaces nothing.
+void writeMovedTileMapFile(FileWriter& writer, std::FILE* old, std::uint64_t size, const TileMove& move,
                            CutCells cut[TileLayerCount]);

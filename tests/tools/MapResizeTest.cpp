@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -72,8 +73,10 @@ TileMapHolder movedMap(const TileMap& old, int width, int height, CellShift shif
     std::string path = scratchFolder("moved") + TileMapFileName;
     FileWriter writer;
     EXPECT_TRUE(openFileWriter(writer, path));
-    writeMovedTileMapFile(writer, bytes.data(), bytes.size(), {old.width, old.height, width, height, shift.x, shift.y},
-                          cut);
+    // the old file as an open stream of its bytes; a stream of none cannot be made, and reads as a missing file
+    std::FILE* oldFile = bytes.empty() ? nullptr : fmemopen(bytes.data(), bytes.size(), "rb");
+    writeMovedTileMapFile(writer, oldFile, bytes.size(), {old.width, old.height, width, height, shift.x, shift.y}, cut);
+    if (oldFile) std::fclose(oldFile);
     EXPECT_TRUE(closeFileWriter(writer));
     std::vector<unsigned char> written = fileBytes(path);
     EXPECT_EQ(written.size(), tileMapFileBytes(width, height));

@@ -1,10 +1,5 @@
 // maptool resize: a map folder's Map.cfg, TileMap.mpt and ColMap.mpc made another size together, by an anchor.
-#include <sys/mman.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "collision/CollisionFile.h"
@@ -29,43 +24,29 @@ struct ResizeRequest {
     long long limit;
 };
 
-// The map folder as it is: Map.cfg's text (empty when it is missing) and size, TileMap.mpt's bytes mapped (none
-// when it is missing or empty), and the collision map.
+// The map folder as it is: Map.cfg's text (empty when it is missing) and size, TileMap.mpt open for reading (no
+// file when it is missing), and the collision map.
 struct LoadedMap {
     std::string configText;
     MapConfig config;
-    const unsigned char* tileBytes = nullptr;
-    std::size_t tileSize = 0;
+    ReadableFile tiles;
     std::unique_ptr<CollisionMap> collision;
 };
 
-void releaseMap(LoadedMap& loaded)
-{
-    if (loaded.tileBytes) munmap(const_cast<unsigned char*>(loaded.tileBytes), loaded.tileSize);
-    loaded.tileBytes = nullptr;
-}
-
-// TileMap.mpt mapped rather than read, so that its cells go from the page cache to the new file without a copy
-// held in between; refused where loadTileMap refuses it.
-bool mapTileFile(const std::string& directory, LoadedMap& loaded, std::string& reason)
+// TileMap.mpt opened, and refused where loadTileMap refuses it; its cells are read row by row as the new file is
+// written, so that the old layers are never held whole.
+bool openTileFile(const std::string& directory, LoadedMap& loaded, std::string& reason)
 {
     std::string path = directory + TileMapFileName;
-    ReadableFile file;
-    FileOpening opening = openReadableFile(path, AnyFileSize, file, reason);
+    FileOpening opening = openReadableFile(path, AnyFileSize, loaded.tiles, reason);
     if (opening == FileOpening::Refused) return reason = path + " " + reason, false;
-    if (opening == FileOpening::Missing) return true;
-    // only the bytes the map's layers take are read, as the loader reads them
-    std::size_t size = static_cast<std::size_t>(
-        std::min<std::uint64_t>(file.size, tileMapFileBytes(loaded.config.width, loaded.config.height)));
-    void* pages = size == 0 ? nullptr : mmap(nullptr, size, PROT_READ, MAP_SHARED, fileno(file.file), 0);
-    closeReadableFile(file);
-    if (pages == MAP_FAILED) return reason = path + ": cannot be read (" + std::strerror(errno) + ")", false;
-    loaded.tileBytes = static_cast<const unsigned char*>(pages);
-    loaded.tileSize = size;
+    // read in large blocks: the rows are read in order, a few KiB each
+    if (loaded.tiles.file) std::setvbuf(loaded.tiles.file, nullptr, _IOFBF, 1 << 20);
+    unsigned char header[TileMapHeaderSize];
+    bool wholeHeader = loaded.tiles.file && std::fread(header, 1, sizeof header, loaded.tiles.file) == sizeof header;
     std::string why;
     // a file of another size than Map.cfg's would be moved scrambled: the editor refuses it too
-    if (size >= TileMapHeaderSize && !tileHeaderMatches(loaded.tileBytes, loaded.config, why))
-        return reason = path + " " + why, false;
+    if (wholeHeader && !tileHeaderMatches(header, loaded.config, why)) return reason = path + " " + why, false;
     return true;
 }
 
@@ -79,7 +60,7 @@ bool loadMap(const std::string& directory, LoadedMap& loaded, std::string& reaso
     TileMapProblem problem;
     if (!readMapDirectoryConfig(directory, loaded.config, problem))
         return reason = tileMapProblemReason(problem), false;
-    if (!mapTileFile(directory, loaded, reason)) return false;
+    if (!openTileFile(directory, loaded, reason)) return false;
     loaded.collision.reset(loadCollisionMap(directory, &reason));
     return loaded.collision != nullptr;
 }
@@ -143,7 +124,7 @@ bool writeResized(const std::string& directory, const LoadedMap& loaded, const T
     SaveBatch batch;
     openSaveBatch(batch, directory);
     writeFileBytes(addSaveBatchFile(batch, MapConfigFileName), text.data(), text.size());
-    writeMovedTileMapFile(addSaveBatchFile(batch, TileMapFileName), loaded.tileBytes, loaded.tileSize, move, cut);
+    writeMovedTileMapFile(addSaveBatchFile(batch, TileMapFileName), loaded.tiles.file, loaded.tiles.size, move, cut);
     writeCollisionFile(addSaveBatchFile(batch, CollisionFileName), *loaded.collision);
     if (closeSaveBatch(batch)) return true;
     reason = saveBatchFailure(directory, batch);
@@ -180,7 +161,7 @@ bool resizeLocked(const std::string& directory, const ResizeRequest& request, st
     LoadedMap loaded;
     bool resized = finishForCommand("resize", directory, reason) && loadMap(directory, loaded, reason) &&
                    resizeLoaded(directory, loaded, request, reason);
-    releaseMap(loaded);
+    closeReadableFile(loaded.tiles);
     return resized;
 }
 
