@@ -108,9 +108,26 @@ bool followLinks(FileWriter& writer, const std::string& path)
     return false;
 }
 
+// Asks the kernel to start writing the file's dirty pages out each time another WritebackChunk bytes are in it, so
+// that the disk works while the producer goes on and the final fsync of a large file has little left to wait for.
+// Only a hint: it changes no byte and no failure, and the fsync still decides.
+void startWriteback(const FileWriter& writer, std::size_t justWritten)
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    constexpr off_t WritebackChunk = 8 << 20;
+    off_t end = lseek(writer.fd, 0, SEEK_CUR);
+    if (end < 0 || end / WritebackChunk == (end - static_cast<off_t>(justWritten)) / WritebackChunk) return;
+    sync_file_range(writer.fd, (end / WritebackChunk - 1) * WritebackChunk, 0, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)writer;
+    (void)justWritten;
+#endif
+}
+
 // Writes all size bytes at once, resuming after interruptions and short writes.
 void writeAll(FileWriter& writer, const unsigned char* bytes, std::size_t size)
 {
+    std::size_t whole = size;
     while (size > 0 && writer.outcome.error == 0) {
         ssize_t written = write(writer.fd, bytes, size);
         if (written < 0 && errno == EINTR) continue;
@@ -120,6 +137,7 @@ void writeAll(FileWriter& writer, const unsigned char* bytes, std::size_t size)
         bytes += written;
         size -= static_cast<std::size_t>(written);
     }
+    if (writer.outcome.error == 0) startWriteback(writer, whole);
 }
 
 void flushBuffer(FileWriter& writer)

@@ -223,3 +223,44 @@ std::string mapConfigText(const MapConfig& config)
     return "Name = " + mapConfigName(config.name) + "\nWidth = " + std::to_string(config.width) +
            "\nHeight = " + std::to_string(config.height) + "\n";
 }
+
+std::string resizedMapConfigText(const std::string& text, int width, int height)
+{
+    const char* keys[2] = {"Width", "Height"};
+    std::string values[2] = {std::to_string(width), std::to_string(height)};
+    bool written[2] = {false, false};
+    std::string result;
+    std::string lineEnd = text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    bool global = true;
+    std::size_t firstSection = std::string::npos;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        std::size_t next = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : end < text.size() ? 1 : 0);
+        std::string line = text.substr(start, end - start);
+        std::size_t first = line.find_first_not_of(" \t");
+        // the library reads the global keys only before the first section line, even one that reads "[]"
+        if (first != std::string::npos && line[first] == '[' && global) {
+            global = false;
+            firstSection = result.size();
+        }
+        std::string key = lineKey(line);
+        int k = !global ? -1 : sameKey(key, keys[0]) ? 0 : sameKey(key, keys[1]) ? 1 : -1;
+        if (k >= 0 && !written[k]) {
+            // the rest of the file, comments and other keys included, stays as the team wrote it
+            result += std::string(keys[k]) + " = " + values[k] + text.substr(end, next - end);
+            written[k] = true;
+        } else if (k < 0) {
+            result += text.substr(start, next - start);
+        }
+        start = next;
+    }
+    if (!result.empty() && result.back() != '\n') result += lineEnd;
+    std::string missing;
+    for (int k = 0; k < 2; ++k) {
+        if (!written[k]) missing += std::string(keys[k]) + " = " + values[k] + lineEnd;
+    }
+    // a key missing from the global section goes before the first other section, where the library reads it
+    if (firstSection == std::string::npos) return result + missing;
+    return result.insert(firstSection, missing);
+}

@@ -77,3 +77,9 @@ std::string mapConfigName(const std::string& name, MapNameRepairs* repairs = nul
 // The text of config's Map.cfg: "Name = N\nWidth = W\nHeight = H\n", N being mapConfigName of the name, so that
 // checkConfigText accepts whatever the name; a name that starts or ends with blanks reads back without them.
 std::string mapConfigText(const MapConfig& config);
+
+// text, a Map.cfg, with its Width and Height in the global section (the lines before the first section line, all
+// the library reads) set to width and height: each line that gives one of them is rewritten (a second line of the
+// same key is dropped), a missing key is added at the end of the global section, and every other line (the name,
+// comments, other sections) is kept byte for byte.
+std::string resizedMapConfigText(const std::string& text, int width, int height);

@@ -323,6 +323,38 @@ def case_kill_at_each_step_of_import(context):
     kill_at_each_step(context, start, reset, IMPORTED_FILES, known, SEEDS[1])
 
 
+def resize_fixture(maptool, cwd, size):
+    """The fixture map in cwd, then maptool resize of it to size (WxH) about its centre, unless size is None."""
+    fx.write_fixture(cwd)
+    if size:
+        subprocess.run([maptool, "resize", fx.MAP_DIRECTORY, size, "--anchor", "centre"], cwd=cwd, check=True,
+                       stdout=subprocess.DEVNULL, timeout=120)
+
+
+def case_kill_at_each_step_of_resize(context):
+    """maptool resize of the fixture map to twice its size about its centre, killed just before each rename and
+    sync: before its manifest is in place every file is the old one, from then on the next open finishes the
+    renames, so no open ever finds a Map.cfg and a TileMap.mpt of different sizes."""
+    maptool = maptool_path()
+    if not maptool:
+        print("skipped: maptool is not built")
+        sys.exit(SKIPPED)
+    size = "%dx%d" % (2 * fx.MAP_WIDTH, 2 * fx.MAP_HEIGHT)
+    known = {}
+    for seed, target in zip(SEEDS, [None, size]):
+        reference = xh.fresh_dir(os.path.join(context.root, "reference%d" % seed))
+        resize_fixture(maptool, reference, target)
+        known[seed] = digests(fx.map_file(reference, ""), IMPORTED_FILES)
+
+    def reset():
+        resize_fixture(maptool, xh.fresh_dir(context.cwd), None)
+
+    def start(env):
+        return subprocess.Popen([maptool, "resize", fx.MAP_DIRECTORY, size, "--anchor", "centre"], cwd=context.cwd,
+                                env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    kill_at_each_step(context, start, reset, IMPORTED_FILES, known, SEEDS[1])
+
+
 def case_concurrent_saves(context):
     """Two saves of different maps at once on one folder, ten times over: both succeed, each file whole."""
     driver = context.exe
@@ -347,6 +379,7 @@ CASES = {
     "kill_during_import": case_kill_during_import,
     "kill_at_each_step_of_save": case_kill_at_each_step_of_save,
     "kill_at_each_step_of_import": case_kill_at_each_step_of_import,
+    "kill_at_each_step_of_resize": case_kill_at_each_step_of_resize,
     "concurrent_saves": case_concurrent_saves,
 }
 

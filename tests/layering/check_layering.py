@@ -26,6 +26,8 @@ RULES = [
      ("tools/maptool/files", "tools/maptool/check")),
     ("maptool's check/ and render/ include only the core and files/", ("tools/maptool/render",), (), ("tools",),
      ("tools/maptool/files", "tools/maptool/render")),
+    ("maptool's resize/ includes only the core", ("tools/maptool/resize",), (), ("tools",),
+     ("tools/maptool/resize",)),
 ]
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inl")

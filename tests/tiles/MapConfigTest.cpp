@@ -359,4 +359,34 @@ TEST(MapConfig, CreateTileMapGivesEmptyLayersAndShifts)
     destroyTileMap(map);
 }
 
+TEST(ResizedMapConfigText, ChangesOnlyTheSizeLines)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        std::string expected;  // for a new size of 256 x 64
+    } cases[] = {
+        {"the three keys", "Name = Two\nWidth = 128\nHeight = 32\n", "Name = Two\nWidth = 256\nHeight = 64\n"},
+        {"comments and spacing elsewhere kept", "# level two\nName=Two\n\n  width=128 # old\nHEIGHT = 0x20\n",
+         "# level two\nName=Two\n\nWidth = 256\nHeight = 64\n"},
+        {"CR LF line ends kept", "Name = Two\r\nWidth = 128\r\nHeight = 32\r\n",
+         "Name = Two\r\nWidth = 256\r\nHeight = 64\r\n"},
+        {"missing keys added at the end", "Name = Two", "Name = Two\nWidth = 256\nHeight = 64\n"},
+        {"an empty file", "", "Width = 256\nHeight = 64\n"},
+        {"another section's keys untouched, missing ones added before it",
+         "Name = Two\nWidth = 128\n[tools]\nHeight = 9\n",
+         "Name = Two\nWidth = 256\nHeight = 64\n[tools]\nHeight = 9\n"},
+    };
+    for (const auto& c : cases) {
+        std::string text = resizedMapConfigText(c.text, 256, 64);
+        EXPECT_EQ(text, c.expected) << c.name;
+        MapConfig back{"", 0, 0};
+        MapConfigProblem problem;
+        ASSERT_TRUE(parseMapConfig(bytesOf(text), text.size(), back, problem))
+            << c.name << ": " << mapConfigReason(problem);
+        EXPECT_EQ(back.width, 256) << c.name;
+        EXPECT_EQ(back.height, 64) << c.name;
+    }
+}
+
 } // namespace

@@ -57,6 +57,10 @@ const NameCommand NameCommands[] = {
      {"{map}.mpt"}},
     {"GitMerge", "git-merge '" + Map1 + "/ColMap.mpc' '" + Odd + "/ColMap.mpc' '{tree}/theirs.mpc' '" + Odd +
      "/ColMap.mpc'", {"Data/Maps/{map}/ColMap.mpc"}},
+    {"New", "new '{tree}/Data/Maps/{map}-new' --size 32x16",
+     {"Data/Maps/{map}-new/Map.cfg", "Data/Maps/{map}-new/TileMap.mpt", "Data/Maps/{map}-new/ColMap.mpc"}},
+    {"Resize", "resize '" + Odd + "' 64x16 --anchor bottom-right",
+     {"Data/Maps/{map}/Map.cfg", "Data/Maps/{map}/TileMap.mpt", "Data/Maps/{map}/ColMap.mpc"}},
 };
 
 // text with every from replaced by to.

@@ -2,13 +2,16 @@
 #include "tools/maptool/cli/CommandSupport.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "collision/CollisionFile.h"
+#include "io/FileKeeping.h"
 #include "io/FileWriter.h"
 #include "tiles/MapConfig.h"
 #include "tiles/SheetPath.h"
@@ -58,7 +61,9 @@ bool sameFile(const std::string& a, const std::string& b)
 } // namespace
 
 #include "collision/CollisionFile.h"
+#include "io/FileKeeping.h"
 #include "io/FileWriter.h"
+#include "io/FileKeeping.h"
 #include "io/FileWriter.h"
 #include "io/FolderLock.h"
 #include "tiles/MapConfig.h"
@@ -192,4 +197,49 @@ bool settleBeforeReading(const std::string& command, const std::string& director
     bool settled = finishForCommand(command, directory, reason);
     unlockFolder(lock);
     return settled;
+}
+
+std::string saveBatchFailure(const std::string& directory, const SaveBatch& batch)
+{
+    std::string why = std::string(" (") + std::strerror(batch.error ? batch.error : EIO) + ")";
+    if (!batch.committed) {
+        // a file the writer refused of its own accord says why in its own words
+        for (const FileWriter& writer : batch.files) {
+            if (writer.path == batch.failedPath && !writer.outcome.problem.empty())
+                return writeFailureText(writer.path, "could not be written", writer.outcome) +
+                       "; no file of the map was replaced";
+        }
+        return batch.failedPath + ": could not be written" + why + "; no file of the map was replaced";
+    }
+    std::string waiting;
+    for (const FileWriter& writer : batch.files) {
+        if (!writer.outcome.replaced) waiting += (waiting.empty() ? "" : ", ") + writer.path;
+    }
+    if (waiting.empty()) return batch.failedPath + ": replaced, but its folder could not be synced to the disk" + why;
+    return batch.failedPath + ": could not be put in place" + why + "; the next maptool command or editor to open " +
+           folderName(directory) + " puts " + waiting + " in place";
+}
+
+bool parseMapSize(const std::string& option, const std::string& text, int& width, int& height, std::string& reason)
+{
+    std::size_t cross = text.find('x');
+    auto digits = [](const std::string& part) {
+        return !part.empty() && part.size() <= 9 &&
+               part.find_first_not_of("0123456789") == std::string::npos;
+    };
+    std::string across = cross == std::string::npos ? "" : text.substr(0, cross);
+    std::string down = cross == std::string::npos ? "" : text.substr(cross + 1);
+    if (!digits(across) || !digits(down)) {
+        reason = option + ": \"" + text + "\" is not a size WxH in cells, such as 256x128";
+        return false;
+    }
+    MapConfig config{"", std::stoi(across), std::stoi(down)};
+    MapConfigProblem problem;
+    if (!checkMapConfig(config, problem)) {
+        reason = option + ": " + problem.record + " " + problem.message + " (the editor takes a Width that is a power "
+                 "of two and at most " + std::to_string(MaxTileMapCells) + " cells)";
+        return false;
+    }
+    width = config.width, height = config.height;
+    return true;
 }

@@ -5,6 +5,7 @@
 
 #include "io/FolderLock.h"
 #include "io/PendingSave.h"
+#include "io/SaveBatch.h"
 #include "tools/maptool/check/CheckReport.h"
 #include "tools/maptool/cli/CommandLine.h"
 #include "tools/maptool/files/ToolSheet.h"
@@ -68,3 +69,11 @@ bool finishForCommand(const std::string& command, const std::string& directory, 
 // settleMapDirectory for a command that reads directory: its findings go to stderr ("maptool COMMAND: FILE:
 // file: note: ..."). False, with reason, when a save there cannot be finished: the command then reads nothing.
 bool settleBeforeReading(const std::string& command, const std::string& directory, std::string& reason);
+
+// Why closeSaveBatch of batch in directory failed, naming the file at fault: before the renames nothing was
+// replaced; after them the files still waiting are put in place by whatever opens the folder next.
+std::string saveBatchFailure(const std::string& directory, const SaveBatch& batch);
+
+// The size "WxH" (decimal digits, an 'x', decimal digits) as a map may have it: false with a reason naming option
+// when text is no such size or breaks MapConfig's invariant (Width a power of two, at most MaxTileMapCells cells).
+bool parseMapSize(const std::string& option, const std::string& text, int& width, int& height, std::string& reason);

@@ -19,6 +19,8 @@ const char* const MaptoolOverview =
     "  git-diff PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE\n"
     "                                                           git's external diff driver (diff.maptool.command)\n"
     "  git-setup [REPO]                                         set git up to diff and merge maps with maptool\n"
+    "  new MAPDIR --size WxH [--name NAME]                      make a new empty map folder\n"
+    "  resize MAPDIR WxH [--anchor ANCHOR] [--drop-outside]     make a map another size, keeping the anchor's place\n"
     "maptool COMMAND --help tells more; maptool --version prints the version.\n";
 
 namespace {
@@ -123,6 +125,24 @@ const char* const GitSetupUsage =
     "and merge.maptool.driver in its config (with this program's absolute path), and .gitattributes lines for TileMap.mpt and ColMap.mpc. Prints what it wrote;\n"
     "running it again changes nothing.\n";
 
+const char* const NewUsage =
+    "usage: maptool new MAPDIR --size WxH [--name NAME]\n"
+    "Makes MAPDIR (when it does not exist) a map the editor opens: Map.cfg with its name and size, an empty\n"
+    "TileMap.mpt of that size and an empty ColMap.mpc, written together. Refused where any of the three is there.\n"
+    "  --size WxH    the size in cells: W a power of two, W x H at most 16777216 (4096x4096)\n"
+    "  --name NAME   the map's name in Map.cfg (default: the folder's own name)\n";
+
+const char* const ResizeUsage =
+    "usage: maptool resize MAPDIR WxH [--anchor ANCHOR] [--drop-outside] [--limit N]\n"
+    "Makes MAPDIR's map W x H cells: Map.cfg's Width and Height and TileMap.mpt are rewritten together (the rest of\n"
+    "Map.cfg is kept), every cell and collision point moved so that the anchor keeps its place. Painted cells that\n"
+    "fall outside are gone and listed; shapes that reach outside are listed and kept, for maptool check to report.\n"
+    "The three new files are on the disk before the first is renamed into place. Refused while an editor has\n"
+    "MAPDIR open.\n"
+    "  --anchor A      top-left (default), top, top-right, left, centre, right, bottom-left, bottom, bottom-right\n"
+    "  --drop-outside  remove the shapes that reach outside the new map instead of keeping them\n"
+    "  --limit N       shapes outside listed (default 20); the rest are counted\n";
+
 constexpr bool TakesValue = true;
 constexpr bool Flag = false;
 
@@ -154,6 +174,9 @@ const std::vector<Subcommand>& subcommandTable()
          {"PATH", "OLD-FILE", "OLD-HEX", "OLD-MODE", "NEW-FILE", "NEW-HEX", "NEW-MODE", "NEW-PATH", "INFO"}, runGitDiff,
          8},
         {"git-setup", GitSetupUsage, {}, {"REPO"}, runGitSetup, 1},
+        {"new", NewUsage, {{"--size", TakesValue}, {"--name", TakesValue}}, {"MAPDIR"}, runNew},
+        {"resize", ResizeUsage, {{"--anchor", TakesValue}, {"--drop-outside", Flag}, countOption("--limit")},
+         {"MAPDIR", "WxH"}, runResize},
     };
     return table;
 }

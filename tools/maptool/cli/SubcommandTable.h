@@ -43,3 +43,9 @@ int runGitDiff(const CommandLine& line);
 
 // maptool git-setup [REPO]
 int runGitSetup(const CommandLine& line);
+
+// maptool new MAPDIR --size WxH [--name NAME]
+int runNew(const CommandLine& line);
+
+// maptool resize MAPDIR WxH [--anchor ANCHOR] [--drop-outside] [--limit N]
+int runResize(const CommandLine& line);

@@ -52,29 +52,6 @@ bool configMatches(const std::string& directory, const TileMap& map, std::string
            config.width == map.width && config.height == map.height;
 }
 
-// Why the batch failed, naming the file at fault: before the renames nothing was replaced; after them the files
-// still waiting are put in place by whatever opens the folder next.
-std::string writeFailure(const std::string& directory, const SaveBatch& batch)
-{
-    std::string why = std::string(" (") + std::strerror(batch.error ? batch.error : EIO) + ")";
-    if (!batch.committed) {
-        // a file the writer refused of its own accord says why in its own words
-        for (const FileWriter& writer : batch.files) {
-            if (writer.path == batch.failedPath && !writer.outcome.problem.empty())
-                return writeFailureText(writer.path, "could not be written", writer.outcome) +
-                       "; no file of the map was replaced";
-        }
-        return batch.failedPath + ": could not be written" + why + "; no file of the map was replaced";
-    }
-    std::string waiting;
-    for (const FileWriter& writer : batch.files) {
-        if (!writer.outcome.replaced) waiting += (waiting.empty() ? "" : ", ") + writer.path;
-    }
-    if (waiting.empty()) return batch.failedPath + ": replaced, but its folder could not be synced to the disk" + why;
-    return batch.failedPath + ": could not be put in place" + why + "; the next maptool command or editor to open " +
-           folderName(directory) + " puts " + waiting + " in place";
-}
-
 // Map.cfg (unless it already gives the map's name and size), TileMap.mpt and ColMap.mpc, replaced together.
 bool writeMapFiles(const std::string& directory, const TmxImport& imported, std::string& reason)
 {
@@ -91,7 +68,7 @@ bool writeMapFiles(const std::string& directory, const TmxImport& imported, std:
     writeTileMapFile(addSaveBatchFile(batch, TileMapFileName), map);
     writeCollisionFile(addSaveBatchFile(batch, CollisionFileName), imported.collision);
     if (closeSaveBatch(batch)) return true;
-    reason = writeFailure(directory, batch);
+    reason = saveBatchFailure(directory, batch);
     return false;
 }
 

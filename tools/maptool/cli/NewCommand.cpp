@@ -1,0 +1,98 @@
+// maptool new: a map folder the editor opens, with its name, its size and nothing painted yet.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "collision/CollisionFile.h"
+#include "io/FolderLock.h"
+#include "io/SaveBatch.h"
+#include "tiles/TileMapFile.h"
+#include "tools/maptool/cli/CommandSupport.h"
+#include "tools/maptool/cli/SubcommandTable.h"
+
+namespace {
+
+// The last part of the folder's name, the map's name when --name is not given: "Map2" for "Data/Maps/Map2/".
+std::string folderBaseName(const std::string& directory)
+{
+    std::string name = folderName(directory);
+    std::size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// The first of the map's files that something already stands at, or empty: a new map never replaces one.
+std::string presentMapFile(const std::string& directory)
+{
+    struct stat status;
+    for (const std::string& name : mapDirectoryFileNames()) {
+        if (lstat((directory + name).c_str(), &status) == 0) return directory + name;
+    }
+    return "";
+}
+
+// Map.cfg, an empty TileMap.mpt and an empty ColMap.mpc of config, written together.
+bool writeNewMap(const std::string& directory, const MapConfig& config, std::string& reason)
+{
+    std::unique_ptr<TileMap, void (*)(TileMap*)> map(createTileMap(config), destroyTileMap);
+    if (!map) return reason = "the map's layers cannot be allocated", false;
+    SaveBatch batch;
+    openSaveBatch(batch, directory);
+    std::string text = mapConfigText(config);
+    writeFileBytes(addSaveBatchFile(batch, MapConfigFileName), text.data(), text.size());
+    writeTileMapFile(addSaveBatchFile(batch, TileMapFileName), *map);
+    writeCollisionFile(addSaveBatchFile(batch, CollisionFileName), CollisionMap{});
+    if (closeSaveBatch(batch)) return true;
+    reason = saveBatchFailure(directory, batch);
+    return false;
+}
+
+// The folder locked, settled and found free of map files, then filled.
+bool makeMap(const std::string& directory, MapConfig config, std::string& reason)
+{
+    FolderLock lock;
+    if (!lockFolder(lock, directory, reason)) return reason = folderName(directory) + " " + reason, false;
+    bool made = finishForCommand("new", directory, reason);
+    std::string present = made ? presentMapFile(directory) : "";
+    if (!present.empty()) {
+        reason = present + " is already there: maptool new makes a map only where there is none";
+        made = false;
+    }
+    made = made && writeNewMap(directory, config, reason);
+    unlockFolder(lock);
+    return made;
+}
+
+} // namespace
+
+int runNew(const CommandLine& line)
+{
+    std::string target = line.positional[0];
+    std::string reason;
+    if (line.values.count("--size") == 0) return failCommand("new", "--size WxH is needed, such as --size 256x128");
+    MapConfig config;
+    if (!parseMapSize("--size", line.values.at("--size"), config.width, config.height, reason))
+        return failCommand("new", reason);
+    bool created = false;
+    if (!isDirectory(target)) {
+        created = mkdir(target.c_str(), 0777) == 0;
+        if (!created) return failCommand("new", target + ": cannot be created (" + std::strerror(errno) + ")");
+    }
+    std::string directory;
+    bool made = mapDirectoryArgument(target, directory, reason);
+    config.name = optionValue(line, "--name", folderBaseName(directory));
+    MapNameRepairs repairs;
+    std::string stored = mapConfigName(config.name, &repairs);
+    if (stored != config.name)
+        std::fprintf(stderr, "maptool new: warning: the name is stored as \"%s\", as Map.cfg can hold it\n",
+                     stored.c_str());
+    made = made && makeMap(directory, config, reason);
+    if (!made && created) rmdir(target.c_str()); // only while empty
+    if (!made) return failCommand("new", reason);
+    std::printf("%s: new map \"%s\" of %d x %d cells (%s, %s, %s)\n", folderName(directory).c_str(), stored.c_str(),
+                config.width, config.height, MapConfigFileName, TileMapFileName, CollisionFileName);
+    return ExitDone;
+}
