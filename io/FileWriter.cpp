@@ -137,7 +137,7 @@ void writeAll(FileWriter& writer, const unsigned char* bytes, std::size_t size)
         bytes += written;
         size -= static_cast<std::size_t>(written);
     }
-    if (writer.outcome.error == 0) startWriteback(writer, whole);
+    if (writer.outcome.error == 0 && writer.startsWriteback) startWriteback(writer, whole);
 }
 
 void flushBuffer(FileWriter& writer)

@@ -35,6 +35,10 @@ struct FileWriter {
     WriteOutcome outcome;
     std::vector<unsigned char> buffer;
     ContentHash hash;
+    // Set: the kernel is asked to start writing each 8 MiB out as it comes, so that the final sync of a large file
+    // written in one go (resize's tile file) has little left to wait for. Only a hint; off for every other save,
+    // where it cost more than it saved.
+    bool startsWriteback = false;
 };
 
 // Creates a temporary file beside the target of path: exclusively, never through a link, with the old file's

@@ -124,8 +124,12 @@ bool writeResized(const std::string& directory, const LoadedMap& loaded, const T
     SaveBatch batch;
     openSaveBatch(batch, directory);
     writeFileBytes(addSaveBatchFile(batch, MapConfigFileName), text.data(), text.size());
-    writeMovedTileMapFile(addSaveBatchFile(batch, TileMapFileName), loaded.tiles.file, loaded.tiles.size, move, cut);
-    writeCollisionFile(addSaveBatchFile(batch, CollisionFileName), *loaded.collision);
+    FileWriter& tiles = addSaveBatchFile(batch, TileMapFileName);
+    tiles.startsWriteback = true;
+    writeMovedTileMapFile(tiles, loaded.tiles.file, loaded.tiles.size, move, cut);
+    FileWriter& collision = addSaveBatchFile(batch, CollisionFileName);
+    collision.startsWriteback = true;
+    writeCollisionFile(collision, *loaded.collision);
     if (closeSaveBatch(batch)) return true;
     reason = saveBatchFailure(directory, batch);
     return false;
