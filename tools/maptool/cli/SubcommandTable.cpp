@@ -129,7 +129,7 @@ const char* const GitSetupUsage =
 
 const char* const GitPreCommitUsage =
     "usage: maptool git-pre-commit [REPO]\n"
-    "git's pre-commit hook (maptool git-setup --hooks writes it): checks, as maptool check does, every map folder\n"
+    "git's pre-commit hook (the one git-setup writes; see its help): checks, as maptool check does, every map folder\n"
     "of the repository at REPO (default: the current directory) that has a staged Map.cfg, TileMap.mpt or\n"
     "ColMap.mpc, as git's index holds its files, and prints each error with the folder. Exit status 0 when no\n"
     "staged map has an error, 1 when one has (git then refuses the commit), 2 when git could not be asked.\n";
