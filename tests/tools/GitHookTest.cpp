@@ -8,6 +8,7 @@
 
 #include "collision/CollisionFile.h"
 #include "tiles/TileMapFile.h"
+#include "tools/maptool/git/PreCommitHook.h"
 #include "GitTestRepository.h"
 #include "ToolTestSupport.h"
 
@@ -218,6 +219,23 @@ TEST_F(PreCommitHook, RunsTheHookThatWasThereFirstAndKeepsItsRefusal)
     EXPECT_NE(refused.status, 0);
     EXPECT_NE(refused.err.find("own hook: no"), std::string::npos) << refused.err;
     EXPECT_EQ(git("rev-list --count HEAD").out, "3\n");
+}
+
+// A hook whose maptool was moved away refuses every commit and says how to mend it, rather than letting maps through.
+TEST_F(PreCommitHook, AHookWhoseMaptoolIsGoneRefusesAndSaysSo)
+{
+    writeFile(hooks() + "pre-commit", preCommitHookText(scratch + "moved away/maptool"));
+    writeFile(repo + "README", "notes\n");
+    ProgramRun refused = commitAll("notes");
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("moved away/maptool is not there any more: run maptool git-setup --hooks again"),
+              std::string::npos)
+        << refused.err;
+    ProgramRun again = setupHooks();
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out.find("moved the pre-commit hook"), std::string::npos) << "its own hook is rewritten in place";
+    EXPECT_FALSE(std::filesystem::exists(hooks() + "pre-commit.before-maptool"));
+    EXPECT_EQ(commitAll("notes").status, 0);
 }
 
 // A hook under the name the old one would move to is never written over: git-setup stops and changes nothing.
