@@ -90,7 +90,8 @@ std::vector<KeptConflicts> keptConflictLists(const std::string& gitFolder, const
     std::error_code error;
     for (std::filesystem::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
-        if (!entry->is_regular_file(error)) continue;
+        std::error_code unreadable;
+        if (!entry->is_regular_file(unreadable)) continue;
         std::string listed = entry->path().lexically_relative(folder).string();
         if (!underPath(listed, path)) continue;
         std::vector<unsigned char> bytes;
