@@ -147,13 +147,25 @@ TEST_F(GitConflicts, TheDriversListStaysFindableOnceResolvedUntilTheCommit)
     EXPECT_EQ(committed.out, "");
 }
 
-TEST_F(GitConflicts, AMergeGivenUpLeavesNoList)
+// A merge given up leaves its lists behind, out of date: neither alone nor during the next merge onto the same
+// HEAD, which conflicts only in the collision file, is the tile file's old list shown.
+TEST_F(GitConflicts, TheListsOfAMergeGivenUpAreNotShown)
 {
     mergeTheirs();
     ASSERT_EQ(git("merge --abort").status, 0);
     ProgramRun listed = conflicts("");
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.out, "");
+
+    ASSERT_EQ(git("checkout -q -b shapes main").status, 0);
+    writeMap(0, 0, 500);
+    commit("shapes");
+    ASSERT_EQ(git("checkout -q ours").status, 0);
+    ASSERT_NE(git("merge --no-edit shapes").status, 0);
+    ProgramRun next = conflicts("");
+    EXPECT_EQ(next.status, 1);
+    EXPECT_NE(next.out.find(CollisionConflictStart), std::string::npos) << next.out;
+    EXPECT_EQ(next.out.find("TileMap.mpt"), std::string::npos) << next.out;
 }
 
 // A clean merge of a path drops the list an earlier conflicted merge of it kept.

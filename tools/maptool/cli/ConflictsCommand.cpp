@@ -22,7 +22,6 @@ namespace {
 struct ConflictQuery {
     std::string top;
     std::string gitFolder;
-    std::string head;
     std::string path;
     std::size_t limit;
 };
@@ -49,7 +48,6 @@ bool findRepository(const std::string& argument, ConflictQuery& query, std::stri
     if (query.path == ".") query.path.clear();
     if (query.path == ".." || query.path.compare(0, 3, "../") == 0)
         return reason = argument + " lies outside the work tree " + query.top, false;
-    query.head = withoutNewline(runGit({"-C", query.top, "rev-parse", "-q", "--verify", "HEAD"}, true).out);
     return true;
 }
 
@@ -111,16 +109,6 @@ int stagedConflicts(const ConflictQuery& query, const std::string& path, const S
     return status;
 }
 
-// True while git is in the middle of a merge, cherry-pick, revert or rebase: what the kept lists belong to.
-bool mergeUnderWay(const ConflictQuery& query)
-{
-    for (const char* state : {"MERGE_HEAD", "CHERRY_PICK_HEAD", "REVERT_HEAD", "rebase-merge", "rebase-apply"}) {
-        std::error_code ignored;
-        if (std::filesystem::exists(query.gitFolder + "/" + state, ignored)) return true;
-    }
-    return false;
-}
-
 int showConflicts(const ConflictQuery& query)
 {
     std::map<std::string, Stages> unmerged = unmergedMapFiles(query);
@@ -137,9 +125,7 @@ int showConflicts(const ConflictQuery& query)
         std::error_code ignored;
         std::filesystem::remove_all(scratchTemplate, ignored);
     }
-    // a merge given up or committed leaves HEAD or the merge's state behind: its lists no longer apply
-    if (!mergeUnderWay(query)) return status;
-    for (const KeptConflicts& kept : keptConflictLists(query.gitFolder, query.head, query.path)) {
+    for (const KeptConflicts& kept : keptConflictLists(query.top, query.gitFolder, query.path)) {
         if (unmerged.count(kept.path)) continue;
         std::printf("%s: note: resolved since; the merge listed these conflicts:\n", kept.path.c_str());
         std::fwrite(kept.lines.data(), 1, kept.lines.size(), stdout);

@@ -315,5 +315,5 @@ int runGitMerge(const CommandLine& line)
     if (!lockFolderOfFile(p[3], lock, reason))
         std::fprintf(stderr, "maptool git-merge: warning: %s; its save merges its edits onto this merge\n", reason.c_str());
     // the list stays findable after the merge: maptool conflicts shows it again
-    return mergeKeepingConflicts(p[3], [&] { return mergeGitVersions(p[0], p[1], p[2], p[3], limit); });
+    return mergeKeepingConflicts(p[3], p[2], [&] { return mergeGitVersions(p[0], p[1], p[2], p[3], limit); });
 }

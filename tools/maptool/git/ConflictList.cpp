@@ -12,8 +12,14 @@
 
 namespace {
 
-// The first line of a kept list: the commit the merge went onto, by which a later read knows it out of date.
-const std::string HeadLineStart = "onto HEAD ";
+// The first line of a kept list, "onto HEAD <commit> from <blob>": the commit the merge went onto and the version
+// of the path it took in, by which a later read knows it out of date.
+const std::string StampStart = "onto HEAD ";
+const std::string StampMiddle = " from ";
+
+// The commits that git's operations under way take in, as revisions: the version of a path a merge driver
+// was handed as theirs is that path in one of them.
+const char* const IncomingRevisions[] = {"MERGE_HEAD", "CHERRY_PICK_HEAD", "REBASE_HEAD", "REVERT_HEAD^"};
 
 // A list as long as any merge prints (its lines are bounded by --limit) fits well within this.
 constexpr std::uint64_t MaxListBytes = 64ull << 20;
@@ -62,7 +68,7 @@ int catchOutput(int fd, const std::function<int()>& run, std::string& text)
     return result;
 }
 
-int mergeKeepingConflicts(const std::string& path, const std::function<int()>& merge)
+int mergeKeepingConflicts(const std::string& path, const std::string& theirs, const std::function<int()>& merge)
 {
     std::string lines;
     int status = catchOutput(STDERR_FILENO, merge, lines);
@@ -75,17 +81,35 @@ int mergeKeepingConflicts(const std::string& path, const std::function<int()>& m
         return status;
     }
     GitRun head = runGit({"rev-parse", "-q", "--verify", "HEAD"}, true);
-    std::string text = HeadLineStart + withoutNewline(head.out) + "\n" + lines;
+    GitRun blob = runGit({"hash-object", "--", theirs}, true);
+    std::string text =
+        StampStart + withoutNewline(head.out) + StampMiddle + withoutNewline(blob.out) + "\n" + lines;
     std::filesystem::create_directories(std::filesystem::path(listPath).parent_path(), ignored);
     // the list is a convenience: a merge never fails for want of it
     writeWholeFile(listPath, std::vector<unsigned char>(text.begin(), text.end()));
     return status;
 }
 
-std::vector<KeptConflicts> keptConflictLists(const std::string& gitFolder, const std::string& head,
+namespace {
+
+// The stamps a list kept for path during the operation under way would bear: one per commit it takes in.
+std::vector<std::string> currentStamps(const std::string& top, const std::string& head, const std::string& path)
+{
+    std::vector<std::string> stamps;
+    for (const char* revision : IncomingRevisions) {
+        GitRun blob = runGit({"-C", top, "rev-parse", "-q", "--verify", std::string(revision) + ":" + path}, true);
+        if (blob.status == 0) stamps.push_back(StampStart + head + StampMiddle + withoutNewline(blob.out));
+    }
+    return stamps;
+}
+
+} // namespace
+
+std::vector<KeptConflicts> keptConflictLists(const std::string& top, const std::string& gitFolder,
                                              const std::string& path)
 {
     std::vector<KeptConflicts> kept;
+    std::string head = withoutNewline(runGit({"-C", top, "rev-parse", "-q", "--verify", "HEAD"}, true).out);
     std::string folder = gitFolder + "/" + ConflictListFolder;
     std::error_code error;
     for (std::filesystem::recursive_directory_iterator entry(folder, error), end; !error && entry != end;
@@ -97,9 +121,11 @@ std::vector<KeptConflicts> keptConflictLists(const std::string& gitFolder, const
         std::vector<unsigned char> bytes;
         if (!readWholeFile(entry->path().string(), MaxListBytes, bytes)) continue;
         std::string text(bytes.begin(), bytes.end());
-        std::size_t firstEnd = text.find('\n');
-        if (firstEnd == std::string::npos || text.compare(0, firstEnd, HeadLineStart + head) != 0) continue;
-        kept.push_back({listed, text.substr(firstEnd + 1)});
+        std::size_t stampEnd = text.find('\n');
+        if (stampEnd == std::string::npos) continue;
+        std::vector<std::string> stamps = currentStamps(top, head, listed);
+        if (std::find(stamps.begin(), stamps.end(), text.substr(0, stampEnd)) == stamps.end()) continue;
+        kept.push_back({listed, text.substr(stampEnd + 1)});
     }
     std::sort(kept.begin(), kept.end(), [](const KeptConflicts& a, const KeptConflicts& b) { return a.path < b.path; });
     return kept;

@@ -13,9 +13,10 @@ constexpr const char* ConflictListFolder = "maptool-conflicts";
 int catchOutput(int fd, const std::function<int()>& run, std::string& text);
 
 // Runs the merge of the repository path path (the driver's %P, relative to the top) with its stderr caught, then
-// prints it to stderr all the same and keeps it as path's list when the merge ended with conflicts (status 1);
-// any other end drops the list of an earlier merge. Outside a repository nothing is kept. Gives merge's status.
-int mergeKeepingConflicts(const std::string& path, const std::function<int()>& merge);
+// prints it to stderr all the same and keeps it as path's list when the merge ended with conflicts (status 1),
+// stamped with HEAD and theirs' blob (theirs, the driver's %B, which the merge leaves as it was); any other end
+// drops the list of an earlier merge. Outside a repository nothing is kept. Gives merge's status.
+int mergeKeepingConflicts(const std::string& path, const std::string& theirs, const std::function<int()>& merge);
 
 // A list a merge kept: the repository path and the lines as the driver printed them.
 struct KeptConflicts {
@@ -23,8 +24,9 @@ struct KeptConflicts {
     std::string lines;
 };
 
-// The lists kept in the repository whose git folder is gitFolder, for path or the paths under the folder path
-// ("" for all), in the order of their paths. Only lists kept onto the current HEAD count: once the merge is
-// committed, or given up, they are out of date and are left out.
-std::vector<KeptConflicts> keptConflictLists(const std::string& gitFolder, const std::string& head,
+// The lists kept in the work tree at top (whose git folder is gitFolder) for path or the paths under the folder
+// path ("" for all), in the order of their paths. Only the lists of the merge under way count: kept onto the
+// current HEAD from the version of the path that the merge, cherry-pick, rebase or revert under way takes in.
+// Once it is committed or given up, or another one is under way, they are out of date and are left out.
+std::vector<KeptConflicts> keptConflictLists(const std::string& top, const std::string& gitFolder,
                                              const std::string& path);
