@@ -147,6 +147,43 @@ TEST_F(GitConflicts, TheDriversListStaysFindableOnceResolvedUntilTheCommit)
     EXPECT_EQ(committed.out, "");
 }
 
+// Each of git's operations that merges through the driver, how it starts from the branch checked out, and how it is
+// given up. In each, ours is the ours branch's version and theirs the theirs branch's, as git's stages name them.
+struct OperationCase {
+    const char* name;
+    const char* branch;
+    const char* start;
+    const char* giveUp;
+};
+
+const OperationCase OperationCases[] = {
+    {"Merge", "ours", "merge --no-edit theirs", "merge --abort"},
+    {"CherryPick", "ours", "cherry-pick theirs", "cherry-pick --abort"},
+    {"Rebase", "theirs", "rebase ours", "rebase --abort"},
+};
+
+TEST_F(GitConflicts, ListsDuringEachOperationAndKeepsTheListOfAFileResolved)
+{
+    for (const OperationCase& c : OperationCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(git(std::string("checkout -q ") + c.branch).status, 0);
+        ProgramRun started = git(c.start);
+        ASSERT_NE(started.status, 0) << started.out;
+        ProgramRun listed = conflicts("");
+        EXPECT_EQ(listed.status, 1) << listed.err;
+        EXPECT_NE(listed.out.find(TileConflict), std::string::npos) << listed.out;
+        EXPECT_NE(listed.out.find(CollisionConflictStart), std::string::npos) << listed.out;
+        ASSERT_EQ(git("add " + TilePath).status, 0);
+        ProgramRun kept = conflicts(TilePath);
+        EXPECT_EQ(kept.status, 0);
+        EXPECT_NE(kept.out.find("resolved since; the merge listed these conflicts:\n" + std::string(TileConflict)),
+                  std::string::npos)
+            << kept.out;
+        ASSERT_EQ(git(c.giveUp).status, 0);
+        EXPECT_EQ(conflicts("").out, "");
+    }
+}
+
 // A merge given up leaves its lists behind, out of date: neither alone nor during the next merge onto the same
 // HEAD, which conflicts only in the collision file, is the tile file's old list shown.
 TEST_F(GitConflicts, TheListsOfAMergeGivenUpAreNotShown)
