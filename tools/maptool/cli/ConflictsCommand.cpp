@@ -1,7 +1,6 @@
 // maptool conflicts: the conflicting cells and shapes of the map files git holds conflicted, from git's stages,
 // and the lists the merge driver kept for those resolved since.
 #include <fcntl.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include "tools/maptool/files/MapFileReaders.h"
 #include "tools/maptool/git/ConflictList.h"
 #include "tools/maptool/git/GitRun.h"
+#include "tools/maptool/git/ScratchFolder.h"
 
 namespace {
 
@@ -114,16 +114,15 @@ int showConflicts(const ConflictQuery& query)
     std::map<std::string, Stages> unmerged = unmergedMapFiles(query);
     int status = ExitDone;
     if (!unmerged.empty()) {
-        std::string scratchTemplate = std::filesystem::temp_directory_path().string() + "/maptool-stages-XXXXXX";
-        if (!mkdtemp(&scratchTemplate[0])) return failCommand("conflicts", "no scratch folder for git's stages");
+        std::string scratch = makeScratchFolder("stages");
+        if (scratch.empty()) return failCommand("conflicts", "no scratch folder could be made for git's stages");
         for (const auto& file : unmerged) {
             std::string lines;
-            int found = stagedConflicts(query, file.first, file.second, scratchTemplate + "/", lines);
+            int found = stagedConflicts(query, file.first, file.second, scratch, lines);
             std::fwrite(lines.data(), 1, lines.size(), found == ExitUnusable ? stderr : stdout);
             status = std::max(status, found);
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(scratchTemplate, ignored);
+        removeScratchFolder(scratch);
     }
     for (const KeptConflicts& kept : keptConflictLists(query.top, query.gitFolder, query.path)) {
         if (unmerged.count(kept.path)) continue;

@@ -1,8 +1,6 @@
 // Copying the staged map files out of git's index into a scratch folder and checking them there.
 #include "tools/maptool/git/StagedMapCheck.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -14,6 +12,7 @@
 #include "tools/maptool/check/MapCheck.h"
 #include "tools/maptool/files/ToolSheet.h"
 #include "tools/maptool/git/GitRun.h"
+#include "tools/maptool/git/ScratchFolder.h"
 
 namespace {
 
@@ -77,7 +76,8 @@ bool checkCopiedFolder(const std::string& top, const std::string& scratch, Stage
                        std::string& reason)
 {
     std::string directory = scratch + prefixOf(check.folder);
-    std::filesystem::create_directories(directory);
+    std::error_code made;
+    std::filesystem::create_directories(directory, made);
     std::string sheetPath = sheetOfFolder(check.folder);
     if (!sheetPath.empty()) {
         bool staged = !indexedPaths(top, {sheetPath}).empty() && copyOutOfIndex(top, scratch, {sheetPath});
@@ -103,9 +103,8 @@ bool checkStagedMaps(const std::string& top, std::vector<StagedFolderCheck>& che
     std::set<std::string> folders;
     if (!stagedMapFolders(top, folders)) return reason = "git diff --cached failed in " + top, false;
     if (folders.empty()) return true;
-    std::string scratchTemplate = std::filesystem::temp_directory_path().string() + "/maptool-staged-XXXXXX";
-    if (!mkdtemp(&scratchTemplate[0])) return reason = "no scratch folder could be made for the staged files", false;
-    std::string scratch = scratchTemplate + "/";
+    std::string scratch = makeScratchFolder("staged");
+    if (scratch.empty()) return reason = "no scratch folder could be made for the staged files", false;
     bool ok = true;
     for (const std::string& folder : folders) {
         std::vector<std::string> paths;
@@ -123,7 +122,6 @@ bool checkStagedMaps(const std::string& top, std::vector<StagedFolderCheck>& che
             break;
         }
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(scratchTemplate, ignored);
+    removeScratchFolder(scratch);
     return ok;
 }
