@@ -244,6 +244,21 @@ TEST_F(GitConflicts, NamesAFileRemovedOnOneSide)
                           "changed it; git add or git rm it\n");
 }
 
+// A side that cannot be merged at all (a tile file cut short) is named with why, as the driver named it.
+TEST_F(GitConflicts, NamesASideThatCannotBeMerged)
+{
+    ASSERT_EQ(git("checkout -q theirs").status, 0);
+    std::vector<unsigned char> tiles = fileBytes(repo + TilePath);
+    writeFile(repo + TilePath, std::string(tiles.begin(), tiles.begin() + 100));
+    commit("cut");
+    ASSERT_EQ(git("checkout -q ours").status, 0);
+    ASSERT_NE(git("merge --no-edit theirs").status, 0);
+    ProgramRun listed = conflicts(TilePath);
+    EXPECT_EQ(listed.status, 2);
+    EXPECT_EQ(listed.out, "");
+    EXPECT_NE(listed.err.find("Maps/Level/TileMap.mpt (theirs): "), std::string::npos) << listed.err;
+}
+
 TEST_F(GitConflicts, OutsideAWorkTreeIsUnusable)
 {
     // the scratch folder lies in the build tree, which may lie in a work tree: git must not look above it

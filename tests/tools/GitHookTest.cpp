@@ -100,8 +100,11 @@ const BadMapCase BadMapCases[] = {
      "Map.cfg: Width:"},
 };
 
-TEST_F(PreCommitHook, RefusesEachKindOfBadMapNamingFolderAndProblem)
+TEST_F(PreCommitHook, RefusesEachKindOfBadMapNamingFolderAndProblemBesideAnExistingHook)
 {
+    writeOwnHook(0);
+    ASSERT_EQ(setupHooks().status, 0);
+    int runs = 0;
     for (const BadMapCase& c : BadMapCases) {
         SCOPED_TRACE(c.name);
         c.spoil(repo + MapFolder);
@@ -111,14 +114,17 @@ TEST_F(PreCommitHook, RefusesEachKindOfBadMapNamingFolderAndProblem)
         EXPECT_NE(refused.err.find("maptool git-pre-commit: Data/Maps/Map1: "), std::string::npos) << refused.err;
         EXPECT_NE(refused.err.find("the commit is refused"), std::string::npos) << refused.err;
         EXPECT_EQ(git("rev-list --count HEAD").out, "1\n");
+        EXPECT_EQ(ownHookRuns(), ++runs) << "the existing hook runs first, every time";
         writeGoodMap();
     }
     git("add -A");
     EXPECT_EQ(git("status --porcelain").out, "");
 }
 
-TEST_F(PreCommitHook, LetsAGoodMapThrough)
+TEST_F(PreCommitHook, LetsAGoodMapThroughBesideAnExistingHook)
 {
+    writeOwnHook(0);
+    ASSERT_EQ(setupHooks().status, 0);
     TileMapPointer tiles(createTileMap({"Level", 16, 8}), destroyTileMap);
     tiles->layers[2][tileCellIndex(*tiles, 15, 7)] = 0x0002;
     ASSERT_TRUE(saveTileMap(repo + MapFolder, *tiles));
@@ -126,6 +132,7 @@ TEST_F(PreCommitHook, LetsAGoodMapThrough)
     EXPECT_EQ(done.status, 0) << done.err;
     EXPECT_EQ(done.err, "");
     EXPECT_EQ(git("rev-list --count HEAD").out, "2\n");
+    EXPECT_EQ(ownHookRuns(), 1);
 }
 
 // The commit records the index, not the work tree: a bad map staged is refused though the work tree was mended,
