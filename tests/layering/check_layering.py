@@ -28,6 +28,8 @@ RULES = [
      ("tools/maptool/files", "tools/maptool/render")),
     ("maptool's resize/ includes only the core", ("tools/maptool/resize",), (), ("tools",),
      ("tools/maptool/resize",)),
+    ("maptool's git/ includes only the core, files/, check/ and itself", ("tools/maptool/git",), (), ("tools",),
+     ("tools/maptool/files", "tools/maptool/check", "tools/maptool/git")),
 ]
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inl")

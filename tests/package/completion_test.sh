@@ -28,7 +28,7 @@ expect() {
 
 # line typed | what it offers
 cases=(
-    "maptool |--help --version check diff export-tmx git-diff git-merge git-setup help import-tmx merge new render resize"
+    "maptool |--help --version check conflicts diff export-tmx git-diff git-merge git-pre-commit git-setup help import-tmx merge new render resize"
     "maptool ex|export-tmx"
     "maptool check --s|--sheet --strict"
     "maptool export-tmx map --data |base64 csv"
@@ -38,7 +38,9 @@ cases=(
     "maptool render map --threads |"
     "maptool import-tmx --|--help --version"
     "maptool diff a b --l|--limit"
-    "maptool git-setup --|--help --version"
+    "maptool git-setup --|--help --hooks --version"
+    "maptool git-setup --h|--help --hooks"
+    "maptool conflicts --l|--limit"
     "maptool resize map 256x128 --anchor b|bottom bottom-left bottom-right"
     "maptool resize map --anchor top-left --d|--drop-outside"
     "maptool new map --size |"
@@ -46,7 +48,7 @@ cases=(
 for entry in "${cases[@]}"; do expect "${entry%%|*}" "${entry#*|}"; done
 
 # Each subcommand's options as its --help names them, and --help itself.
-for command in check render export-tmx import-tmx diff merge git-merge git-diff git-setup new resize; do
+for command in check render export-tmx import-tmx diff merge git-merge git-diff git-setup git-pre-commit conflicts new resize; do
     named=$( { "$maptool" "$command" --help | grep -o -- '--[a-z][a-z-]*'; echo --help; } | sort -u | tr '\n' ' ' | sed 's/ $//')
     expect "maptool $command --" "$named"
 done

@@ -155,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, LocaleNames, testing::Combine(testing::Values
                          });
 
 // git-setup and git's own diff and merge through maptool, in a repository whose folder and map folder have odd
-// names: two branches that painted different cells merge cleanly, and git diff lists the painted cell.
+// names: the pre-commit hook checks the staged odd folder, two branches that painted different cells merge
+// cleanly, git diff lists the painted cell, and a cell painted differently on both is listed by maptool conflicts.
 class LocaleGit : public testing::TestWithParam<LocaleCase> {};
 
 TEST_P(LocaleGit, SetupDiffAndMergeInARepositoryOfOddNames)
@@ -171,7 +172,7 @@ TEST_P(LocaleGit, SetupDiffAndMergeInARepositoryOfOddNames)
                           "-c user.email=tester@example.com -c commit.gpgsign=false " + arguments, scratch);
     };
     ASSERT_EQ(git("init -q -b main").status, 0);
-    ProgramRun setup = runProgram(locale.environment + maptool("git-setup '" + repo + "'"), scratch);
+    ProgramRun setup = runProgram(locale.environment + maptool("git-setup --hooks '" + repo + "'"), scratch);
     ASSERT_EQ(setup.status, 0) << setup.err;
     std::string painted = fileText(repo + "/" + map + "TileMap.mpt");
     std::filesystem::copy_file(repo + "/Data/Maps/Map1/TileMap.mpt", repo + "/" + map + "TileMap.mpt",
@@ -193,6 +194,30 @@ TEST_P(LocaleGit, SetupDiffAndMergeInARepositoryOfOddNames)
     ASSERT_GT(tiles.size(), 12u + 2 * 9);
     EXPECT_EQ(tiles[12 + 2 * 5], 3) << "left's cell";
     EXPECT_EQ(tiles[12 + 2 * 9], 2) << "right's cell";
+
+    // the hook judges the odd folder: a Map.cfg of conflict markers there is refused by name
+    std::string config = fileText(repo + "/" + map + "Map.cfg");
+    writeFile(repo + "/" + map + "Map.cfg", "<<<<<<< HEAD\n" + config);
+    ProgramRun refused = git("commit -q -a -m markers");
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("maptool git-pre-commit: Data/Maps/" + std::string(OddMapFolder) + ": 1 error"),
+              std::string::npos)
+        << refused.err;
+    writeFile(repo + "/" + map + "Map.cfg", config);
+
+    // left's cell painted otherwise on a third branch: conflicted, and listed by its odd path
+    ASSERT_EQ(git("checkout -q -b rival main").status, 0);
+    std::string rival = painted;
+    rival[12 + 2 * 5] = 7;
+    writeFile(repo + "/" + map + "TileMap.mpt", rival);
+    ASSERT_EQ(git("commit -q -a -m rival").status, 0);
+    EXPECT_NE(git("merge -q --no-edit left").status, 0);
+    ProgramRun listed =
+        runProgram("cd '" + repo + "' && " + std::string(locale.environment) + maptool("conflicts"), scratch);
+    EXPECT_EQ(listed.status, 1) << listed.err;
+    EXPECT_NE(listed.out.find(map + "TileMap.mpt: conflict: B1 cell (5, 0): base 0x0006, ours 0x0007, theirs 0x0003"),
+              std::string::npos)
+        << listed.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Locales, LocaleGit, testing::ValuesIn(Locales),

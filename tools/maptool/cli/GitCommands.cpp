@@ -1,9 +1,4 @@
 // maptool git-setup: the diff and merge drivers of a repository, set through git itself without any shell.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
@@ -18,73 +13,12 @@
 #include "tools/maptool/cli/CommandSupport.h"
 #include "tools/maptool/cli/GitAttributes.h"
 #include "tools/maptool/cli/SubcommandTable.h"
-
-extern char** environ;
+#include "tools/maptool/git/GitRun.h"
+#include "tools/maptool/git/PreCommitHook.h"
 
 namespace {
 
 const char* const MapFilesUnderGit[] = {TileMapFileName, CollisionFileName};
-
-// What one run of git printed on stdout and how it ended.
-struct GitRun {
-    bool started = false;
-    int status = -1;
-    std::string out;
-};
-
-// Runs git with words as its arguments, no shell between; stdout is caught, stderr is the user's unless quiet.
-GitRun runGit(const std::vector<std::string>& words, bool quiet = false)
-{
-    GitRun run;
-    std::vector<char*> argv;
-    std::string program = "git";
-    argv.push_back(&program[0]);
-    std::vector<std::string> copies(words);
-    for (std::string& word : copies) argv.push_back(&word[0]);
-    argv.push_back(nullptr);
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) return run;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    if (quiet) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-    pid_t child;
-    run.started = posix_spawnp(&child, "git", &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeEnds[1]);
-    char buffer[4096];
-    for (ssize_t got; run.started && (got = read(pipeEnds[0], buffer, sizeof buffer)) != 0;) {
-        if (got > 0) run.out.append(buffer, static_cast<std::size_t>(got));
-        else if (errno != EINTR) break;
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    if (run.started && waitpid(child, &status, 0) == child) run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::string withoutNewline(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-}
-
-// text quoted for the POSIX shell that git runs drivers with.
-std::string shellQuoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string runningProgram()
-{
-    char path[4096];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string("maptool");
-}
 
 // Sets key to value in the repository's own config unless it holds that already; false when git failed.
 bool setConfig(const std::string& top, const std::string& key, const std::string& value, bool& changed)
@@ -105,19 +39,6 @@ bool setConfig(const std::string& top, const std::string& key, const std::string
 const char* const MapFileAttributes = "-text diff=maptool merge=maptool";
 // What an earlier git-setup wrote, before the files were marked -text: such a line is rewritten in place.
 const char* const EarlierMapFileAttributes = "diff=maptool merge=maptool";
-
-std::vector<std::string> splitLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
 
 bool isLineOf(const std::string& line, const std::string& file, const char* attributes)
 {
@@ -185,19 +106,6 @@ std::string folderPrefixOf(const std::string& path)
 {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// Split at NUL bytes, as git's -z output is.
-std::vector<std::string> nulFields(const std::string& text)
-{
-    std::vector<std::string> fields;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\0', start);
-        if (end == std::string::npos) end = text.size();
-        fields.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return fields;
 }
 
 // The paths, relative to the top, whose attributes decide the map files: every map file of the work tree, and
@@ -312,6 +220,8 @@ int runGitSetup(const CommandLine& line)
     if (!ok) return failCommand("git-setup", root + ": git config could not be written");
     std::string reason;
     if (!addAttributes(root, changed, reason)) return failCommand("git-setup", reason);
+    if (hasFlag(line, "--hooks") && !setUpPreCommitHook(root, runningProgram(), changed, reason))
+        return failCommand("git-setup", reason);
     if (!attributesHold(root)) {
         std::printf("git-setup: %s is not set up: the attributes above override .gitattributes's lines\n", root.c_str());
         return ExitProblems;

@@ -13,10 +13,12 @@
 #include "io/ReadableFile.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/cli/CommandSupport.h"
+#include "tools/maptool/cli/GitMergeVersions.h"
 #include "tools/maptool/cli/SubcommandTable.h"
 #include "tools/maptool/files/MapFileReaders.h"
 #include "merge/MapMerge.h"
 #include "tools/maptool/check/TileCheck.h"
+#include "tools/maptool/git/ConflictList.h"
 
 namespace {
 
@@ -296,15 +298,22 @@ int runMerge(const CommandLine& line)
     return mergeFiles(merge, kind);
 }
 
+int mergeGitVersions(const std::string& base, const std::string& ours, const std::string& theirs,
+                     const std::string& path, std::size_t limit)
+{
+    return mergeFiles(FileMerge{base, ours, theirs, ours, path, limit, true}, mapFileKindByName(path));
+}
+
 int runGitMerge(const CommandLine& line)
 {
     const std::vector<std::string>& p = line.positional;
-    FileMerge merge{p[0], p[1], p[2], p[1], p[3], static_cast<std::size_t>(countOptionValue(line, "--limit", 100)), true};
+    std::size_t limit = static_cast<std::size_t>(countOptionValue(line, "--limit", 100));
     // git writes the result over PATH itself, lock or not; an editor open on the map merges its session onto what
     // git wrote when it saves, so the user is only told, and the lock keeps other writers out meanwhile
     FolderLock lock;
     std::string reason;
     if (!lockFolderOfFile(p[3], lock, reason))
         std::fprintf(stderr, "maptool git-merge: warning: %s; its save merges its edits onto this merge\n", reason.c_str());
-    return mergeFiles(merge, mapFileKindByName(p[3]));
+    // the list stays findable after the merge: maptool conflicts shows it again
+    return mergeKeepingConflicts(p[3], p[2], [&] { return mergeGitVersions(p[0], p[1], p[2], p[3], limit); });
 }

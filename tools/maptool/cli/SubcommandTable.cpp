@@ -18,7 +18,9 @@ const char* const MaptoolOverview =
     "  git-merge BASE OURS THEIRS PATH                          git's merge driver (%O %A %B %P)\n"
     "  git-diff PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE\n"
     "                                                           git's external diff driver (diff.maptool.command)\n"
-    "  git-setup [REPO]                                         set git up to diff and merge maps with maptool\n"
+    "  git-setup [REPO] [--hooks]                               set git up to diff and merge maps with maptool\n"
+    "  git-pre-commit [REPO]                                    the pre-commit hook: check the staged maps\n"
+    "  conflicts [PATH]                                         list the conflicts of the maps git holds conflicted\n"
     "  new MAPDIR --size WxH [--name NAME]                      make a new empty map folder\n"
     "  resize MAPDIR WxH [--anchor ANCHOR] [--drop-outside]     make a map another size, keeping the anchor's place\n"
     "maptool COMMAND --help tells more; maptool --version prints the version.\n";
@@ -123,7 +125,24 @@ const char* const GitSetupUsage =
     "Sets up the repository at REPO (default: the current directory) so that git diffs and merges maps with\n"
     "maptool: diff.maptool.command (git diff, git show), diff.maptool.textconv (git log -p), merge.maptool.name\n"
     "and merge.maptool.driver in its config (with this program's absolute path), and .gitattributes lines for TileMap.mpt and ColMap.mpc. Prints what it wrote;\n"
-    "running it again changes nothing.\n";
+    "running it again changes nothing.\n"
+    "  --hooks   also write a pre-commit hook that runs maptool git-pre-commit; a pre-commit hook that is there\n"
+    "            already is moved to pre-commit.before-maptool and runs first\n";
+
+const char* const GitPreCommitUsage =
+    "usage: maptool git-pre-commit [REPO]\n"
+    "git's pre-commit hook (the one git-setup writes; see its help): checks, as maptool check does, every map folder\n"
+    "of the repository at REPO (default: the current directory) that has a staged Map.cfg, TileMap.mpt or\n"
+    "ColMap.mpc, as git's index holds its files, and prints each error with the folder. Exit status 0 when no\n"
+    "staged map has an error, 1 when one has (git then refuses the commit), 2 when git could not be asked.\n";
+
+const char* const ConflictsUsage =
+    "usage: maptool conflicts [PATH] [--limit N]\n"
+    "Lists the conflicting cells and shapes of every map file that git holds conflicted under PATH (a file or a\n"
+    "folder; default: the whole work tree), merged again from git's stages, as the merge driver listed them;\n"
+    "while the merge is under way, also the lists the driver kept for the map files resolved since.\n"
+    "Exit status 0 when no map file is conflicted, 1 when one is, 2 outside a git work tree.\n"
+    "  --limit N   conflicts listed per file (default 100); the rest are counted\n";
 
 const char* const NewUsage =
     "usage: maptool new MAPDIR --size WxH [--name NAME]\n"
@@ -173,7 +192,9 @@ const std::vector<Subcommand>& subcommandTable()
         {"git-diff", GitDiffUsage, {countOption("--limit")},
          {"PATH", "OLD-FILE", "OLD-HEX", "OLD-MODE", "NEW-FILE", "NEW-HEX", "NEW-MODE", "NEW-PATH", "INFO"}, runGitDiff,
          8},
-        {"git-setup", GitSetupUsage, {}, {"REPO"}, runGitSetup, 1},
+        {"git-setup", GitSetupUsage, {{"--hooks", Flag}}, {"REPO"}, runGitSetup, 1},
+        {"git-pre-commit", GitPreCommitUsage, {}, {"REPO"}, runGitPreCommit, 1},
+        {"conflicts", ConflictsUsage, {countOption("--limit")}, {"PATH"}, runConflicts, 1},
         {"new", NewUsage, {{"--size", TakesValue}, {"--name", TakesValue}}, {"MAPDIR"}, runNew},
         {"resize", ResizeUsage, {{"--anchor", TakesValue}, {"--drop-outside", Flag}, countOption("--limit")},
          {"MAPDIR", "WxH"}, runResize},

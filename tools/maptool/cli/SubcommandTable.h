@@ -41,7 +41,7 @@ int runGitMerge(const CommandLine& line);
 // driver; always status 0 unless it could not run, since git stops the whole diff at any other.
 int runGitDiff(const CommandLine& line);
 
-// maptool git-setup [REPO]
+// maptool git-setup [REPO] [--hooks]
 int runGitSetup(const CommandLine& line);
 
 // maptool new MAPDIR --size WxH [--name NAME]
@@ -49,3 +49,9 @@ int runNew(const CommandLine& line);
 
 // maptool resize MAPDIR WxH [--anchor ANCHOR] [--drop-outside] [--limit N]
 int runResize(const CommandLine& line);
+
+// maptool git-pre-commit [REPO]: the pre-commit hook's check of the staged maps.
+int runGitPreCommit(const CommandLine& line);
+
+// maptool conflicts [PATH] [--limit N]
+int runConflicts(const CommandLine& line);

@@ -1,0 +1,275 @@
+// git-setup --hooks against real git: the pre-commit hook refuses each kind of map the editor refuses, judged as
+// the index holds it, lets a good one through, and keeps running the hook that the repository had before.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "collision/CollisionFile.h"
+#include "tiles/TileMapFile.h"
+#include "tools/maptool/git/PreCommitHook.h"
+#include "GitTestRepository.h"
+#include "ToolTestSupport.h"
+
+namespace {
+
+using TileMapPointer = std::unique_ptr<TileMap, void (*)(TileMap*)>;
+
+const std::string MapFolder = "Data/Maps/Map1/";
+const std::string GoodConfig = "Name = Level\nWidth = 16\nHeight = 8\n";
+
+class PreCommitHook : public GitTestRepository {
+protected:
+    void SetUp() override
+    {
+        makeRepository(MapFolder);
+        if (IsSkipped()) return;
+        writeGoodMap();
+        ProgramRun setup = setupHooks();
+        ASSERT_EQ(setup.status, 0) << setup.out << setup.err;
+        ASSERT_EQ(git("add -A").status, 0);
+        ProgramRun done = git("commit -q -m base");
+        ASSERT_EQ(done.status, 0) << done.err;
+    }
+
+    ProgramRun setupHooks() { return runProgram(maptool("git-setup --hooks " + repo), scratch); }
+
+    // A 16 x 8 map with one painted cell and one segment.
+    void writeGoodMap()
+    {
+        writeFile(repo + MapFolder + "Map.cfg", GoodConfig);
+        TileMapPointer tiles(createTileMap({"Level", 16, 8}), destroyTileMap);
+        tiles->layers[0][tileCellIndex(*tiles, 3, 2)] = 0x0001;
+        CollisionMap collision;
+        addSegment(collision, Cl, 0, 64, 128, 64);
+        ASSERT_TRUE(saveTileMap(repo + MapFolder, *tiles));
+        ASSERT_TRUE(saveCollisionMap(repo + MapFolder, collision));
+    }
+
+    // Stages everything and commits; the hook's refusal, if any, is in the run.
+    ProgramRun commitAll(const std::string& message)
+    {
+        git("add -A");
+        return git("commit -q -m " + message);
+    }
+
+    std::string hooks() { return repo + ".git/hooks/"; }
+
+    // Puts an executable hook of the repository's own at hooks/pre-commit, which leaves a mark when it runs.
+    void writeOwnHook(int status)
+    {
+        writeFile(hooks() + "pre-commit", "#!/bin/sh\necho ran >> \"$(git rev-parse --git-dir)/own-hook-ran\"\nexit " +
+                                              std::to_string(status) + "\n");
+        chmod((hooks() + "pre-commit").c_str(), 0755);
+    }
+
+    int ownHookRuns()
+    {
+        std::string marks = fileText(repo + ".git/own-hook-ran");
+        return static_cast<int>(std::count(marks.begin(), marks.end(), '\n'));
+    }
+};
+
+// A map the editor refuses, made from the good one, and what the refusal must name.
+struct BadMapCase {
+    const char* name;
+    void (*spoil)(const std::string& mapFolder);
+    const char* named;
+};
+
+void cutShort(const std::string& path, int bytes)
+{
+    std::vector<unsigned char> kept = fileBytes(path);
+    kept.resize(static_cast<std::size_t>(bytes));
+    writeFile(path, std::string(kept.begin(), kept.end()));
+}
+
+const BadMapCase BadMapCases[] = {
+    {"ConflictMarkersInMapCfg",
+     [](const std::string& folder) {
+         writeFile(folder + "Map.cfg", "Name = Level\n<<<<<<< HEAD\nWidth = 16\n=======\nWidth = 32\n>>>>>>> wide\n"
+                                       "Height = 8\n");
+     },
+     "Map.cfg: line 2: is a merge conflict marker"},
+    {"SizesThatDisagree", [](const std::string& folder) { writeFile(folder + "Map.cfg", "Name = Level\nWidth = 32\nHeight = 8\n"); },
+     "TileMap.mpt: header: is a 16 x 8 map, but Map.cfg gives 32 x 8"},
+    {"TileFileCutShort", [](const std::string& folder) { cutShort(folder + "TileMap.mpt", 500); }, "TileMap.mpt: file:"},
+    {"CollisionFileCutShort", [](const std::string& folder) { cutShort(folder + "ColMap.mpc", 30); }, "ColMap.mpc: header:"},
+    {"WidthNotAPowerOfTwo", [](const std::string& folder) { writeFile(folder + "Map.cfg", "Name = Level\nWidth = 12\nHeight = 8\n"); },
+     "Map.cfg: Width:"},
+};
+
+TEST_F(PreCommitHook, RefusesEachKindOfBadMapNamingFolderAndProblemBesideAnExistingHook)
+{
+    writeOwnHook(0);
+    ASSERT_EQ(setupHooks().status, 0);
+    int runs = 0;
+    for (const BadMapCase& c : BadMapCases) {
+        SCOPED_TRACE(c.name);
+        c.spoil(repo + MapFolder);
+        ProgramRun refused = commitAll(c.name);
+        EXPECT_NE(refused.status, 0);
+        EXPECT_NE(refused.err.find(MapFolder + c.named), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("maptool git-pre-commit: Data/Maps/Map1: "), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("the commit is refused"), std::string::npos) << refused.err;
+        EXPECT_EQ(git("rev-list --count HEAD").out, "1\n");
+        EXPECT_EQ(ownHookRuns(), ++runs) << "the existing hook runs first, every time";
+        writeGoodMap();
+    }
+    git("add -A");
+    EXPECT_EQ(git("status --porcelain").out, "");
+}
+
+TEST_F(PreCommitHook, LetsAGoodMapThroughBesideAnExistingHook)
+{
+    writeOwnHook(0);
+    ASSERT_EQ(setupHooks().status, 0);
+    TileMapPointer tiles(createTileMap({"Level", 16, 8}), destroyTileMap);
+    tiles->layers[2][tileCellIndex(*tiles, 15, 7)] = 0x0002;
+    ASSERT_TRUE(saveTileMap(repo + MapFolder, *tiles));
+    ProgramRun done = commitAll("painted");
+    EXPECT_EQ(done.status, 0) << done.err;
+    EXPECT_EQ(done.err, "");
+    EXPECT_EQ(git("rev-list --count HEAD").out, "2\n");
+    EXPECT_EQ(ownHookRuns(), 1);
+}
+
+// The commit records the index, not the work tree: a bad map staged is refused though the work tree was mended,
+// and a good map staged passes though the work tree was spoilt since.
+TEST_F(PreCommitHook, JudgesTheStagedFilesNotTheWorkTree)
+{
+    writeFile(repo + MapFolder + "Map.cfg", "Name = Level\nWidth = 32\nHeight = 8\n");
+    git("add -A");
+    writeFile(repo + MapFolder + "Map.cfg", GoodConfig);
+    ProgramRun staged = git("commit -q -m wide");
+    EXPECT_NE(staged.status, 0);
+    EXPECT_NE(staged.err.find("Map.cfg gives 32 x 8"), std::string::npos) << staged.err;
+
+    writeFile(repo + MapFolder + "Map.cfg", "Name = Renamed\nWidth = 16\nHeight = 8\n");
+    git("add -A");
+    writeFile(repo + MapFolder + "Map.cfg", "Name = Renamed\n<<<<<<< HEAD\n");
+    ProgramRun good = git("commit -q -m renamed");
+    EXPECT_EQ(good.status, 0) << good.err;
+}
+
+// git commit -a and git commit PATH hand the hook an index of their own (GIT_INDEX_FILE), which it must read.
+TEST_F(PreCommitHook, ReadsTheIndexOfCommitAllAndCommitPath)
+{
+    writeFile(repo + MapFolder + "Map.cfg", "Name = Level\nWidth = 32\nHeight = 8\n");
+    for (const char* command : {"commit -q -a -m all", "commit -q -m path -- Data/Maps/Map1/Map.cfg"}) {
+        SCOPED_TRACE(command);
+        ProgramRun refused = git(command);
+        EXPECT_NE(refused.status, 0);
+        EXPECT_NE(refused.err.find("Map.cfg gives 32 x 8"), std::string::npos) << refused.err;
+    }
+}
+
+// Only folders with staged map files are judged: a map committed bad past the hook does not block other work, and
+// a map folder removed whole has nothing left to check.
+TEST_F(PreCommitHook, JudgesOnlyFoldersWithStagedMapFiles)
+{
+    writeFile(repo + MapFolder + "Map.cfg", "Name = Level\nWidth = 32\nHeight = 8\n");
+    git("add -A");
+    ASSERT_EQ(git("commit -q --no-verify -m bad").status, 0);
+    writeFile(repo + "README", "notes\n");
+    writeFile(repo + MapFolder + "notes.txt", "beside the map\n");
+    ProgramRun other = commitAll("notes");
+    EXPECT_EQ(other.status, 0) << other.err;
+    ASSERT_EQ(git("rm -q -r Data").status, 0);
+    ProgramRun removed = git("commit -q -m removed");
+    EXPECT_EQ(removed.status, 0) << removed.err;
+}
+
+// The tile sheet beside the map, as the index holds it, decides which cells name a tile.
+TEST_F(PreCommitHook, JudgesCellsByTheStagedSheet)
+{
+    std::filesystem::create_directories(repo + "Data/Tiles");
+    std::filesystem::copy_file(fixturePath("sheet_8_tiles.bmp"), repo + "Data/Tiles/Tile1.bmp");
+    ASSERT_EQ(commitAll("sheet").status, 0);
+    TileMapPointer tiles(createTileMap({"Level", 16, 8}), destroyTileMap);
+    tiles->layers[1][tileCellIndex(*tiles, 4, 4)] = 0x0009;
+    ASSERT_TRUE(saveTileMap(repo + MapFolder, *tiles));
+    ProgramRun refused = commitAll("past-the-sheet");
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("TileMap.mpt: B2 cell (4, 4):"), std::string::npos) << refused.err;
+}
+
+TEST_F(PreCommitHook, RunsTheHookThatWasThereFirstAndKeepsItsRefusal)
+{
+    writeOwnHook(0);
+    ProgramRun setup = setupHooks();
+    ASSERT_EQ(setup.status, 0) << setup.err;
+    EXPECT_NE(setup.out.find("moved the pre-commit hook that was there to"), std::string::npos) << setup.out;
+    EXPECT_TRUE(std::filesystem::exists(hooks() + "pre-commit.before-maptool"));
+
+    writeFile(repo + MapFolder + "Map.cfg", "Name = Level\nWidth = 32\nHeight = 8\n");
+    EXPECT_NE(commitAll("bad").status, 0);
+    EXPECT_EQ(ownHookRuns(), 1);
+    writeFile(repo + MapFolder + "Map.cfg", "Name = Renamed\nWidth = 16\nHeight = 8\n");
+    EXPECT_EQ(commitAll("good").status, 0);
+    EXPECT_EQ(ownHookRuns(), 2);
+
+    // set up again: nothing moves, and the chain does not grow
+    ProgramRun again = setupHooks();
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_NE(again.out.find("unchanged: the pre-commit hook"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("nothing changed"), std::string::npos) << again.out;
+    writeFile(repo + "README", "one\n");
+    EXPECT_EQ(commitAll("readme").status, 0);
+    EXPECT_EQ(ownHookRuns(), 3);
+
+    // the repository's own hook refuses: its refusal stands, good map or not
+    writeFile(hooks() + "pre-commit.before-maptool", "#!/bin/sh\necho 'own hook: no' >&2\nexit 3\n");
+    writeFile(repo + "README", "two\n");
+    ProgramRun refused = commitAll("refused");
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("own hook: no"), std::string::npos) << refused.err;
+    EXPECT_EQ(git("rev-list --count HEAD").out, "3\n");
+}
+
+// A hook whose maptool was moved away refuses every commit and says how to mend it, rather than letting maps through.
+TEST_F(PreCommitHook, AHookWhoseMaptoolIsGoneRefusesAndSaysSo)
+{
+    writeFile(hooks() + "pre-commit", preCommitHookText(scratch + "moved away/maptool"));
+    writeFile(repo + "README", "notes\n");
+    ProgramRun refused = commitAll("notes");
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("moved away/maptool is not there any more: run maptool git-setup --hooks again"),
+              std::string::npos)
+        << refused.err;
+    ProgramRun again = setupHooks();
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out.find("moved the pre-commit hook"), std::string::npos) << "its own hook is rewritten in place";
+    EXPECT_FALSE(std::filesystem::exists(hooks() + "pre-commit.before-maptool"));
+    EXPECT_EQ(commitAll("notes").status, 0);
+}
+
+// A hook under the name the old one would move to is never written over: git-setup stops and changes nothing.
+TEST_F(PreCommitHook, NeverWritesOverAHookAlreadyMovedAside)
+{
+    writeOwnHook(0);
+    writeFile(hooks() + "pre-commit.before-maptool", "#!/bin/sh\nexit 0\n");
+    ProgramRun refused = setupHooks();
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("pre-commit.before-maptool is there already"), std::string::npos) << refused.err;
+    EXPECT_EQ(fileText(hooks() + "pre-commit.before-maptool"), "#!/bin/sh\nexit 0\n");
+    EXPECT_NE(fileText(hooks() + "pre-commit").find("own-hook-ran"), std::string::npos);
+}
+
+// core.hooksPath names the folder git runs hooks from: the hook goes there, and a hook there is kept.
+TEST_F(PreCommitHook, FollowsCoreHooksPath)
+{
+    ASSERT_EQ(git("config core.hooksPath shared-hooks").status, 0);
+    std::filesystem::create_directories(repo + "shared-hooks");
+    writeFile(repo + "shared-hooks/pre-commit", "#!/bin/sh\necho ran >> \"$(git rev-parse --git-dir)/own-hook-ran\"\n");
+    chmod((repo + "shared-hooks/pre-commit").c_str(), 0755);
+    ProgramRun setup = setupHooks();
+    ASSERT_EQ(setup.status, 0) << setup.err;
+    EXPECT_TRUE(std::filesystem::exists(repo + "shared-hooks/pre-commit.before-maptool"));
+    writeFile(repo + MapFolder + "Map.cfg", "Name = Level\nWidth = 32\nHeight = 8\n");
+    EXPECT_NE(commitAll("bad").status, 0);
+    EXPECT_EQ(ownHookRuns(), 1);
+}
+
+} // namespace

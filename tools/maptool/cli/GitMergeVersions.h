@@ -1,0 +1,10 @@
+// The merge of git's three versions of one map file as its merge driver merges them, for maptool conflicts too.
+#pragma once
+#include <cstddef>
+#include <string>
+
+// Merges base, ours and theirs (files, an empty base for no ancestor) by the kind path's name tells, writing the
+// result over ours; messages name the sides as PATH (ours) and PATH (theirs), conflicts go to stderr. Takes no
+// lock. Gives merge's status: 0 clean, 1 conflicts, 2 unusable.
+int mergeGitVersions(const std::string& base, const std::string& ours, const std::string& theirs,
+                     const std::string& path, std::size_t limit);
