@@ -32,7 +32,15 @@ struct FileMerge {
     bool gitSides = false;
     // the bound of every whole-file read: the largest valid file of the merged kind
     std::uint64_t maxBytes = AnyFileSize;
+    // what a conflict takes (--prefer)
+    ConflictChoice choice = ConflictChoice::Ours;
 };
+
+// What the messages say a conflict took.
+const char* choiceText(ConflictChoice choice)
+{
+    return takesTheirs(choice) ? "took theirs" : "kept ours";
+}
 
 // The name a message gives one side's file: its path, or for git the path in the repository and the side.
 std::string sideName(const FileMerge& merge, const std::string& path, const char* side)
@@ -75,25 +83,6 @@ std::string damagedTileSide(const FileMerge& merge)
                    "files are not merged: mend or replace it";
     }
     return "";
-}
-
-// True when the files at a and b hold the same bytes; false too when either cannot be read (see openReadableFile).
-bool sameFileBytes(const FileMerge& merge, const std::string& a, const std::string& b)
-{
-    ReadableFile first, second;
-    std::string problem;
-    bool same = openReadableFile(a, merge.maxBytes, first, problem) == FileOpening::Opened &&
-                openReadableFile(b, merge.maxBytes, second, problem) == FileOpening::Opened && first.size == second.size;
-    static unsigned char bufferA[65536], bufferB[65536];
-    while (same) {
-        std::size_t gotA = std::fread(bufferA, 1, sizeof bufferA, first.file);
-        std::size_t gotB = std::fread(bufferB, 1, sizeof bufferB, second.file);
-        same = gotA == gotB && std::equal(bufferA, bufferA + gotA, bufferB);
-        if (gotA == 0) break;
-    }
-    closeReadableFile(first);
-    closeReadableFile(second);
-    return same;
 }
 
 // Puts the bytes of from at merge.out (through a temporary file); nothing to do when they are one path. False,
@@ -140,21 +129,51 @@ int failedMergeWrite(const FileMerge& merge, const WriteOutcome& outcome)
     return failCommand("merge", writeFailureText(merge.out, "could not be written whole", outcome));
 }
 
-// Sizes that differ can merge only when a side did not change at all.
-int mergeResizedTiles(const FileMerge& merge, const MapConfig& base, const MapConfig& ours, const MapConfig& theirs)
+std::string sizeText(const MapConfig& c)
 {
-    bool keepOurs = sameFileBytes(merge, merge.ours, merge.theirs) || sameFileBytes(merge, merge.base, merge.theirs);
-    bool takeTheirs = !keepOurs && sameFileBytes(merge, merge.base, merge.ours);
+    return std::to_string(c.width) + " x " + std::to_string(c.height);
+}
+
+TileSize tileSizeOf(const MapConfig& c)
+{
+    return {c.width, c.height};
+}
+
+// Sizes that cannot be merged cell by cell (both sides resized differently, or both added the file at different
+// sizes): the whole file of one side is kept, ours unless theirs is preferred.
+int mergeWholeTileFile(const FileMerge& merge, const MapConfig& ours, const MapConfig& theirs, const std::string& why)
+{
+    bool theirsWhole = takesTheirs(merge.choice);
     std::string reason;
-    if (!copyFile(merge, takeTheirs ? merge.theirs : merge.ours, reason)) return failCommand("merge", reason);
-    if (keepOurs || takeTheirs) return ExitDone;
-    auto size = [](const MapConfig& c) { return std::to_string(c.width) + " x " + std::to_string(c.height); };
+    if (!copyFile(merge, theirsWhole ? merge.theirs : merge.ours, reason)) return failCommand("merge", reason);
+    const MapConfig& kept = theirsWhole ? theirs : ours;
+    const MapConfig& lost = theirsWhole ? ours : theirs;
+    const char* keptSide = theirsWhole ? "theirs" : "ours";
+    const char* lostSide = theirsWhole ? "ours" : "theirs";
     // Map.cfg merges as text and may well take the other side's size: say which Map.cfg these tiles need
-    std::fprintf(stderr, "%s: conflict: the whole file: sizes differ (base %s, ours %s, theirs %s); kept ours at %s, "
-                 "which needs a %s of %s: take ours' %s, or take theirs' %s of %s and paint ours' changes again\n",
-                 merge.label.c_str(), size(base).c_str(), size(ours).c_str(), size(theirs).c_str(), size(ours).c_str(),
-                 MapConfigFileName, size(ours).c_str(), MapConfigFileName, TileMapFileName, size(theirs).c_str());
-    return ExitProblems;
+    std::fprintf(stderr, "%s: conflict: the whole file: %s; %s at %s, which needs a %s of %s: take %s' %s, or take "
+                 "%s' %s of %s and paint %s' changes again\n",
+                 merge.label.c_str(), why.c_str(), choiceText(merge.choice), sizeText(kept).c_str(), MapConfigFileName,
+                 sizeText(kept).c_str(), keptSide, MapConfigFileName, lostSide, TileMapFileName,
+                 sizeText(lost).c_str(), keptSide);
+    return merge.choice == ConflictChoice::Ours ? ExitProblems : ExitDone;
+}
+
+void printTileConflicts(const FileMerge& merge, const TileMergeReport& report, const MapConfig& size)
+{
+    for (const TileConflict& c : report.conflicts) {
+        std::string codes = "base " + codeText(c.base) + ", ours " + codeText(c.ours) + ", theirs " + codeText(c.theirs);
+        if (!c.outside) {
+            std::fprintf(stderr, "%s: conflict: %s cell (%d, %d): %s; %s\n", merge.label.c_str(),
+                         TileLayerNames[c.layer], c.x, c.y, codes.c_str(), choiceText(merge.choice));
+            continue;
+        }
+        const char* painter = c.ours != c.base ? "ours" : "theirs";
+        std::fprintf(stderr, "%s: conflict: %s cell (%d, %d): %s; %s painted it outside the merged %s map, which "
+                     "has no such cell\n", merge.label.c_str(), TileLayerNames[c.layer], c.x, c.y, codes.c_str(),
+                     painter, sizeText(size).c_str());
+    }
+    printMore(merge, report.conflictCount, report.conflicts.size(), "conflicting cells", stderr);
 }
 
 int mergeTileFiles(const FileMerge& merge)
@@ -169,10 +188,17 @@ int mergeTileFiles(const FileMerge& merge)
     if (!baseRead && !noAncestor) return failCommand("merge", reason);
     std::string damaged = damagedTileSide(merge);
     if (!damaged.empty()) return failCommand("merge", damaged);
+    if (noAncestor && (ours.width != theirs.width || ours.height != theirs.height))
+        return mergeWholeTileFile(merge, ours, theirs, "both sides added it, at " + sizeText(ours) + " and " +
+                                                           sizeText(theirs));
     if (noAncestor) base = ours;
-    if (base.width != ours.width || base.height != ours.height || theirs.width != ours.width ||
-        theirs.height != ours.height)
-        return mergeResizedTiles(merge, base, ours, theirs);
+    TileSize mergedSize{};
+    std::string refusal;
+    if (!mergedTileSize(tileSizeOf(base), tileSizeOf(ours), tileSizeOf(theirs), mergedSize, refusal))
+        return mergeWholeTileFile(merge, ours, theirs, refusal);
+    MapConfig result = ours;
+    result.width = mergedSize.width;
+    result.height = mergedSize.height;
     // all three streamed, the merged rows written as they come: no map is held
     TileRowReader baseRows, oursRows, theirsRows;
     openTileRowReader(baseRows, noAncestor ? std::string() : merge.base, base);
@@ -181,26 +207,31 @@ int mergeTileFiles(const FileMerge& merge)
     FileWriter writer;
     bool opened = openFileWriter(writer, merge.out);
     unsigned char header[TileMapHeaderSize];
-    storeTileMapHeader(header, ours.width, ours.height);
+    storeTileMapHeader(header, result.width, result.height);
     if (opened) writeFileBytes(writer, header, sizeof header);
     TileMergeReport report;
     report.limit = merge.limit;
-    mergeTileRows(
-        ours.width, ours.height, [&](int, int) { return nextTileRow(baseRows); },
-        [&](int, int) { return nextTileRow(oursRows); }, [&](int, int) { return nextTileRow(theirsRows); },
-        [&](const std::int16_t* row) {
-            if (opened) writeFileInt16s(writer, row, static_cast<std::size_t>(ours.width));
-        },
-        report);
+    report.choice = merge.choice;
+    auto baseFetch = [&](int, int) { return nextTileRow(baseRows); };
+    auto oursFetch = [&](int, int) { return nextTileRow(oursRows); };
+    auto theirsFetch = [&](int, int) { return nextTileRow(theirsRows); };
+    auto write = [&](const std::int16_t* row) {
+        if (opened) writeFileInt16s(writer, row, static_cast<std::size_t>(result.width));
+    };
+    bool oneSize = tileSizeOf(base) == tileSizeOf(ours) && tileSizeOf(ours) == tileSizeOf(theirs);
+    if (oneSize) mergeTileRows(result.width, result.height, baseFetch, oursFetch, theirsFetch, write, report);
+    else mergeResizedTileRows(tileSizeOf(base), tileSizeOf(ours), tileSizeOf(theirs), baseFetch, oursFetch,
+                              theirsFetch, write, report);
     for (TileRowReader* reader : {&baseRows, &oursRows, &theirsRows}) closeTileRowReader(*reader);
     if (!opened || !closeFileWriter(writer)) return failedMergeWrite(merge, writer.outcome);
-    for (const TileConflict& c : report.conflicts) {
-        std::fprintf(stderr, "%s: conflict: %s cell (%d, %d): base %s, ours %s, theirs %s; kept ours\n",
-                     merge.label.c_str(), TileLayerNames[c.layer], c.x, c.y, codeText(c.base).c_str(),
-                     codeText(c.ours).c_str(), codeText(c.theirs).c_str());
-    }
-    printMore(merge, report.conflictCount, report.conflicts.size(), "conflicting cells", stderr);
-    return report.conflictCount ? ExitProblems : ExitDone;
+    // Map.cfg merges as text: its size has to be the one these tiles took, which maptool check tells
+    if (!oneSize)
+        std::printf("%s: merged at %s, the size of the side that resized it; %s must give %s (maptool check says "
+                    "when it does not)\n", merge.label.c_str(), sizeText(result).c_str(), MapConfigFileName,
+                    sizeText(result).c_str());
+    std::fflush(stdout);
+    printTileConflicts(merge, report, result);
+    return report.unsettledCount ? ExitProblems : ExitDone;
 }
 
 void printCollisionReport(const FileMerge& merge, const CollisionMergeReport& report)
@@ -212,10 +243,11 @@ void printCollisionReport(const FileMerge& merge, const CollisionMergeReport& re
     for (const std::string& note : report.notes) std::printf("%s: %s\n", label, note.c_str());
     printMore(merge, report.noteCount, report.notes.size(), "notes", stdout);
     std::fflush(stdout);
+    const char* taken = choiceText(report.choice);
     if (report.wholeFile) std::fprintf(stderr, "%s: conflict: the whole file: %s; kept ours\n", label,
                                        report.wholeFileReason.c_str());
     for (const std::string& conflict : report.conflicts)
-        std::fprintf(stderr, "%s: conflict: %s; kept ours\n", label, conflict.c_str());
+        std::fprintf(stderr, "%s: conflict: %s; %s\n", label, conflict.c_str(), taken);
     printMore(merge, report.conflictCount, report.conflicts.size(), "conflicts", stderr);
 }
 
@@ -257,6 +289,7 @@ int mergeCollisionFiles(const FileMerge& merge)
     }
     CollisionMergeReport report;
     report.limit = merge.limit;
+    report.choice = merge.choice;
     mergeCollisionRecords(base, result, theirs, report);
     closeCollisionRecords(base);
     closeCollisionRecords(theirs);
@@ -267,7 +300,7 @@ int mergeCollisionFiles(const FileMerge& merge)
         if (!writeCollisionResult(result, merge.out, outcome)) return failedMergeWrite(merge, outcome);
     }
     printCollisionReport(merge, report);
-    return report.wholeFile || report.conflictCount ? ExitProblems : ExitDone;
+    return report.wholeFile || report.unsettledCount ? ExitProblems : ExitDone;
 }
 
 int mergeFiles(FileMerge merge, MapFileKind kind)
@@ -279,12 +312,25 @@ int mergeFiles(FileMerge merge, MapFileKind kind)
     return failCommand("merge", merge.label + ": neither a TileMap.mpt nor a ColMap.mpc (by its name or its size)");
 }
 
+// --prefer's side into choice; false for a value that names no side.
+bool readPreference(const CommandLine& line, ConflictChoice& choice)
+{
+    std::string side = optionValue(line, "--prefer", "");
+    if (side.empty()) return true;
+    if (side != "ours" && side != "theirs") return false;
+    choice = side == "ours" ? ConflictChoice::PreferOurs : ConflictChoice::PreferTheirs;
+    return true;
+}
+
+const char* const PreferRefusal = "--prefer takes ours or theirs";
+
 } // namespace
 
 int runMerge(const CommandLine& line)
 {
     FileMerge merge{line.positional[0], line.positional[1], line.positional[2], line.positional[3], line.positional[3],
                     static_cast<std::size_t>(countOptionValue(line, "--limit", 100))};
+    if (!readPreference(line, merge.choice)) return failCommand("merge", PreferRefusal);
     MapFileKind kind = MapFileKind::Unknown;
     for (const std::string& path : line.positional) {
         if (kind == MapFileKind::Unknown) kind = mapFileKindByName(path);
@@ -300,6 +346,7 @@ int runGitMerge(const CommandLine& line)
 {
     const std::vector<std::string>& p = line.positional;
     FileMerge merge{p[0], p[1], p[2], p[1], p[3], static_cast<std::size_t>(countOptionValue(line, "--limit", 100)), true};
+    if (!readPreference(line, merge.choice)) return failCommand("git-merge", PreferRefusal);
     // git writes the result over PATH itself, lock or not; an editor open on the map merges its session onto what
     // git wrote when it saves, so the user is only told, and the lock keeps other writers out meanwhile
     FolderLock lock;
