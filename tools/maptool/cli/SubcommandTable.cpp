@@ -125,8 +125,8 @@ const char* const GitSetupUsage =
     "Sets up the repository at REPO (default: the current directory) so that git diffs and merges maps with\n"
     "maptool: diff.maptool.command (git diff, git show), diff.maptool.textconv (git log -p), merge.maptool.name\n"
     "and merge.maptool.driver in its config (with this program's absolute path), and .gitattributes lines for TileMap.mpt and ColMap.mpc. Prints what it wrote;\n"
-    "also the merge tools maptool-ours and maptool-theirs (git mergetool --tool=maptool-theirs merges a conflicted\n"
-    "map again from git's stages with --prefer and marks it resolved).\n"
+    "also git mergetool's tools maptool-ours and maptool-theirs, which merge a conflicted map again from git's\n"
+    "stages, each conflict taking that side, and mark it resolved.\n"
     "running it again changes nothing.\n";
 
 constexpr bool TakesValue = true;
