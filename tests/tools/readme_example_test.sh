@@ -27,5 +27,7 @@ expect "  shape 15 added: Cl (16, 400)-(64, 400)"
 expect "F1: 2 cells changed in 1 region"
 expect "UU Data/Maps/Map1/TileMap.mpt"
 expect "conflict: F1 cell (10, 2): base 0x0000, ours 0x0105, theirs 0x0101; kept ours"
+expect "conflict: F1 cell (10, 2): base 0x0000, ours 0x0105, theirs 0x0101; took theirs"
+expect "Merge branch 'sky' into rival"
 grep -q "Binary files" <<<"$out" && { echo "git still showed binary files"; failed=1; }
 exit $failed
