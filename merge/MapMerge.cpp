@@ -511,6 +511,58 @@ bool mergeResizedTileRows(TileSize base, TileSize ours, TileSize theirs, const T
     return true;
 }
 
+namespace {
+
+// The offsets along one axis that the anchors give for a change of length from before to after.
+std::vector<int> anchorOffsets(int before, int after)
+{
+    int change = after - before;
+    std::vector<int> offsets = {0, change / 2, change - change / 2, change};
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    return offsets;
+}
+
+// The cells of base that the resized layer holds elsewhere under shift.
+long long shiftedDifferences(TileSize base, TileSize resized, const std::int16_t* b, const std::int16_t* r,
+                             CellShift shift)
+{
+    long long differences = 0;
+    for (int y = std::max(0, -shift.dy); y < base.height && y + shift.dy < resized.height; ++y) {
+        const std::int16_t* baseRow = b + static_cast<std::size_t>(y) * base.width;
+        const std::int16_t* resizedRow = r + static_cast<std::size_t>(y + shift.dy) * resized.width + shift.dx;
+        for (int x = std::max(0, -shift.dx); x < base.width && x + shift.dx < resized.width; ++x)
+            differences += baseRow[x] != resizedRow[x];
+    }
+    return differences;
+}
+
+} // namespace
+
+CellShift resizeShift(TileSize base, TileSize resized, const TileLayerFetch& baseLayers,
+                      const TileLayerFetch& resizedLayers)
+{
+    std::vector<CellShift> shifts;
+    for (int dy : anchorOffsets(base.height, resized.height)) {
+        for (int dx : anchorOffsets(base.width, resized.width)) shifts.push_back({dx, dy});
+    }
+    std::vector<long long> differences(shifts.size(), 0);
+    for (int layer = 0; layer < TileLayerCount; ++layer) {
+        const std::int16_t* b = baseLayers(layer);
+        const std::int16_t* r = resizedLayers(layer);
+        for (std::size_t i = 0; i < shifts.size(); ++i) differences[i] += shiftedDifferences(base, resized, b, r, shifts[i]);
+    }
+    CellShift best{0, 0};
+    long long fewest = -1;
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+        if (shifts[i] == CellShift{0, 0} && fewest < 0) fewest = differences[i];
+    }
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+        if (differences[i] < fewest) fewest = differences[i], best = shifts[i];
+    }
+    return best;
+}
+
 void mergeTileMaps(const TileMap& base, TileMap& ours, const TileMap& theirs, TileMergeReport& report)
 {
     auto size = [](const TileMap& map) { return std::to_string(map.width) + " x " + std::to_string(map.height); };

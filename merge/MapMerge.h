@@ -72,6 +72,25 @@ inline bool operator!=(TileSize a, TileSize b) { return !(a == b); }
 // to. False, with reason naming both sizes, when both sides resized differently.
 bool mergedTileSize(TileSize base, TileSize ours, TileSize theirs, TileSize& merged, std::string& reason);
 
+// Where a resize put base's cell (x, y): at (x + dx, y + dy) in the resized map.
+struct CellShift {
+    int dx;
+    int dy;
+};
+
+inline bool operator==(CellShift a, CellShift b) { return a.dx == b.dx && a.dy == b.dy; }
+
+// Hands out one whole layer of a map, width * height cells row by row, valid until the next call; layers are
+// asked for in order.
+using TileLayerFetch = std::function<const std::int16_t*(int layer)>;
+
+// Where the resize from base's size to resized's put base's cells, judged by the cells themselves: of the shifts
+// that the nine anchors give (a centre rounded either way), the one under which the resized map's cells differ
+// least from base's over the cells both hold, the top-left corner kept ({0, 0}) on a tie, so that a blank or
+// repainted map counts as kept in place.
+CellShift resizeShift(TileSize base, TileSize resized, const TileLayerFetch& baseLayers,
+                      const TileLayerFetch& resizedLayers);
+
 // Merges three maps whose sizes may differ, every change of size keeping the top-left corner where it was (cell
 // (x, y) is the same place in all three), into a map of mergedTileSize, handed row by row to out. A cell a side
 // does not hold is, for that side, as base has it (empty where base has none): so a side that grew adds its cells

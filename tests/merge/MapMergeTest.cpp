@@ -211,6 +211,46 @@ TEST(ResizedTileMergeSizes, BothResizedDifferentlyIsRefusedNamingBothSizes)
     EXPECT_EQ(merged, (TileSize{32, 32}));
 }
 
+// A resize's shift judged from layer 0 of base and the resized map (the other layers empty).
+struct ShiftCase {
+    const char* name;
+    SizedRows base, resized;
+    CellShift shift;
+};
+
+const ShiftCase ShiftCases[] = {
+    {"BlankKeepsTheCorner", sizedRows(2, 2, {}), sizedRows(4, 4, {}), {0, 0}},
+    {"GrownAtTheCornerAndRepainted", sizedRows(2, 2, {1, 2, 3, 4}), sizedRows(4, 2, {1, 7, 0, 0, 3, 4, 0, 5}), {0, 0}},
+    {"GrownAboutTheRight", sizedRows(2, 2, {1, 2, 3, 4}), sizedRows(4, 2, {0, 0, 1, 2, 0, 0, 3, 4}), {2, 0}},
+    {"GrownAboutTheCentre", sizedRows(2, 1, {1, 2}), sizedRows(4, 3, {0, 0, 0, 0, 0, 1, 2, 0}), {1, 1}},
+    {"ShrunkAboutTheBottomRight", sizedRows(4, 2, {1, 2, 3, 4, 5, 6, 7, 8}), sizedRows(2, 1, {7, 8}), {-2, -1}},
+};
+
+class ResizeShifts : public testing::TestWithParam<ShiftCase> {};
+
+TEST_P(ResizeShifts, FindWhereTheCellsWent)
+{
+    const ShiftCase& c = GetParam();
+    std::vector<std::int16_t> blank;
+    auto layersOf = [&blank](const SizedRows& map) {
+        return [&map, &blank](int layer) -> const std::int16_t* {
+            blank.assign(map.cells.size(), 0);
+            return layer == 0 ? map.cells.data() : blank.data();
+        };
+    };
+    std::vector<std::int16_t> otherBlank;
+    auto resizedLayers = [&c, &otherBlank](int layer) -> const std::int16_t* {
+        otherBlank.assign(c.resized.cells.size(), 0);
+        return layer == 0 ? c.resized.cells.data() : otherBlank.data();
+    };
+    CellShift shift = resizeShift(c.base.size, c.resized.size, layersOf(c.base), resizedLayers);
+    EXPECT_EQ(shift.dx, c.shift.dx);
+    EXPECT_EQ(shift.dy, c.shift.dy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Anchors, ResizeShifts, testing::ValuesIn(ShiftCases),
+                         [](const testing::TestParamInfo<ShiftCase>& info) { return std::string(info.param.name); });
+
 const std::vector<Edit> BaseEdits = {
     {'S', Cl, 0, 0, 16, 0}, {'S', Pl, 16, 0, 16, 32}, {'M', LG, 8, 8, 0, 0}, {'S', Dr, 32, 32, 64, 32}};
 

@@ -134,6 +134,30 @@ TEST_P(SizeMerges, MergeAtTheResizedSidesSizeOrConflictWhole)
 INSTANTIATE_TEST_SUITE_P(Sizes, SizeMerges, testing::ValuesIn(SizeMergeCases),
                          [](const testing::TestParamInfo<SizeMergeCase>& info) { return std::string(info.param.name); });
 
+TEST(MergeCommand, AResizeThatMovedTheCellsConflictsWhole)
+{
+    std::string scratch = scratchFolder("moved_by_resize");
+    auto write = [&scratch](const std::string& name, int width, std::vector<int> row0) {
+        TileMapPointer map(createTileMap({"M", width, 2}), destroyTileMap);
+        for (std::size_t x = 0; x < row0.size(); ++x) map->layers[0][x] = static_cast<std::int16_t>(row0[x]);
+        std::vector<unsigned char> bytes = tileMapBytes(*map);
+        writeFile(scratch + name, std::string(bytes.begin(), bytes.end()));
+        return scratch + name;
+    };
+    std::string base = write("base.mpt", 4, {1, 2, 3, 4});
+    std::string ours = write("ours.mpt", 4, {1, 2, 3, 9});
+    // widened about its right edge: the old cells now lie 4 to the right
+    std::string theirs = write("theirs.mpt", 8, {0, 0, 0, 0, 1, 2, 3, 4});
+    ProgramRun run = runProgram(maptool("merge " + base + " " + ours + " " + theirs + " " + scratch + "TileMap.mpt"),
+                                scratch);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("conflict: the whole file: theirs' resize from 4 x 2 to 8 x 2 moved the cells by (4, 0), "
+                           "not keeping the top-left corner"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(fileBytes(scratch + "TileMap.mpt"), fileBytes(ours));
+}
+
 TEST(MergeCommand, ListsConflictingCellsWithTheirThreeCodes)
 {
     std::string scratch = scratchFolder("conflicting_cells");

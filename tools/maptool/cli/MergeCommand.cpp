@@ -159,6 +159,42 @@ int mergeWholeTileFile(const FileMerge& merge, const MapConfig& ours, const MapC
     return merge.choice == ConflictChoice::Ours ? ExitProblems : ExitDone;
 }
 
+// A layer of the tile file at path (of size config) at a time, read row by row as the merge reads it.
+struct LayerReader {
+    TileRowReader rows;
+    std::vector<std::int16_t> layer;
+};
+
+const std::int16_t* nextLayer(LayerReader& reader)
+{
+    const MapConfig& c = reader.rows.config;
+    reader.layer.resize(static_cast<std::size_t>(c.width) * c.height);
+    for (int y = 0; y < c.height; ++y) {
+        const std::int16_t* row = nextTileRow(reader.rows);
+        std::copy(row, row + c.width, reader.layer.begin() + static_cast<std::ptrdiff_t>(y) * c.width);
+    }
+    return reader.layer.data();
+}
+
+// Why a side's resize cannot be merged cell by cell: its cells moved against base's, as a resize about another
+// anchor than the top-left corner moves them; empty when they stayed in place (or base is no ancestor).
+std::string movedCells(const FileMerge& merge, const MapConfig& base, const MapConfig& side, const std::string& path,
+                       const char* name)
+{
+    if (tileSizeOf(base) == tileSizeOf(side)) return "";
+    LayerReader baseLayers, sideLayers;
+    openTileRowReader(baseLayers.rows, merge.base, base);
+    openTileRowReader(sideLayers.rows, path, side);
+    CellShift shift = resizeShift(tileSizeOf(base), tileSizeOf(side), [&](int) { return nextLayer(baseLayers); },
+                                  [&](int) { return nextLayer(sideLayers); });
+    closeTileRowReader(baseLayers.rows);
+    closeTileRowReader(sideLayers.rows);
+    if (shift == CellShift{0, 0}) return "";
+    return std::string(name) + "' resize from " + sizeText(base) + " to " + sizeText(side) + " moved the cells by (" +
+           std::to_string(shift.dx) + ", " + std::to_string(shift.dy) + "), not keeping the top-left corner, so "
+           "they cannot be merged cell by cell: merge before such a resize, or resize the other side alike";
+}
+
 void printTileConflicts(const FileMerge& merge, const TileMergeReport& report, const MapConfig& size)
 {
     for (const TileConflict& c : report.conflicts) {
@@ -196,6 +232,11 @@ int mergeTileFiles(const FileMerge& merge)
     std::string refusal;
     if (!mergedTileSize(tileSizeOf(base), tileSizeOf(ours), tileSizeOf(theirs), mergedSize, refusal))
         return mergeWholeTileFile(merge, ours, theirs, refusal);
+    if (!noAncestor) {
+        std::string moved = movedCells(merge, base, ours, merge.ours, "ours");
+        if (moved.empty()) moved = movedCells(merge, base, theirs, merge.theirs, "theirs");
+        if (!moved.empty()) return mergeWholeTileFile(merge, ours, theirs, moved);
+    }
     MapConfig result = ours;
     result.width = mergedSize.width;
     result.height = mergedSize.height;
