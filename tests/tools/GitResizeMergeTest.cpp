@@ -205,4 +205,22 @@ INSTANTIATE_TEST_SUITE_P(Sides, MergeTools, testing::ValuesIn(ToolCases),
                              return name.substr(name.find('-') + 1);
                          });
 
+TEST_F(GitMapGrowth, ADriverSetToPreferTheirsMergesCleanlyWithTheirCell)
+{
+    branch("left", 16, 8, plus(baseCells(), {{2, 4, 4, 0x0005}, {1, 0, 0, 0x0001}}));
+    branch("right", 16, 8, plus(baseCells(), {{2, 4, 4, 0x0006}, {3, 9, 2, 0x0002}}));
+    ASSERT_EQ(git("checkout -q left").status, 0);
+    std::string driver = std::string(MAPTOOL_EXE) + " git-merge --prefer theirs %O %A %B %P";
+    ASSERT_EQ(git("config merge.maptool.driver '" + driver + "'").status, 0);
+    ProgramRun merged = git("merge --no-edit right");
+    EXPECT_EQ(merged.status, 0) << merged.out << merged.err;
+    EXPECT_NE(merged.err.find("F1 cell (4, 4): base 0x0000, ours 0x0005, theirs 0x0006; took theirs"),
+              std::string::npos)
+        << merged.err;
+    EXPECT_EQ(tileBytes(), tileMapBytes(*paintedMap(16, 8, plus(baseCells(), {{2, 4, 4, 0x0006},
+                                                                             {1, 0, 0, 0x0001},
+                                                                             {3, 9, 2, 0x0002}}))));
+    EXPECT_EQ(git("status --porcelain").out, "");
+}
+
 } // namespace
