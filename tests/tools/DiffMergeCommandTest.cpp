@@ -156,6 +156,11 @@ TEST(MergeCommand, AResizeThatMovedTheCellsConflictsWhole)
               std::string::npos)
         << run.err;
     EXPECT_EQ(fileBytes(scratch + "TileMap.mpt"), fileBytes(ours));
+    // against a side that changed nothing, the resize is taken whole however it moved the cells
+    ProgramRun alone = runProgram(maptool("merge " + base + " " + base + " " + theirs + " " + scratch + "TileMap.mpt"),
+                                  scratch);
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(fileBytes(scratch + "TileMap.mpt"), fileBytes(theirs));
 }
 
 TEST(MergeCommand, ListsConflictingCellsWithTheirThreeCodes)

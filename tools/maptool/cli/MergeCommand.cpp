@@ -85,6 +85,25 @@ std::string damagedTileSide(const FileMerge& merge)
     return "";
 }
 
+// True when the files at a and b hold the same bytes; false too when either cannot be read (see openReadableFile).
+bool sameFileBytes(const FileMerge& merge, const std::string& a, const std::string& b)
+{
+    ReadableFile first, second;
+    std::string problem;
+    bool same = openReadableFile(a, merge.maxBytes, first, problem) == FileOpening::Opened &&
+                openReadableFile(b, merge.maxBytes, second, problem) == FileOpening::Opened && first.size == second.size;
+    static unsigned char bufferA[65536], bufferB[65536];
+    while (same) {
+        std::size_t gotA = std::fread(bufferA, 1, sizeof bufferA, first.file);
+        std::size_t gotB = std::fread(bufferB, 1, sizeof bufferB, second.file);
+        same = gotA == gotB && std::equal(bufferA, bufferA + gotA, bufferB);
+        if (gotA == 0) break;
+    }
+    closeReadableFile(first);
+    closeReadableFile(second);
+    return same;
+}
+
 // Puts the bytes of from at merge.out (through a temporary file); nothing to do when they are one path. False,
 // with reason, when from cannot be read as a map file or the result could not be written whole.
 bool copyFile(const FileMerge& merge, const std::string& from, std::string& reason)
@@ -137,6 +156,27 @@ std::string sizeText(const MapConfig& c)
 TileSize tileSizeOf(const MapConfig& c)
 {
     return {c.width, c.height};
+}
+
+// Map.cfg merges as text: its size has to be the one these tiles took, which maptool check tells.
+void noteMergedSize(const FileMerge& merge, const MapConfig& size)
+{
+    std::printf("%s: merged at %s, the size of the side that resized it; %s must give %s (maptool check says when it "
+                "does not)\n", merge.label.c_str(), sizeText(size).c_str(), MapConfigFileName, sizeText(size).c_str());
+    std::fflush(stdout);
+}
+
+// The file of the one side that changed, when the other holds base's bytes; empty when both changed.
+std::string resizedSideAlone(const FileMerge& merge)
+{
+    if (sameFileBytes(merge, merge.base, merge.theirs)) return merge.ours;
+    if (sameFileBytes(merge, merge.base, merge.ours)) return merge.theirs;
+    return "";
+}
+
+bool oneSize(const MapConfig& base, const MapConfig& ours, const MapConfig& theirs)
+{
+    return tileSizeOf(base) == tileSizeOf(ours) && tileSizeOf(ours) == tileSizeOf(theirs);
 }
 
 // Sizes that cannot be merged cell by cell (both sides resized differently, or both added the file at different
@@ -212,6 +252,40 @@ void printTileConflicts(const FileMerge& merge, const TileMergeReport& report, c
     printMore(merge, report.conflictCount, report.conflicts.size(), "conflicting cells", stderr);
 }
 
+// The merge cell by cell into a map of result's size: all three streamed, the merged rows written as they come, so
+// that no map is held. An empty base path reads as a map of empty cells.
+int mergeTileCells(const FileMerge& merge, const std::string& basePath, const MapConfig& base, const MapConfig& ours,
+                   const MapConfig& theirs, const MapConfig& result)
+{
+    TileRowReader baseRows, oursRows, theirsRows;
+    openTileRowReader(baseRows, basePath, base);
+    openTileRowReader(oursRows, merge.ours, ours);
+    openTileRowReader(theirsRows, merge.theirs, theirs);
+    FileWriter writer;
+    bool opened = openFileWriter(writer, merge.out);
+    unsigned char header[TileMapHeaderSize];
+    storeTileMapHeader(header, result.width, result.height);
+    if (opened) writeFileBytes(writer, header, sizeof header);
+    TileMergeReport report;
+    report.limit = merge.limit;
+    report.choice = merge.choice;
+    auto baseFetch = [&](int, int) { return nextTileRow(baseRows); };
+    auto oursFetch = [&](int, int) { return nextTileRow(oursRows); };
+    auto theirsFetch = [&](int, int) { return nextTileRow(theirsRows); };
+    auto write = [&](const std::int16_t* row) {
+        if (opened) writeFileInt16s(writer, row, static_cast<std::size_t>(result.width));
+    };
+    bool sameSizes = oneSize(base, ours, theirs);
+    if (sameSizes) mergeTileRows(result.width, result.height, baseFetch, oursFetch, theirsFetch, write, report);
+    else mergeResizedTileRows(tileSizeOf(base), tileSizeOf(ours), tileSizeOf(theirs), baseFetch, oursFetch,
+                              theirsFetch, write, report);
+    for (TileRowReader* reader : {&baseRows, &oursRows, &theirsRows}) closeTileRowReader(*reader);
+    if (!opened || !closeFileWriter(writer)) return failedMergeWrite(merge, writer.outcome);
+    if (!sameSizes) noteMergedSize(merge, result);
+    printTileConflicts(merge, report, result);
+    return report.unsettledCount ? ExitProblems : ExitDone;
+}
+
 int mergeTileFiles(const FileMerge& merge)
 {
     MapConfig base, ours, theirs;
@@ -232,6 +306,10 @@ int mergeTileFiles(const FileMerge& merge)
     std::string refusal;
     if (!mergedTileSize(tileSizeOf(base), tileSizeOf(ours), tileSizeOf(theirs), mergedSize, refusal))
         return mergeWholeTileFile(merge, ours, theirs, refusal);
+    // a side left as base had it yields to the other whole, whatever its resize did to the cells
+    std::string whole = noAncestor || oneSize(base, ours, theirs) ? "" : resizedSideAlone(merge);
+    if (!whole.empty() && !copyFile(merge, whole, reason)) return failCommand("merge", reason);
+    if (!whole.empty()) return noteMergedSize(merge, whole == merge.ours ? ours : theirs), ExitDone;
     if (!noAncestor) {
         std::string moved = movedCells(merge, base, ours, merge.ours, "ours");
         if (moved.empty()) moved = movedCells(merge, base, theirs, merge.theirs, "theirs");
@@ -240,39 +318,7 @@ int mergeTileFiles(const FileMerge& merge)
     MapConfig result = ours;
     result.width = mergedSize.width;
     result.height = mergedSize.height;
-    // all three streamed, the merged rows written as they come: no map is held
-    TileRowReader baseRows, oursRows, theirsRows;
-    openTileRowReader(baseRows, noAncestor ? std::string() : merge.base, base);
-    openTileRowReader(oursRows, merge.ours, ours);
-    openTileRowReader(theirsRows, merge.theirs, theirs);
-    FileWriter writer;
-    bool opened = openFileWriter(writer, merge.out);
-    unsigned char header[TileMapHeaderSize];
-    storeTileMapHeader(header, result.width, result.height);
-    if (opened) writeFileBytes(writer, header, sizeof header);
-    TileMergeReport report;
-    report.limit = merge.limit;
-    report.choice = merge.choice;
-    auto baseFetch = [&](int, int) { return nextTileRow(baseRows); };
-    auto oursFetch = [&](int, int) { return nextTileRow(oursRows); };
-    auto theirsFetch = [&](int, int) { return nextTileRow(theirsRows); };
-    auto write = [&](const std::int16_t* row) {
-        if (opened) writeFileInt16s(writer, row, static_cast<std::size_t>(result.width));
-    };
-    bool oneSize = tileSizeOf(base) == tileSizeOf(ours) && tileSizeOf(ours) == tileSizeOf(theirs);
-    if (oneSize) mergeTileRows(result.width, result.height, baseFetch, oursFetch, theirsFetch, write, report);
-    else mergeResizedTileRows(tileSizeOf(base), tileSizeOf(ours), tileSizeOf(theirs), baseFetch, oursFetch,
-                              theirsFetch, write, report);
-    for (TileRowReader* reader : {&baseRows, &oursRows, &theirsRows}) closeTileRowReader(*reader);
-    if (!opened || !closeFileWriter(writer)) return failedMergeWrite(merge, writer.outcome);
-    // Map.cfg merges as text: its size has to be the one these tiles took, which maptool check tells
-    if (!oneSize)
-        std::printf("%s: merged at %s, the size of the side that resized it; %s must give %s (maptool check says "
-                    "when it does not)\n", merge.label.c_str(), sizeText(result).c_str(), MapConfigFileName,
-                    sizeText(result).c_str());
-    std::fflush(stdout);
-    printTileConflicts(merge, report, result);
-    return report.unsettledCount ? ExitProblems : ExitDone;
+    return mergeTileCells(merge, noAncestor ? std::string() : merge.base, base, ours, theirs, result);
 }
 
 void printCollisionReport(const FileMerge& merge, const CollisionMergeReport& report)
