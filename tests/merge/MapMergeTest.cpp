@@ -231,19 +231,15 @@ class ResizeShifts : public testing::TestWithParam<ShiftCase> {};
 TEST_P(ResizeShifts, FindWhereTheCellsWent)
 {
     const ShiftCase& c = GetParam();
-    std::vector<std::int16_t> blank;
-    auto layersOf = [&blank](const SizedRows& map) {
+    std::vector<std::int16_t> blanks[2];
+    auto layersOf = [](const SizedRows& map, std::vector<std::int16_t>& blank) {
         return [&map, &blank](int layer) -> const std::int16_t* {
             blank.assign(map.cells.size(), 0);
             return layer == 0 ? map.cells.data() : blank.data();
         };
     };
-    std::vector<std::int16_t> otherBlank;
-    auto resizedLayers = [&c, &otherBlank](int layer) -> const std::int16_t* {
-        otherBlank.assign(c.resized.cells.size(), 0);
-        return layer == 0 ? c.resized.cells.data() : otherBlank.data();
-    };
-    CellShift shift = resizeShift(c.base.size, c.resized.size, layersOf(c.base), resizedLayers);
+    CellShift shift =
+        resizeShift(c.base.size, c.resized.size, layersOf(c.base, blanks[0]), layersOf(c.resized, blanks[1]));
     EXPECT_EQ(shift.dx, c.shift.dx);
     EXPECT_EQ(shift.dy, c.shift.dy);
 }
