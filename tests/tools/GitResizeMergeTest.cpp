@@ -75,11 +75,18 @@ protected:
         ASSERT_EQ(done.status, 0) << done.err;
     }
 
-    // A branch from main whose map is width x height with cells painted.
-    void branch(const std::string& name, int width, int height, const std::vector<Cell>& cells)
+    // A branch from main whose map is width x height with cells painted, and the base segment's first reserved
+    // field set to reserved (a field the editor carries but never sets) unless it is 0.
+    void branch(const std::string& name, int width, int height, const std::vector<Cell>& cells, int reserved = 0)
     {
         ASSERT_EQ(git("checkout -q -b " + name + " main").status, 0);
         writeMapFiles(width, height, cells);
+        if (reserved != 0) {
+            std::unique_ptr<CollisionMap> collision(loadCollisionMap(repo + MapFolder));
+            ASSERT_TRUE(collision);
+            collision->shapes[0].reserved1 = reserved;
+            ASSERT_TRUE(saveCollisionMap(repo + MapFolder, *collision));
+        }
         commit(name);
     }
 
@@ -164,12 +171,13 @@ TEST_F(GitMapGrowth, BothSidesResizedDifferentlyConflictWholeNamingBothSizes)
 struct ToolCase {
     const char* tool;
     int conflictingCell; // the code the conflicting cell ends with
+    int reserved;        // and the base segment's reserved field
     const char* said;
 };
 
 const ToolCase ToolCases[] = {
-    {"maptool-theirs", 0x0006, "took theirs"},
-    {"maptool-ours", 0x0005, "kept ours"},
+    {"maptool-theirs", 0x0006, 2, "took theirs"},
+    {"maptool-ours", 0x0005, 1, "kept ours"},
 };
 
 class MergeTools : public GitMapGrowth, public testing::WithParamInterface<ToolCase> {};
@@ -178,19 +186,23 @@ TEST_P(MergeTools, ResolveAConflictedMapBySideKeepingBothSidesCleanEdits)
 {
     if (IsSkipped()) return;
     const ToolCase& c = GetParam();
-    branch("left", 16, 8, plus(baseCells(), {{2, 4, 4, 0x0005}, {1, 0, 0, 0x0001}}));
-    branch("right", 16, 8, plus(baseCells(), {{2, 4, 4, 0x0006}, {3, 9, 2, 0x0002}}));
+    branch("left", 16, 8, plus(baseCells(), {{2, 4, 4, 0x0005}, {1, 0, 0, 0x0001}}), 1);
+    branch("right", 16, 8, plus(baseCells(), {{2, 4, 4, 0x0006}, {3, 9, 2, 0x0002}}), 2);
     ASSERT_EQ(git("checkout -q left").status, 0);
     ProgramRun merged = git("merge --no-edit right");
     ASSERT_NE(merged.status, 0) << merged.out;
     ASSERT_NE(git("status --porcelain").out.find("UU " + MapFolder + "TileMap.mpt"), std::string::npos);
-    // as a user runs it: git asks to hit return before it starts the tool
-    ProgramRun tool = runProgram("printf '\\n' | git -C " + repo + " mergetool --tool=" + c.tool, scratch);
+    ASSERT_NE(git("status --porcelain").out.find("UU " + MapFolder + "ColMap.mpc"), std::string::npos);
+    // as a user runs it: git asks to hit return before it starts the tool on each of the two files
+    ProgramRun tool = runProgram("printf '\\n\\n' | git -C " + repo + " mergetool --tool=" + c.tool, scratch);
     EXPECT_EQ(tool.status, 0) << tool.out << tool.err;
     EXPECT_NE((tool.out + tool.err).find(c.said), std::string::npos) << tool.out << tool.err;
     EXPECT_EQ(tileBytes(), tileMapBytes(*paintedMap(16, 8, plus(baseCells(), {{2, 4, 4, c.conflictingCell},
                                                                              {1, 0, 0, 0x0001},
                                                                              {3, 9, 2, 0x0002}}))));
+    std::unique_ptr<CollisionMap> collision(loadCollisionMap(repo + MapFolder));
+    ASSERT_TRUE(collision);
+    EXPECT_EQ(collision->shapes[0].reserved1, c.reserved);
     // resolved as git's own tools leave a path: staged, nothing unmerged
     EXPECT_EQ(git("ls-files -u").out, "");
     EXPECT_NE(git("status --porcelain").out.find("M  " + MapFolder + "TileMap.mpt"), std::string::npos)
