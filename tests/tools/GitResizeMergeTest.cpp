@@ -217,6 +217,30 @@ INSTANTIATE_TEST_SUITE_P(Sides, MergeTools, testing::ValuesIn(ToolCases),
                              return name.substr(name.find('-') + 1);
                          });
 
+TEST_F(GitMapGrowth, AResizeBesideARenameIsResolvedByMergetoolInMapCfgAndTheTiles)
+{
+    branch("wider", 32, 8, plus(baseCells(), {{1, 20, 3, 0x0007}}));
+    ASSERT_EQ(git("checkout -q -b renamed main").status, 0);
+    writeFile(repo + MapFolder + "Map.cfg", "Name = Cave\nWidth = 16\nHeight = 8\n");
+    ASSERT_TRUE(saveTileMap(repo + MapFolder, *paintedMap(16, 8, plus(baseCells(), {{2, 3, 2, 0x0005}}))));
+    commit("renamed");
+    // the Name line and the Width line touch: git's text merge of Map.cfg conflicts, the tiles merge cleanly
+    ProgramRun merged = git("merge --no-edit wider");
+    ASSERT_NE(merged.status, 0) << merged.out;
+    ASSERT_NE(git("status --porcelain").out.find("UU " + MapFolder + "Map.cfg"), std::string::npos)
+        << git("status --porcelain").out;
+    ProgramRun tool = runProgram("git -C " + repo + " mergetool -y --tool=maptool-theirs", scratch);
+    EXPECT_EQ(tool.status, 0) << tool.out << tool.err;
+    // both sides' changes, as neither changed the other's value
+    EXPECT_EQ(fileText(repo + MapFolder + "Map.cfg"), "Name = Cave\nWidth = 32\nHeight = 8\n");
+    std::vector<Cell> cells;
+    for (int x = 0; x < 16; ++x) cells.push_back({0, x, 7, 0x0003});
+    EXPECT_EQ(tileBytes(), tileMapBytes(*paintedMap(32, 8, plus(cells, {{1, 20, 3, 0x0007}, {2, 3, 2, 0x0005}}))));
+    EXPECT_EQ(git("ls-files -u").out, "");
+    ProgramRun checked = check();
+    EXPECT_EQ(checked.status, 0) << checked.out;
+}
+
 TEST_F(GitMapGrowth, ADriverSetToPreferTheirsMergesCleanlyWithTheirCell)
 {
     branch("left", 16, 8, plus(baseCells(), {{2, 4, 4, 0x0005}, {1, 0, 0, 0x0001}}));

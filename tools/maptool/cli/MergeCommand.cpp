@@ -15,6 +15,8 @@
 #include "tools/maptool/cli/CommandSupport.h"
 #include "tools/maptool/cli/SubcommandTable.h"
 #include "tools/maptool/files/MapFileReaders.h"
+#include "io/WholeFile.h"
+#include "merge/ConfigMerge.h"
 #include "merge/MapMerge.h"
 #include "tools/maptool/check/TileCheck.h"
 
@@ -390,8 +392,52 @@ int mergeCollisionFiles(const FileMerge& merge)
     return report.wholeFile || report.unsettledCount ? ExitProblems : ExitDone;
 }
 
+// One side's Map.cfg read as the editor reads it; an empty base is no common ancestor and gives no values.
+bool readConfigSide(const std::string& path, bool base, MapConfig& config, std::string& reason)
+{
+    std::vector<unsigned char> text;
+    std::string problem;
+    if (readReadableFile(path, MaxMapConfigBytes, text, problem) != FileOpening::Opened) {
+        reason = path + " " + (problem.empty() ? "is not there" : problem);
+        return false;
+    }
+    if (base && text.empty()) return config = {"", 0, 0}, true;
+    MapConfigProblem refused;
+    if (parseMapConfig(text.data(), text.size(), config, refused)) return true;
+    reason = path + ": " + refused.record + " " + refused.message;
+    return false;
+}
+
+// A Map.cfg merged by its values rather than its lines, written as the editor's tools write it (its comments and
+// other lines are not kept): for a Map.cfg that git's text merge left conflicted, resolved by side.
+int mergeConfigFiles(const FileMerge& merge)
+{
+    MapConfig base, ours, theirs;
+    std::string reason;
+    if (!readConfigSide(merge.base, true, base, reason) || !readConfigSide(merge.ours, false, ours, reason) ||
+        !readConfigSide(merge.theirs, false, theirs, reason))
+        return failCommand("merge", reason);
+    ConfigMergeReport report;
+    report.choice = merge.choice;
+    MapConfig result = mergeMapConfigs(base, ours, theirs, report);
+    std::string text = mapConfigText(result);
+    WriteOutcome outcome;
+    if (!writeWholeFile(merge.out, std::vector<unsigned char>(text.begin(), text.end()), &outcome))
+        return failedMergeWrite(merge, outcome);
+    for (const std::string& conflict : report.conflicts)
+        std::fprintf(stderr, "%s: conflict: %s; %s\n", merge.label.c_str(), conflict.c_str(), choiceText(merge.choice));
+    return report.unsettledCount ? ExitProblems : ExitDone;
+}
+
+bool isConfigPath(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return path.substr(slash == std::string::npos ? 0 : slash + 1) == MapConfigFileName;
+}
+
 int mergeFiles(FileMerge merge, MapFileKind kind)
 {
+    if (isConfigPath(merge.label)) return mergeConfigFiles(merge);
     if (kind == MapFileKind::Unknown) kind = mapFileKindByHeader(merge.ours);
     merge.maxBytes = kind == MapFileKind::Tiles ? MaxTileMapFileBytes : MaxCollisionFileBytes;
     if (kind == MapFileKind::Tiles) return mergeTileFiles(merge);
