@@ -38,6 +38,8 @@ cases=(
     "maptool render map --threads |"
     "maptool import-tmx --|--help --version"
     "maptool diff a b --l|--limit"
+    "maptool merge b o t out --prefer |ours theirs"
+    "maptool git-merge --prefer t|theirs"
     "maptool git-setup --|--help --version"
 )
 for entry in "${cases[@]}"; do expect "${entry%%|*}" "${entry#*|}"; done
