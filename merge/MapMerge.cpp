@@ -13,10 +13,38 @@
 namespace {
 
 
-void noteTileConflict(TileMergeReport& report, const TileConflict& conflict)
+void noteTileConflict(TileMergeReport& report, const TileConflict& conflict, bool settled)
 {
     ++report.conflictCount;
+    if (!settled) ++report.unsettledCount;
     if (report.conflicts.size() < report.limit) report.conflicts.push_back(conflict);
+}
+
+// The three-way rule for one cell held by the merged map: the merged code, a conflict noted.
+std::int16_t mergedCell(TileMergeReport& report, int layer, int x, int y, std::int16_t b, std::int16_t o,
+                        std::int16_t t)
+{
+    if (t == b || o == t) return o;
+    if (o == b) {
+        ++report.takenFromTheirs;
+        return t;
+    }
+    noteTileConflict(report, {layer, x, y, b, o, t}, report.choice != ConflictChoice::Ours);
+    return takesTheirs(report.choice) ? t : o;
+}
+
+// A cell outside the merged map that a side changed: the side that kept it painted there and loses it, which a
+// preference settles only when it prefers the side that cut it off.
+void cutOffCell(TileMergeReport& report, int layer, int x, int y, std::int16_t b, std::int16_t o, std::int16_t t)
+{
+    if (o == b && t == b) return;
+    bool painterPreferred = o != b ? report.choice == ConflictChoice::PreferOurs : takesTheirs(report.choice);
+    noteTileConflict(report, {layer, x, y, b, o, t, true}, report.choice != ConflictChoice::Ours && !painterPreferred);
+}
+
+std::string sizeText(TileSize size)
+{
+    return std::to_string(size.width) + " x " + std::to_string(size.height);
 }
 
 std::string placeText(const CollisionPoint& point)
@@ -119,11 +147,20 @@ struct CollisionMerge {
     std::vector<std::int32_t> appended;
     PointIndex points;
     ShapeKeyIndex shapes;
+    // ours' points that a preference for theirs moves to theirs' places once the shapes are matched
+    std::vector<std::size_t> movedPoints;
 };
+
+// A conflict between the sides, which a preference settles; unsettled, one that no preference can.
+void conflict(CollisionMerge& merge, const std::string& line, bool settled)
+{
+    addLine(merge.report.conflicts, merge.report.conflictCount, merge.report.limit, line);
+    if (!settled) ++merge.report.unsettledCount;
+}
 
 void conflict(CollisionMerge& merge, const std::string& line)
 {
-    addLine(merge.report.conflicts, merge.report.conflictCount, merge.report.limit, line);
+    conflict(merge, line, merge.report.choice != ConflictChoice::Ours);
 }
 
 void note(CollisionMerge& merge, const std::string& line)
@@ -138,7 +175,7 @@ std::vector<CollisionPoint> readPoints(CollisionRecordReader& reader)
     return points;
 }
 
-// Points are places: ours' are never moved. A point that all three sides put at different places under one number
+// Points are places: ours' are not moved. A point that all three sides put at different places under one number
 // was moved by something other than the editor, and is a conflict.
 void checkBasePoints(CollisionMerge& merge)
 {
@@ -148,7 +185,16 @@ void checkBasePoints(CollisionMerge& merge)
         if (samePlace(t, b) || samePlace(o, t) || samePlace(o, b)) continue;
         conflict(merge, "point " + std::to_string(i) + ": base " + placeText(b) + ", ours " + placeText(o) +
                             ", theirs " + placeText(t));
+        if (takesTheirs(merge.report.choice)) merge.movedPoints.push_back(i);
     }
+}
+
+// Moves the points a preference for theirs settled to theirs' places; the segments on them follow.
+void moveTheirsPoints(CollisionMerge& merge)
+{
+    if (merge.movedPoints.empty()) return;
+    for (std::size_t i : merge.movedPoints) merge.result.points[i] = merge.theirsPoints[i];
+    for (CollisionShape& shape : merge.result.shapes) deriveSegmentGeometry(merge.result, shape);
 }
 
 // The first pass, streaming: base shapes that both sides hold unchanged under the same number need nothing more.
@@ -281,16 +327,18 @@ std::string sideText(const char* side, std::int32_t base, const SideMatch& match
 }
 
 // Three-way on what each side made of one base shape: a change on one side only is taken, alike on both kept, and
-// any two different changes (a removal among them) are a conflict that keeps ours.
+// any two different changes (a removal among them) are a conflict that keeps ours, or takes theirs when preferred.
 void mergePendingShape(CollisionMerge& merge, const PendingShape& entry)
 {
     auto vb = valueOf(true, entry.base), vo = valueOf(entry.ours.index >= 0, entry.ours.shape),
          vt = valueOf(entry.theirs.index >= 0, entry.theirs.shape);
     if (vt == vb || vo == vt) return;
-    if (vo != vb)
-        return conflict(merge, "shape " + std::to_string(entry.index) + ": base " + fieldsText(entry.base) + ", " +
-                                   sideText("ours", entry.index, entry.ours) + ", " +
-                                   sideText("theirs", entry.index, entry.theirs));
+    if (vo != vb) {
+        conflict(merge, "shape " + std::to_string(entry.index) + ": base " + fieldsText(entry.base) + ", " +
+                            sideText("ours", entry.index, entry.ours) + ", " +
+                            sideText("theirs", entry.index, entry.theirs));
+        if (!takesTheirs(merge.report.choice)) return;
+    }
     if (entry.ours.index < 0) {
         // a removed base shape that ours does not hold, brought back on theirs: replayed as theirs' addition
         for (TheirsShape& t : merge.theirsRest) {
@@ -385,7 +433,8 @@ void appendTheirsShape(CollisionMerge& merge, std::size_t k, const CollisionShap
     // a shape added and removed again on their side, or of a kind the editor has not: kept as a slot
     if (!segment && !marker) return appendShape(merge, k, shape);
     if (shape.pointA < 0 || (segment && shape.pointB < 0))
-        return conflict(merge, name + ": " + fieldsText(theirs) + " names a point that theirs does not hold; not added");
+        return conflict(merge, name + ": " + fieldsText(theirs) + " names a point that theirs does not hold; not added",
+                        false);
     int a = shape.pointA, b = shape.pointB;
     if (segment && a == b)
         return note(merge, name + ": " + kindText(shape.kind) + " " + placeText(merge.result.points[a]) +
@@ -416,19 +465,102 @@ void mergeTileRows(int width, int height, const TileRowFetch& baseRows, const Ti
                 out(o);
                 continue;
             }
-            for (int x = 0; x < width; ++x) {
-                merged[x] = o[x];
-                if (t[x] == b[x] || o[x] == t[x]) continue;
-                if (o[x] == b[x]) {
-                    merged[x] = t[x];
-                    ++report.takenFromTheirs;
-                    continue;
-                }
-                noteTileConflict(report, {layer, x, y, b[x], o[x], t[x]});
-            }
+            for (int x = 0; x < width; ++x) merged[x] = mergedCell(report, layer, x, y, b[x], o[x], t[x]);
             out(merged.data());
         }
     }
+}
+
+bool mergedTileSize(TileSize base, TileSize ours, TileSize theirs, TileSize& merged, std::string& reason)
+{
+    if (ours == base || ours == theirs) return merged = theirs, true;
+    if (theirs == base) return merged = ours, true;
+    reason = "both sides resized differently: ours to " + sizeText(ours) + ", theirs to " + sizeText(theirs) +
+             " (base " + sizeText(base) + ")";
+    return false;
+}
+
+bool mergeResizedTileRows(TileSize base, TileSize ours, TileSize theirs, const TileRowFetch& baseRows,
+                          const TileRowFetch& oursRows, const TileRowFetch& theirsRows, const TileRowSink& out,
+                          TileMergeReport& report)
+{
+    TileSize size{};
+    if (!mergedTileSize(base, ours, theirs, size, report.wholeFileReason)) return report.wholeFile = true, false;
+    int spanWidth = std::max({base.width, ours.width, theirs.width});
+    int spanHeight = std::max({base.height, ours.height, theirs.height});
+    std::vector<std::int16_t> merged(static_cast<std::size_t>(size.width));
+    // a side's row, or null where it holds none; each side is fetched in its own file order
+    auto rowOf = [](const TileRowFetch& rows, TileSize side, int layer, int y) -> const std::int16_t* {
+        return y < side.height ? rows(layer, y) : nullptr;
+    };
+    for (int layer = 0; layer < TileLayerCount; ++layer) {
+        for (int y = 0; y < spanHeight; ++y) {
+            const std::int16_t* b = rowOf(baseRows, base, layer, y);
+            const std::int16_t* o = rowOf(oursRows, ours, layer, y);
+            const std::int16_t* t = rowOf(theirsRows, theirs, layer, y);
+            for (int x = 0; x < spanWidth; ++x) {
+                std::int16_t bv = b && x < base.width ? b[x] : 0;
+                std::int16_t ov = o && x < ours.width ? o[x] : bv;
+                std::int16_t tv = t && x < theirs.width ? t[x] : bv;
+                if (x < size.width && y < size.height) merged[x] = mergedCell(report, layer, x, y, bv, ov, tv);
+                else cutOffCell(report, layer, x, y, bv, ov, tv);
+            }
+            if (y < size.height) out(merged.data());
+        }
+    }
+    return true;
+}
+
+namespace {
+
+// The offsets along one axis that the anchors give for a change of length from before to after.
+std::vector<int> anchorOffsets(int before, int after)
+{
+    int change = after - before;
+    std::vector<int> offsets = {0, change / 2, change - change / 2, change};
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    return offsets;
+}
+
+// The cells of base that the resized layer holds elsewhere under shift.
+long long shiftedDifferences(TileSize base, TileSize resized, const std::int16_t* b, const std::int16_t* r,
+                             CellShift shift)
+{
+    long long differences = 0;
+    for (int y = std::max(0, -shift.dy); y < base.height && y + shift.dy < resized.height; ++y) {
+        const std::int16_t* baseRow = b + static_cast<std::size_t>(y) * base.width;
+        const std::int16_t* resizedRow = r + static_cast<std::size_t>(y + shift.dy) * resized.width + shift.dx;
+        for (int x = std::max(0, -shift.dx); x < base.width && x + shift.dx < resized.width; ++x)
+            differences += baseRow[x] != resizedRow[x];
+    }
+    return differences;
+}
+
+} // namespace
+
+CellShift resizeShift(TileSize base, TileSize resized, const TileLayerFetch& baseLayers,
+                      const TileLayerFetch& resizedLayers)
+{
+    std::vector<CellShift> shifts;
+    for (int dy : anchorOffsets(base.height, resized.height)) {
+        for (int dx : anchorOffsets(base.width, resized.width)) shifts.push_back({dx, dy});
+    }
+    std::vector<long long> differences(shifts.size(), 0);
+    for (int layer = 0; layer < TileLayerCount; ++layer) {
+        const std::int16_t* b = baseLayers(layer);
+        const std::int16_t* r = resizedLayers(layer);
+        for (std::size_t i = 0; i < shifts.size(); ++i) differences[i] += shiftedDifferences(base, resized, b, r, shifts[i]);
+    }
+    CellShift best{0, 0};
+    long long fewest = -1;
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+        if (shifts[i] == CellShift{0, 0} && fewest < 0) fewest = differences[i];
+    }
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+        if (differences[i] < fewest) fewest = differences[i], best = shifts[i];
+    }
+    return best;
 }
 
 void mergeTileMaps(const TileMap& base, TileMap& ours, const TileMap& theirs, TileMergeReport& report)
@@ -455,11 +587,12 @@ void mergeTileMaps(const TileMap& base, TileMap& ours, const TileMap& theirs, Ti
 void mergeCollisionRecords(CollisionRecordReader& base, CollisionMap& ours, CollisionRecordReader& theirs,
                            CollisionMergeReport& report)
 {
-    CollisionMerge merge{ours, report, readPoints(base), readPoints(theirs), {}, {}, {}, {}, {}, {}};
+    CollisionMerge merge{ours, report, readPoints(base), readPoints(theirs), {}, {}, {}, {}, {}, {}, {}};
     checkBasePoints(merge);
     matchByNumber(merge, base, theirs);
     matchByContent(merge);
     for (const PendingShape& entry : merge.pending) mergePendingShape(merge, entry);
+    moveTheirsPoints(merge);
     std::vector<CollisionShape> theirsShapes;
     std::vector<std::int32_t> theirsNumbers;
     for (const TheirsShape& t : merge.theirsRest) {

@@ -11,7 +11,16 @@
 #include "tiles/TileMap.h"
 #include "tiles/TileRowReader.h"
 
-// A cell changed differently on both sides, with its three codes; the result keeps ours.
+// What a conflict takes: ours, left for the user to judge (the default), or the side the user prefers, which
+// settles it while both sides' clean edits are kept.
+enum class ConflictChoice { Ours, PreferOurs, PreferTheirs };
+
+// True when choice settles a conflict by taking theirs.
+inline bool takesTheirs(ConflictChoice choice) { return choice == ConflictChoice::PreferTheirs; }
+
+// A cell changed differently on both sides, with its three codes; the result takes the side the choice names.
+// outside: the cell lies outside the merged map (cut off by the other side's shrink), and the result has no such
+// cell; its side is whichever of ours and theirs differs from base there.
 struct TileConflict {
     int layer;
     int x;
@@ -19,13 +28,18 @@ struct TileConflict {
     int base;
     int ours;
     int theirs;
+    bool outside = false;
 };
 
 // Invariant: conflictCount counts every conflicting cell and conflicts lists the first limit of them in file order;
-// takenFromTheirs counts the cells that took their side's code. wholeFile is set (with its reason) when the maps
-// could not be merged cell by cell: then the result is ours as it was.
+// unsettledCount counts those the choice did not settle (all of them for ConflictChoice::Ours; for a preference,
+// cells the preferred side painted outside the merged map); takenFromTheirs counts the cells that took their side's
+// code. wholeFile is set (with its reason) when the maps could not be merged cell by cell: then the result is ours
+// as it was.
 struct TileMergeReport {
     std::size_t limit = 100;
+    ConflictChoice choice = ConflictChoice::Ours;
+    long long unsettledCount = 0;
     bool wholeFile = false;
     std::string wholeFileReason;
     long long conflictCount = 0;
@@ -38,12 +52,54 @@ using TileRowSink = std::function<void(const std::int16_t* row)>;
 
 // Merges three maps of one size, each fetched row by row in file order, and hands every merged row to out: a cell
 // changed on one side only takes that side, one changed alike on both that value, one changed differently a
-// conflict that keeps ours. No map need be held whole.
+// conflict that takes the side report.choice names. No map need be held whole.
 void mergeTileRows(int width, int height, const TileRowFetch& baseRows, const TileRowFetch& oursRows,
                    const TileRowFetch& theirsRows, const TileRowSink& out, TileMergeReport& report);
 
 // mergeTileRows over maps in memory, the result in ours; maps of different sizes are a whole-file conflict.
 void mergeTileMaps(const TileMap& base, TileMap& ours, const TileMap& theirs, TileMergeReport& report);
+
+// The size of a tile map, as its header gives it.
+struct TileSize {
+    int width;
+    int height;
+};
+
+inline bool operator==(TileSize a, TileSize b) { return a.width == b.width && a.height == b.height; }
+inline bool operator!=(TileSize a, TileSize b) { return !(a == b); }
+
+// The size of the merge of maps of these sizes: the size of the side that resized, or the one size both resized
+// to. False, with reason naming both sizes, when both sides resized differently.
+bool mergedTileSize(TileSize base, TileSize ours, TileSize theirs, TileSize& merged, std::string& reason);
+
+// Where a resize put base's cell (x, y): at (x + dx, y + dy) in the resized map.
+struct CellShift {
+    int dx;
+    int dy;
+};
+
+inline bool operator==(CellShift a, CellShift b) { return a.dx == b.dx && a.dy == b.dy; }
+
+// Hands out one whole layer of a map, width * height cells row by row, valid until the next call; layers are
+// asked for in order.
+using TileLayerFetch = std::function<const std::int16_t*(int layer)>;
+
+// Where the resize from base's size to resized's put base's cells, judged by the cells themselves: of the shifts
+// that the nine anchors give (a centre rounded either way), the one under which the resized map's cells differ
+// least from base's over the cells both hold, the top-left corner kept ({0, 0}) on a tie, so that a blank or
+// repainted map counts as kept in place.
+CellShift resizeShift(TileSize base, TileSize resized, const TileLayerFetch& baseLayers,
+                      const TileLayerFetch& resizedLayers);
+
+// Merges three maps whose sizes may differ, every change of size keeping the top-left corner where it was (cell
+// (x, y) is the same place in all three), into a map of mergedTileSize, handed row by row to out. A cell a side
+// does not hold is, for that side, as base has it (empty where base has none): so a side that grew adds its cells
+// and a side that shrank drops the cells it cut off. A cell the other side changed outside the merged map is a
+// conflict with outside set. Each side is fetched row by row in its own file order. False (nothing handed out,
+// report.wholeFile set) when mergedTileSize refuses the sizes.
+bool mergeResizedTileRows(TileSize base, TileSize ours, TileSize theirs, const TileRowFetch& baseRows,
+                          const TileRowFetch& oursRows, const TileRowFetch& theirsRows, const TileRowSink& out,
+                          TileMergeReport& report);
 
 // A shape of theirs appended to the result under another number.
 struct Renumbering {
@@ -52,10 +108,14 @@ struct Renumbering {
 };
 
 // Invariant: each count counts every event and its list holds the first limit of them. conflicts and notes are
-// lines of text; a conflict keeps ours, a note says what was left out by the editor's rules (a duplicate, a
-// segment whose ends became one point). wholeFile as for tiles; the record merge never sets it.
+// lines of text; a conflict takes the side the choice names (ours unless theirs is preferred), a note says what
+// was left out by the editor's rules (a duplicate, a segment whose ends became one point). unsettledCount counts
+// the conflicts the choice did not settle: all of them for ConflictChoice::Ours; for a preference, a shape of
+// theirs that names a point theirs lacks. wholeFile as for tiles; the record merge never sets it.
 struct CollisionMergeReport {
     std::size_t limit = 100;
+    ConflictChoice choice = ConflictChoice::Ours;
+    long long unsettledCount = 0;
     bool wholeFile = false;
     std::string wholeFileReason;
     long long conflictCount = 0;
@@ -71,10 +131,11 @@ struct CollisionMergeReport {
 // Merges base and theirs, read record by record, into ours in place. A base shape is found on each side by its
 // kind, the places of its points and its reserved fields, under its own number or another; a side that removed it
 // or lacks it (taken out at the end) removes it, a change on one side only is taken, and two different changes (a
-// removal among them) are a conflict that keeps ours. Ours' points never move; one numbered alike that all three
-// put at different places is a conflict. Ours' other records stay as they are; theirs' other shapes follow them
-// with the editor's rules: points found among the result's or added, duplicates of a shape already there and
-// zero-length segments left out, reserved fields carried.
+// removal among them) are a conflict that takes the side report.choice names. Ours' points never move, but for
+// one numbered alike that all three put at different places: a conflict, moved to theirs' place when theirs is
+// preferred. Ours' other records stay as they are; theirs' other shapes follow them with the editor's rules:
+// points found among the result's or added, duplicates of a shape already there and zero-length segments left
+// out, reserved fields carried.
 void mergeCollisionRecords(CollisionRecordReader& base, CollisionMap& ours, CollisionRecordReader& theirs,
                            CollisionMergeReport& report);
 

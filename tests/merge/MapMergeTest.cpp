@@ -84,6 +84,169 @@ TEST(TileMergeLimit, CountsEveryConflictAndListsTheFirst)
     EXPECT_EQ(report.conflicts[1].x, 1);
 }
 
+// A conflicting cell under each choice; the clean edits of both sides are kept whatever it is.
+struct TileChoiceCase {
+    const char* name;
+    ConflictChoice choice;
+    std::vector<int> result;
+    long long unsettled;
+};
+
+const TileChoiceCase TileChoiceCases[] = {
+    {"OursLeftToJudge", ConflictChoice::Ours, {9, 5, 3, 7}, 1},
+    {"OursPreferred", ConflictChoice::PreferOurs, {9, 5, 3, 7}, 0},
+    {"TheirsPreferred", ConflictChoice::PreferTheirs, {9, 6, 3, 7}, 0},
+};
+
+class TileChoices : public testing::TestWithParam<TileChoiceCase> {};
+
+TEST_P(TileChoices, TakeTheChosenSideForConflictsOnly)
+{
+    const TileChoiceCase& c = GetParam();
+    TileMapPointer base = rowMap({1, 2, 3, 4}), ours = rowMap({9, 5, 3, 4}), theirs = rowMap({1, 6, 3, 7});
+    TileMergeReport report;
+    report.choice = c.choice;
+    mergeTileMaps(*base, *ours, *theirs, report);
+    EXPECT_EQ(std::vector<int>(ours->layers[2], ours->layers[2] + 4), c.result);
+    EXPECT_EQ(report.conflictCount, 1);
+    EXPECT_EQ(report.unsettledCount, c.unsettled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, TileChoices, testing::ValuesIn(TileChoiceCases),
+                         [](const testing::TestParamInfo<TileChoiceCase>& info) { return std::string(info.param.name); });
+
+// A map in memory for mergeResizedTileRows: its size and its layer 0, row by row; the other layers empty.
+struct SizedRows {
+    TileSize size;
+    std::vector<std::int16_t> cells;
+};
+
+SizedRows sizedRows(int width, int height, std::vector<std::int16_t> layer0)
+{
+    layer0.resize(static_cast<std::size_t>(width) * height);
+    return {{width, height}, layer0};
+}
+
+// Fetches rows in file order as the command's readers do, checking that order.
+TileRowFetch fetchOf(const SizedRows& map, std::vector<std::int16_t>& blank, int& next)
+{
+    return [&map, &blank, &next](int layer, int y) -> const std::int16_t* {
+        EXPECT_EQ(layer * map.size.height + y, next++);
+        blank.assign(static_cast<std::size_t>(map.size.width), 0);
+        return layer == 0 ? map.cells.data() + static_cast<std::size_t>(y) * map.size.width : blank.data();
+    };
+}
+
+struct ResizeCase {
+    const char* name;
+    SizedRows base, ours, theirs;
+    SizedRows result;
+    long long conflicts;
+    long long unsettled;
+    ConflictChoice choice;
+};
+
+const ResizeCase ResizeCases[] = {
+    // ours widened 2 x 2 to 4 x 2 and painted its new column 3; theirs painted (1, 1)
+    {"WidenedAgainstPainting", sizedRows(2, 2, {1, 2, 3, 4}), sizedRows(4, 2, {1, 2, 0, 8, 3, 4, 0, 0}),
+     sizedRows(2, 2, {1, 2, 3, 9}), sizedRows(4, 2, {1, 2, 0, 8, 3, 9, 0, 0}), 0, 0, ConflictChoice::Ours},
+    // theirs grew taller; ours' change inside the old map merges
+    {"HeightenedAgainstPainting", sizedRows(2, 1, {1, 2}), sizedRows(2, 1, {5, 2}), sizedRows(2, 3, {1, 2, 0, 7, 0, 0}),
+     sizedRows(2, 3, {5, 2, 0, 7, 0, 0}), 0, 0, ConflictChoice::Ours},
+    // theirs shrank to 2 x 1; ours painted (3, 0) and (0, 1), both cut off
+    {"ShrunkCutsOffPainting", sizedRows(4, 2, {1, 2, 3, 4, 5, 6, 7, 8}), sizedRows(4, 2, {1, 2, 3, 9, 9, 6, 7, 8}),
+     sizedRows(2, 1, {1, 2}), sizedRows(2, 1, {1, 2}), 2, 2, ConflictChoice::Ours},
+    {"ShrunkPreferredSettlesTheCutOff", sizedRows(4, 2, {1, 2, 3, 4, 5, 6, 7, 8}),
+     sizedRows(4, 2, {1, 2, 3, 9, 9, 6, 7, 8}), sizedRows(2, 1, {1, 2}), sizedRows(2, 1, {1, 2}), 2, 0,
+     ConflictChoice::PreferTheirs},
+    {"PaintingPreferredCannotBeKept", sizedRows(4, 2, {1, 2, 3, 4, 5, 6, 7, 8}),
+     sizedRows(4, 2, {1, 2, 3, 9, 9, 6, 7, 8}), sizedRows(2, 1, {1, 2}), sizedRows(2, 1, {1, 2}), 2, 2,
+     ConflictChoice::PreferOurs},
+    // both resized alike, a conflict inside taking theirs
+    {"ResizedAlikeConflictInside", sizedRows(2, 1, {1, 2}), sizedRows(4, 1, {3, 2, 0, 0}), sizedRows(4, 1, {4, 2, 0, 6}),
+     sizedRows(4, 1, {4, 2, 0, 6}), 1, 0, ConflictChoice::PreferTheirs},
+};
+
+class ResizedTileMerges : public testing::TestWithParam<ResizeCase> {};
+
+TEST_P(ResizedTileMerges, MergeCellByCellAtTheResizedSize)
+{
+    const ResizeCase& c = GetParam();
+    std::vector<std::int16_t> blanks[3];
+    int next[3] = {0, 0, 0};
+    std::vector<std::int16_t> merged;
+    TileMergeReport report;
+    report.choice = c.choice;
+    bool done = mergeResizedTileRows(
+        c.base.size, c.ours.size, c.theirs.size, fetchOf(c.base, blanks[0], next[0]),
+        fetchOf(c.ours, blanks[1], next[1]), fetchOf(c.theirs, blanks[2], next[2]),
+        [&](const std::int16_t* row) { merged.insert(merged.end(), row, row + c.result.size.width); }, report);
+    ASSERT_TRUE(done) << report.wholeFileReason;
+    // every row of every side fetched once, the merged map's rows handed out
+    EXPECT_EQ(next[0], 4 * c.base.size.height);
+    EXPECT_EQ(next[1], 4 * c.ours.size.height);
+    EXPECT_EQ(next[2], 4 * c.theirs.size.height);
+    ASSERT_EQ(merged.size(), 4 * c.result.cells.size());
+    EXPECT_EQ(std::vector<std::int16_t>(merged.begin(), merged.begin() + c.result.cells.size()), c.result.cells);
+    EXPECT_EQ(report.conflictCount, c.conflicts);
+    EXPECT_EQ(report.unsettledCount, c.unsettled);
+    for (const TileConflict& conflict : report.conflicts) {
+        bool inside = conflict.x < c.result.size.width && conflict.y < c.result.size.height;
+        EXPECT_EQ(conflict.outside, !inside);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ResizedTileMerges, testing::ValuesIn(ResizeCases),
+                         [](const testing::TestParamInfo<ResizeCase>& info) { return std::string(info.param.name); });
+
+TEST(ResizedTileMergeSizes, BothResizedDifferentlyIsRefusedNamingBothSizes)
+{
+    TileSize merged{};
+    std::string reason;
+    EXPECT_FALSE(mergedTileSize({16, 8}, {32, 8}, {16, 16}, merged, reason));
+    EXPECT_NE(reason.find("ours to 32 x 8, theirs to 16 x 16"), std::string::npos) << reason;
+    ASSERT_TRUE(mergedTileSize({16, 8}, {16, 8}, {8, 8}, merged, reason));
+    EXPECT_EQ(merged, (TileSize{8, 8}));
+    ASSERT_TRUE(mergedTileSize({16, 8}, {32, 32}, {32, 32}, merged, reason));
+    EXPECT_EQ(merged, (TileSize{32, 32}));
+}
+
+// A resize's shift judged from layer 0 of base and the resized map (the other layers empty).
+struct ShiftCase {
+    const char* name;
+    SizedRows base, resized;
+    CellShift shift;
+};
+
+const ShiftCase ShiftCases[] = {
+    {"BlankKeepsTheCorner", sizedRows(2, 2, {}), sizedRows(4, 4, {}), {0, 0}},
+    {"GrownAtTheCornerAndRepainted", sizedRows(2, 2, {1, 2, 3, 4}), sizedRows(4, 2, {1, 7, 0, 0, 3, 4, 0, 5}), {0, 0}},
+    {"GrownAboutTheRight", sizedRows(2, 2, {1, 2, 3, 4}), sizedRows(4, 2, {0, 0, 1, 2, 0, 0, 3, 4}), {2, 0}},
+    {"GrownAboutTheCentre", sizedRows(2, 1, {1, 2}), sizedRows(4, 3, {0, 0, 0, 0, 0, 1, 2, 0}), {1, 1}},
+    {"ShrunkAboutTheBottomRight", sizedRows(4, 2, {1, 2, 3, 4, 5, 6, 7, 8}), sizedRows(2, 1, {7, 8}), {-2, -1}},
+};
+
+class ResizeShifts : public testing::TestWithParam<ShiftCase> {};
+
+TEST_P(ResizeShifts, FindWhereTheCellsWent)
+{
+    const ShiftCase& c = GetParam();
+    std::vector<std::int16_t> blanks[2];
+    auto layersOf = [](const SizedRows& map, std::vector<std::int16_t>& blank) {
+        return [&map, &blank](int layer) -> const std::int16_t* {
+            blank.assign(map.cells.size(), 0);
+            return layer == 0 ? map.cells.data() : blank.data();
+        };
+    };
+    CellShift shift =
+        resizeShift(c.base.size, c.resized.size, layersOf(c.base, blanks[0]), layersOf(c.resized, blanks[1]));
+    EXPECT_EQ(shift.dx, c.shift.dx);
+    EXPECT_EQ(shift.dy, c.shift.dy);
+}
+
+INSTANTIATE_TEST_SUITE_P(Anchors, ResizeShifts, testing::ValuesIn(ShiftCases),
+                         [](const testing::TestParamInfo<ShiftCase>& info) { return std::string(info.param.name); });
+
 const std::vector<Edit> BaseEdits = {
     {'S', Cl, 0, 0, 16, 0}, {'S', Pl, 16, 0, 16, 32}, {'M', LG, 8, 8, 0, 0}, {'S', Dr, 32, 32, 64, 32}};
 
@@ -154,42 +317,61 @@ struct RecordConflictCase {
     void (*changeTheirs)(CollisionMap&);
     long long conflicts;
     CollisionShape shape1; // shape 1 of the result, its five stored fields
+    CollisionShape theirsShape1; // shape 1 when theirs is preferred
+    int point3x; // where the result's point 3 lies, and where when theirs is preferred
+    int theirsPoint3x;
 };
 
 const RecordConflictCase RecordConflictCases[] = {
     {"ReservedChangedDifferently", [](CollisionMap& m) { m.shapes[1].reserved1 = 5; },
-     [](CollisionMap& m) { m.shapes[1].reserved1 = 7; }, 1, {Pl, 1, 2, 5, 0, {0, 0}, 0}},
+     [](CollisionMap& m) { m.shapes[1].reserved1 = 7; }, 1, {Pl, 1, 2, 5, 0, {0, 0}, 0}, {Pl, 1, 2, 7, 0, {0, 0}, 0}, 8, 8},
     {"ReservedChangedAlike", [](CollisionMap& m) { m.shapes[1].reserved2 = 4; },
-     [](CollisionMap& m) { m.shapes[1].reserved2 = 4; }, 0, {Pl, 1, 2, 0, 4, {0, 0}, 0}},
+     [](CollisionMap& m) { m.shapes[1].reserved2 = 4; }, 0, {Pl, 1, 2, 0, 4, {0, 0}, 0}, {Pl, 1, 2, 0, 4, {0, 0}, 0}, 8, 8},
     {"ReservedChangedOnTheirSideOnly", [](CollisionMap&) {}, [](CollisionMap& m) { m.shapes[1].reserved1 = 3; }, 0,
-     {Pl, 1, 2, 3, 0, {0, 0}, 0}},
+     {Pl, 1, 2, 3, 0, {0, 0}, 0}, {Pl, 1, 2, 3, 0, {0, 0}, 0}, 8, 8},
     {"RemovedWhileTheOtherSideChangedAField", [](CollisionMap& m) { removeShape(m, 1); },
-     [](CollisionMap& m) { m.shapes[1].reserved1 = 3; }, 1, {Removed, 1, 2, 0, 0, {0, 0}, 0}},
+     [](CollisionMap& m) { m.shapes[1].reserved1 = 3; }, 1, {Removed, 1, 2, 0, 0, {0, 0}, 0},
+     {Pl, 1, 2, 3, 0, {0, 0}, 0}, 8, 8},
     {"KindChangedDifferently", [](CollisionMap& m) { m.shapes[1].kind = Dr; }, [](CollisionMap& m) { m.shapes[1].kind = Kl; },
-     1, {Dr, 1, 2, 0, 0, {0, 0}, 0}},
+     1, {Dr, 1, 2, 0, 0, {0, 0}, 0}, {Kl, 1, 2, 0, 0, {0, 0}, 0}, 8, 8},
     {"PointMovedDifferently", [](CollisionMap& m) { m.points[3] = {1, 1}; }, [](CollisionMap& m) { m.points[3] = {2, 2}; },
-     1, {Pl, 1, 2, 0, 0, {0, 0}, 0}},
+     1, {Pl, 1, 2, 0, 0, {0, 0}, 0}, {Pl, 1, 2, 0, 0, {0, 0}, 0}, 1, 2},
 };
 
 class RecordConflicts : public testing::TestWithParam<RecordConflictCase> {};
 
-TEST_P(RecordConflicts, KeepOursWhereBothSidesDiffer)
+// Shape 1 and point 3 of the merge of the case's two sides under choice.
+void expectRecordMerge(const RecordConflictCase& c, ConflictChoice choice, const CollisionShape& shape1, int point3x)
 {
-    const RecordConflictCase& c = GetParam();
     CollisionMap base;
     applyEdits(base, BaseEdits);
     CollisionMap ours = base, theirs = base;
     c.changeOurs(ours);
     c.changeTheirs(theirs);
     CollisionMergeReport report;
+    report.choice = choice;
     mergeCollisionMaps(base, ours, theirs, report);
     EXPECT_EQ(report.conflictCount, c.conflicts);
+    // a preference settles every conflict between the sides
+    EXPECT_EQ(report.unsettledCount, choice == ConflictChoice::Ours ? c.conflicts : 0);
     const CollisionShape& s = ours.shapes[1];
-    EXPECT_EQ(s.kind, c.shape1.kind);
-    EXPECT_EQ(s.pointA, c.shape1.pointA);
-    EXPECT_EQ(s.pointB, c.shape1.pointB);
-    EXPECT_EQ(s.reserved1, c.shape1.reserved1);
-    EXPECT_EQ(s.reserved2, c.shape1.reserved2);
+    EXPECT_EQ(s.kind, shape1.kind);
+    EXPECT_EQ(s.pointA, shape1.pointA);
+    EXPECT_EQ(s.pointB, shape1.pointB);
+    EXPECT_EQ(s.reserved1, shape1.reserved1);
+    EXPECT_EQ(s.reserved2, shape1.reserved2);
+    EXPECT_EQ(ours.points[3].x, point3x);
+}
+
+TEST_P(RecordConflicts, KeepOursWhereBothSidesDiffer)
+{
+    expectRecordMerge(GetParam(), ConflictChoice::Ours, GetParam().shape1, GetParam().point3x);
+    expectRecordMerge(GetParam(), ConflictChoice::PreferOurs, GetParam().shape1, GetParam().point3x);
+}
+
+TEST_P(RecordConflicts, TakeTheirsWhereTheirsIsPreferred)
+{
+    expectRecordMerge(GetParam(), ConflictChoice::PreferTheirs, GetParam().theirsShape1, GetParam().theirsPoint3x);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, RecordConflicts, testing::ValuesIn(RecordConflictCases),

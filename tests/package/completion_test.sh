@@ -44,6 +44,8 @@ cases=(
     "maptool resize map 256x128 --anchor b|bottom bottom-left bottom-right"
     "maptool resize map --anchor top-left --d|--drop-outside"
     "maptool new map --size |"
+    "maptool merge b o t out --prefer |ours theirs"
+    "maptool git-merge --prefer t|theirs"
 )
 for entry in "${cases[@]}"; do expect "${entry%%|*}" "${entry#*|}"; done
 

@@ -40,6 +40,48 @@ TEST(CollisionMergeCommand, TheirsRemovalOfAnotherShapeUnderOursNumberKeepsOurs)
     EXPECT_EQ(fileBytes(scratch + "out.mpc"), collisionMapBytes(ours));
 }
 
+// --prefer on a collision file: both sides change shape 3's kind and add a shape each.
+struct PreferCase {
+    const char* option;
+    int status;
+    int shape3Kind;
+    const char* said;
+};
+
+const PreferCase PreferCases[] = {
+    {"", 1, Dr, "; kept ours"},
+    {"--prefer ours", 0, Dr, "; kept ours"},
+    {"--prefer theirs", 0, Kl, "; took theirs"},
+    {"--prefer mine", 2, -1, "--prefer takes ours or theirs"},
+};
+
+TEST(CollisionMergeCommand, PreferTakesThatSideForConflictsAndKeepsBothSidesAdditions)
+{
+    for (const PreferCase& c : PreferCases) {
+        std::string scratch = scratchFolder(std::string("prefer_") + (*c.option ? c.option + 9 : "none"));
+        CollisionMap base = demoWithSegment(500, 500, 600, 500);
+        CollisionMap ours = base, theirs = base;
+        ours.shapes[3].kind = Dr;
+        theirs.shapes[3].kind = Kl;
+        addSegment(ours, Pl, 32, 32, 96, 32);
+        addSegment(theirs, Pl, 700, 32, 796, 32);
+        writeMap(scratch + "base.mpc", base);
+        writeMap(scratch + "ours.mpc", ours);
+        writeMap(scratch + "theirs.mpc", theirs);
+        ProgramRun run = runProgram(maptool("merge " + scratch + "base.mpc " + scratch + "ours.mpc " + scratch +
+                                            "theirs.mpc " + scratch + "out.mpc " + c.option),
+                                    scratch);
+        EXPECT_EQ(run.status, c.status) << c.option << ": " << run.err;
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << c.option << ": " << run.err;
+        if (c.shape3Kind < 0) continue;
+        CollisionMap expected = ours;
+        expected.shapes[3].kind = c.shape3Kind;
+        deriveSegmentGeometry(expected, expected.shapes[3]);
+        addSegment(expected, Pl, 700, 32, 796, 32);
+        EXPECT_EQ(fileBytes(scratch + "out.mpc"), collisionMapBytes(expected)) << c.option;
+    }
+}
+
 TEST(CollisionMergeCommand, ATruncatedFileOnAnySideIsDamaged)
 {
     const struct {

@@ -185,25 +185,33 @@ TEST_F(DamagedMergeRepository, ATruncatedSideKeepsThePathConflicted)
     EXPECT_TRUE(conflicted("Level/TileMap.mpt")) << git("status --porcelain").out;
 }
 
-TEST_F(DamagedMergeRepository, PaintAgainstAResizeNamesBothSizesAndMapConfig)
+TEST_F(DamagedMergeRepository, PaintAgainstAResizeMergesAtTheWiderSizeAndCheckTellsAMapCfgThatDisagrees)
 {
     paintOn("paint", 16, 5);
     ASSERT_EQ(git("checkout -q -B wider main").status, 0);
     writeFile(repo + "Level/Map.cfg", "Name = Level\nWidth = 32\nHeight = 8\n");
-    writeBytes(repo + "Level/TileMap.mpt", paintedTiles(32, 8, 0, 0x0003));
+    // both sides clear the base's cell (0, 0); the wider side paints in its new part
+    writeBytes(repo + "Level/TileMap.mpt", paintedTiles(32, 8, 20, 0x0004));
     commit("wider", "wider");
     ASSERT_EQ(git("checkout -q paint").status, 0);
     ProgramRun merged = git("merge --no-edit wider");
-    EXPECT_NE(merged.status, 0);
-    EXPECT_NE(merged.err.find("Level/TileMap.mpt: conflict: the whole file: sizes differ (base 16 x 8, ours 16 x 8, "
-                              "theirs 32 x 8); kept ours at 16 x 8, which needs a Map.cfg of 16 x 8: take ours' "
-                              "Map.cfg, or take theirs' TileMap.mpt of 32 x 8 and paint ours' changes again"),
+    EXPECT_EQ(merged.status, 0) << merged.err;
+    EXPECT_NE(merged.out.find("Level/TileMap.mpt: merged at 32 x 8, the size of the side that resized it; Map.cfg "
+                              "must give 32 x 8"),
               std::string::npos)
-        << merged.err;
-    EXPECT_TRUE(conflicted("Level/TileMap.mpt")) << git("status --porcelain").out;
+        << merged.out;
+    std::vector<unsigned char> both = paintedTiles(32, 8, 20, 0x0004);
+    std::vector<unsigned char> painted = paintedTiles(32, 8, 5, 0x0101);
+    // cell (5, 0) of layer B1 from the painting, beside the resized side's cell (20, 0)
+    both[TileMapHeaderSize + 10] = painted[TileMapHeaderSize + 10];
+    both[TileMapHeaderSize + 11] = painted[TileMapHeaderSize + 11];
+    EXPECT_EQ(fileBytes(repo + "Level/TileMap.mpt"), both);
+    EXPECT_EQ(checkMap(repo + "Level/", scratch).out.find("Map.cfg gives"), std::string::npos);
+    // a Map.cfg taken from the side that kept the old size no longer fits the merged tiles
+    writeFile(repo + "Level/Map.cfg", "Name = Level\nWidth = 16\nHeight = 8\n");
     ProgramRun check = checkMap(repo + "Level/", scratch);
     EXPECT_EQ(check.status, 1);
-    EXPECT_NE(check.out.find("is a 16 x 8 map, but Map.cfg gives 32 x 8; fix one of the two"), std::string::npos)
+    EXPECT_NE(check.out.find("is a 32 x 8 map, but Map.cfg gives 16 x 8; fix one of the two"), std::string::npos)
         << check.out;
 }
 

@@ -78,43 +78,90 @@ std::string tileFile(const std::string& scratch, const std::string& name, int wi
     return scratch + name;
 }
 
+// One side's tile file: its width (two rows high) and one cell of row 0 of layer 0 painted.
+struct SizedSide {
+    int width;
+    int x;
+    int code;
+};
+
+// Merges of a 4 x 2 base with cell 1 empty, every change of size keeping the top-left corner.
 struct SizeMergeCase {
     const char* name;
-    int oursWidth;
-    int oursCode;
-    int theirsWidth;
-    int theirsCode;
+    SizedSide ours;
+    SizedSide theirs;
     int status;
-    const char* resultFrom; // "ours" or "theirs"
+    int resultWidth; // 0: the result is ours' file, whole
+    std::vector<int> resultRow; // row 0 of layer 0
+    const char* message;
 };
 
 const SizeMergeCase SizeMergeCases[] = {
-    {"OursResizedTheirsUntouched", 8, 0, 4, 0, 0, "ours"},
-    {"TheirsResizedOursUntouched", 4, 0, 8, 0, 0, "theirs"},
-    {"ResizedAlikeOnBoth", 8, 0, 8, 0, 0, "ours"},
-    {"ResizedAndPaintedConflictsWhole", 8, 0, 4, 5, 1, "ours"},
-    {"ResizedDifferentlyConflictsWhole", 8, 0, 16, 0, 1, "ours"},
+    {"OursResizedTheirsUntouched", {8, 1, 0}, {4, 1, 0}, 0, 8, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
+    {"TheirsResizedOursUntouched", {4, 1, 0}, {8, 6, 7}, 0, 8, {0, 0, 0, 0, 0, 0, 7, 0}, "merged at 8 x 2"},
+    {"ResizedAlikeOnBoth", {8, 1, 0}, {8, 1, 0}, 0, 8, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
+    {"GrownAndPaintedMergeCellByCell", {8, 5, 9}, {4, 1, 5}, 0, 8, {0, 5, 0, 0, 0, 9, 0, 0}, "merged at 8 x 2"},
+    {"PaintingCutOffByAShrinkConflicts", {4, 3, 6}, {2, 1, 5}, 1, 2, {0, 5},
+     "TileMap.mpt: conflict: B1 cell (3, 0): base 0x0000, ours 0x0006, theirs 0x0000; ours painted it outside the "
+     "merged 2 x 2 map, which has no such cell"},
+    {"ResizedDifferentlyConflictsWhole", {8, 1, 0}, {16, 1, 0}, 1, 0, {},
+     "conflict: the whole file: both sides resized differently: ours to 8 x 2, theirs to 16 x 2 (base 4 x 2); kept "
+     "ours at 8 x 2"},
 };
 
 class SizeMerges : public testing::TestWithParam<SizeMergeCase> {};
 
-TEST_P(SizeMerges, TakeAnUntouchedSideOrConflictWhole)
+TEST_P(SizeMerges, MergeAtTheResizedSidesSizeOrConflictWhole)
 {
     const SizeMergeCase& c = GetParam();
     std::string scratch = scratchFolder(c.name);
     std::string base = tileFile(scratch, "base.mpt", 4, 2, 1, 0);
-    std::string ours = tileFile(scratch, "ours.mpt", c.oursWidth, 2, 1, c.oursCode);
-    std::string theirs = tileFile(scratch, "theirs.mpt", c.theirsWidth, 2, 1, c.theirsCode);
-    ProgramRun run = runProgram(maptool("merge " + base + " " + ours + " " + theirs + " " + scratch + "out.mpt"), scratch);
+    std::string ours = tileFile(scratch, "ours.mpt", c.ours.width, 2, c.ours.x, c.ours.code);
+    std::string theirs = tileFile(scratch, "theirs.mpt", c.theirs.width, 2, c.theirs.x, c.theirs.code);
+    std::string out = scratch + "TileMap.mpt";
+    ProgramRun run = runProgram(maptool("merge " + base + " " + ours + " " + theirs + " " + out), scratch);
     EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_EQ(fileBytes(scratch + "out.mpt"), fileBytes(std::string(c.resultFrom) == "ours" ? ours : theirs));
-    if (c.status == 1) {
-        EXPECT_NE(run.err.find("the whole file: sizes differ"), std::string::npos) << run.err;
+    EXPECT_NE((run.out + run.err).find(c.message), std::string::npos) << run.out << run.err;
+    if (c.resultWidth == 0) {
+        EXPECT_EQ(fileBytes(out), fileBytes(ours));
+        return;
     }
+    TileMapPointer expected(createTileMap({"M", c.resultWidth, 2}), destroyTileMap);
+    for (int x = 0; x < c.resultWidth; ++x) expected->layers[0][x] = static_cast<std::int16_t>(c.resultRow[x]);
+    EXPECT_EQ(fileBytes(out), tileMapBytes(*expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SizeMerges, testing::ValuesIn(SizeMergeCases),
                          [](const testing::TestParamInfo<SizeMergeCase>& info) { return std::string(info.param.name); });
+
+TEST(MergeCommand, AResizeThatMovedTheCellsConflictsWhole)
+{
+    std::string scratch = scratchFolder("moved_by_resize");
+    auto write = [&scratch](const std::string& name, int width, std::vector<int> row0) {
+        TileMapPointer map(createTileMap({"M", width, 2}), destroyTileMap);
+        for (std::size_t x = 0; x < row0.size(); ++x) map->layers[0][x] = static_cast<std::int16_t>(row0[x]);
+        std::vector<unsigned char> bytes = tileMapBytes(*map);
+        writeFile(scratch + name, std::string(bytes.begin(), bytes.end()));
+        return scratch + name;
+    };
+    std::string base = write("base.mpt", 4, {1, 2, 3, 4});
+    std::string ours = write("ours.mpt", 4, {1, 2, 3, 9});
+    // widened about its right edge: the old cells now lie 4 to the right
+    std::string theirs = write("theirs.mpt", 8, {0, 0, 0, 0, 1, 2, 3, 4});
+    ProgramRun run = runProgram(maptool("merge " + base + " " + ours + " " + theirs + " " + scratch + "TileMap.mpt"),
+                                scratch);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("conflict: the whole file: theirs' resize from 4 x 2 to 8 x 2 moved the cells by (4, 0), "
+                           "not keeping the top-left corner"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(fileBytes(scratch + "TileMap.mpt"), fileBytes(ours));
+    // against a side that changed nothing, the resize is taken whole however it moved the cells
+    ProgramRun alone = runProgram(maptool("merge " + base + " " + base + " " + theirs + " " + scratch + "TileMap.mpt"),
+                                  scratch);
+    EXPECT_EQ(alone.status, 0) << alone.err;
+    EXPECT_EQ(fileBytes(scratch + "TileMap.mpt"), fileBytes(theirs));
+}
 
 TEST(MergeCommand, ListsConflictingCellsWithTheirThreeCodes)
 {

@@ -32,5 +32,7 @@ expect "conflict: F1 cell (10, 2): base 0x0000, ours 0x0105, theirs 0x0101; kept
 [ "$(grep -cF "Data/Maps/Map1/TileMap.mpt: conflict: F1 cell (10, 2)" <<<"$out")" -ge 2 ] || { echo "MISSING: the conflict listed again"; failed=1; }
 expect "Map.cfg: Width:"
 expect "maptool git-pre-commit: Data/Maps/Map1: 1 error in the staged map"
+expect "conflict: F1 cell (10, 2): base 0x0000, ours 0x0105, theirs 0x0101; took theirs"
+expect "Merge branch 'sky' into rival"
 grep -q "Binary files" <<<"$out" && { echo "git still showed binary files"; failed=1; }
 exit $failed

@@ -198,6 +198,21 @@ bool attributesHold(const std::string& top)
     return found == 0;
 }
 
+// git mergetool's tools maptool-ours and maptool-theirs: a conflicted map merged again from git's three stages,
+// each conflict taking that side; git marks the path resolved when the merge exits 0.
+bool setMergeTools(const std::string& root, const std::string& program, bool& changed)
+{
+    for (const char* side : {"ours", "theirs"}) {
+        std::string tool = std::string("mergetool.maptool-") + side;
+        // git runs the command through the shell with these variables set to the stages' files
+        std::string command = program + " merge --prefer " + side + " \"$BASE\" \"$LOCAL\" \"$REMOTE\" \"$MERGED\"";
+        if (!setConfig(root, tool + ".cmd", command, changed) ||
+            !setConfig(root, tool + ".trustExitCode", "true", changed))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int runGitSetup(const CommandLine& line)
@@ -216,7 +231,8 @@ int runGitSetup(const CommandLine& line)
               setConfig(root, "diff.maptool.command", program + " git-diff --", changed) &&
               setConfig(root, "merge.maptool.name", "maptool: tile maps cell by cell, collision maps shape by shape",
                         changed) &&
-              setConfig(root, "merge.maptool.driver", program + " git-merge %O %A %B %P", changed);
+              setConfig(root, "merge.maptool.driver", program + " git-merge %O %A %B %P", changed) &&
+              setMergeTools(root, program, changed);
     if (!ok) return failCommand("git-setup", root + ": git config could not be written");
     std::string reason;
     if (!addAttributes(root, changed, reason)) return failCommand("git-setup", reason);

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <string>
 
+#include "merge/MapMerge.h"
+
 // Merges base, ours and theirs (files, an empty base for no ancestor) by the kind path's name tells, writing the
 // result over ours; messages name the sides as PATH (ours) and PATH (theirs), conflicts go to stderr. Takes no
-// lock. Gives merge's status: 0 clean, 1 conflicts, 2 unusable.
+// lock; choice settles the conflicts as --prefer does. Gives merge's status: 0 clean, 1 conflicts, 2 unusable.
 int mergeGitVersions(const std::string& base, const std::string& ours, const std::string& theirs,
-                     const std::string& path, std::size_t limit);
+                     const std::string& path, std::size_t limit, ConflictChoice choice = ConflictChoice::Ours);

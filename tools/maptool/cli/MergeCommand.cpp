@@ -16,6 +16,8 @@
 #include "tools/maptool/cli/GitMergeVersions.h"
 #include "tools/maptool/cli/SubcommandTable.h"
 #include "tools/maptool/files/MapFileReaders.h"
+#include "io/WholeFile.h"
+#include "merge/ConfigMerge.h"
 #include "merge/MapMerge.h"
 #include "tools/maptool/check/TileCheck.h"
 #include "tools/maptool/git/ConflictList.h"
@@ -34,7 +36,15 @@ struct FileMerge {
     bool gitSides = false;
     // the bound of every whole-file read: the largest valid file of the merged kind
     std::uint64_t maxBytes = AnyFileSize;
+    // what a conflict takes (--prefer)
+    ConflictChoice choice = ConflictChoice::Ours;
 };
+
+// What the messages say a conflict took.
+const char* choiceText(ConflictChoice choice)
+{
+    return takesTheirs(choice) ? "took theirs" : "kept ours";
+}
 
 // The name a message gives one side's file: its path, or for git the path in the repository and the side.
 std::string sideName(const FileMerge& merge, const std::string& path, const char* side)
@@ -142,21 +152,142 @@ int failedMergeWrite(const FileMerge& merge, const WriteOutcome& outcome)
     return failCommand("merge", writeFailureText(merge.out, "could not be written whole", outcome));
 }
 
-// Sizes that differ can merge only when a side did not change at all.
-int mergeResizedTiles(const FileMerge& merge, const MapConfig& base, const MapConfig& ours, const MapConfig& theirs)
+std::string sizeText(const MapConfig& c)
 {
-    bool keepOurs = sameFileBytes(merge, merge.ours, merge.theirs) || sameFileBytes(merge, merge.base, merge.theirs);
-    bool takeTheirs = !keepOurs && sameFileBytes(merge, merge.base, merge.ours);
+    return std::to_string(c.width) + " x " + std::to_string(c.height);
+}
+
+TileSize tileSizeOf(const MapConfig& c)
+{
+    return {c.width, c.height};
+}
+
+// Map.cfg merges as text: its size has to be the one these tiles took, which maptool check tells.
+void noteMergedSize(const FileMerge& merge, const MapConfig& size)
+{
+    std::printf("%s: merged at %s, the size of the side that resized it; %s must give %s (maptool check says when it "
+                "does not)\n", merge.label.c_str(), sizeText(size).c_str(), MapConfigFileName, sizeText(size).c_str());
+    std::fflush(stdout);
+}
+
+// The file of the one side that changed, when the other holds base's bytes; empty when both changed.
+std::string resizedSideAlone(const FileMerge& merge)
+{
+    if (sameFileBytes(merge, merge.base, merge.theirs)) return merge.ours;
+    if (sameFileBytes(merge, merge.base, merge.ours)) return merge.theirs;
+    return "";
+}
+
+bool oneSize(const MapConfig& base, const MapConfig& ours, const MapConfig& theirs)
+{
+    return tileSizeOf(base) == tileSizeOf(ours) && tileSizeOf(ours) == tileSizeOf(theirs);
+}
+
+// Sizes that cannot be merged cell by cell (both sides resized differently, or both added the file at different
+// sizes): the whole file of one side is kept, ours unless theirs is preferred.
+int mergeWholeTileFile(const FileMerge& merge, const MapConfig& ours, const MapConfig& theirs, const std::string& why)
+{
+    bool theirsWhole = takesTheirs(merge.choice);
     std::string reason;
-    if (!copyFile(merge, takeTheirs ? merge.theirs : merge.ours, reason)) return failCommand("merge", reason);
-    if (keepOurs || takeTheirs) return ExitDone;
-    auto size = [](const MapConfig& c) { return std::to_string(c.width) + " x " + std::to_string(c.height); };
+    if (!copyFile(merge, theirsWhole ? merge.theirs : merge.ours, reason)) return failCommand("merge", reason);
+    const MapConfig& kept = theirsWhole ? theirs : ours;
+    const MapConfig& lost = theirsWhole ? ours : theirs;
+    const char* keptSide = theirsWhole ? "theirs" : "ours";
+    const char* lostSide = theirsWhole ? "ours" : "theirs";
     // Map.cfg merges as text and may well take the other side's size: say which Map.cfg these tiles need
-    std::fprintf(stderr, "%s: conflict: the whole file: sizes differ (base %s, ours %s, theirs %s); kept ours at %s, "
-                 "which needs a %s of %s: take ours' %s, or take theirs' %s of %s and paint ours' changes again\n",
-                 merge.label.c_str(), size(base).c_str(), size(ours).c_str(), size(theirs).c_str(), size(ours).c_str(),
-                 MapConfigFileName, size(ours).c_str(), MapConfigFileName, TileMapFileName, size(theirs).c_str());
-    return ExitProblems;
+    std::fprintf(stderr, "%s: conflict: the whole file: %s; %s at %s, which needs a %s of %s: take %s' %s, or take "
+                 "%s' %s of %s and paint %s' changes again\n",
+                 merge.label.c_str(), why.c_str(), choiceText(merge.choice), sizeText(kept).c_str(), MapConfigFileName,
+                 sizeText(kept).c_str(), keptSide, MapConfigFileName, lostSide, TileMapFileName,
+                 sizeText(lost).c_str(), keptSide);
+    return merge.choice == ConflictChoice::Ours ? ExitProblems : ExitDone;
+}
+
+// A layer of the tile file at path (of size config) at a time, read row by row as the merge reads it.
+struct LayerReader {
+    TileRowReader rows;
+    std::vector<std::int16_t> layer;
+};
+
+const std::int16_t* nextLayer(LayerReader& reader)
+{
+    const MapConfig& c = reader.rows.config;
+    reader.layer.resize(static_cast<std::size_t>(c.width) * c.height);
+    for (int y = 0; y < c.height; ++y) {
+        const std::int16_t* row = nextTileRow(reader.rows);
+        std::copy(row, row + c.width, reader.layer.begin() + static_cast<std::ptrdiff_t>(y) * c.width);
+    }
+    return reader.layer.data();
+}
+
+// Why a side's resize cannot be merged cell by cell: its cells moved against base's, as a resize about another
+// anchor than the top-left corner moves them; empty when they stayed in place (or base is no ancestor).
+std::string movedCells(const FileMerge& merge, const MapConfig& base, const MapConfig& side, const std::string& path,
+                       const char* name)
+{
+    if (tileSizeOf(base) == tileSizeOf(side)) return "";
+    LayerReader baseLayers, sideLayers;
+    openTileRowReader(baseLayers.rows, merge.base, base);
+    openTileRowReader(sideLayers.rows, path, side);
+    CellShift shift = resizeShift(tileSizeOf(base), tileSizeOf(side), [&](int) { return nextLayer(baseLayers); },
+                                  [&](int) { return nextLayer(sideLayers); });
+    closeTileRowReader(baseLayers.rows);
+    closeTileRowReader(sideLayers.rows);
+    if (shift == CellShift{0, 0}) return "";
+    return std::string(name) + "' resize from " + sizeText(base) + " to " + sizeText(side) + " moved the cells by (" +
+           std::to_string(shift.dx) + ", " + std::to_string(shift.dy) + "), not keeping the top-left corner, so "
+           "they cannot be merged cell by cell: merge before such a resize, or resize the other side alike";
+}
+
+void printTileConflicts(const FileMerge& merge, const TileMergeReport& report, const MapConfig& size)
+{
+    for (const TileConflict& c : report.conflicts) {
+        std::string codes = "base " + codeText(c.base) + ", ours " + codeText(c.ours) + ", theirs " + codeText(c.theirs);
+        if (!c.outside) {
+            std::fprintf(stderr, "%s: conflict: %s cell (%d, %d): %s; %s\n", merge.label.c_str(),
+                         TileLayerNames[c.layer], c.x, c.y, codes.c_str(), choiceText(merge.choice));
+            continue;
+        }
+        const char* painter = c.ours != c.base ? "ours" : "theirs";
+        std::fprintf(stderr, "%s: conflict: %s cell (%d, %d): %s; %s painted it outside the merged %s map, which "
+                     "has no such cell\n", merge.label.c_str(), TileLayerNames[c.layer], c.x, c.y, codes.c_str(),
+                     painter, sizeText(size).c_str());
+    }
+    printMore(merge, report.conflictCount, report.conflicts.size(), "conflicting cells", stderr);
+}
+
+// The merge cell by cell into a map of result's size: all three streamed, the merged rows written as they come, so
+// that no map is held. An empty base path reads as a map of empty cells.
+int mergeTileCells(const FileMerge& merge, const std::string& basePath, const MapConfig& base, const MapConfig& ours,
+                   const MapConfig& theirs, const MapConfig& result)
+{
+    TileRowReader baseRows, oursRows, theirsRows;
+    openTileRowReader(baseRows, basePath, base);
+    openTileRowReader(oursRows, merge.ours, ours);
+    openTileRowReader(theirsRows, merge.theirs, theirs);
+    FileWriter writer;
+    bool opened = openFileWriter(writer, merge.out);
+    unsigned char header[TileMapHeaderSize];
+    storeTileMapHeader(header, result.width, result.height);
+    if (opened) writeFileBytes(writer, header, sizeof header);
+    TileMergeReport report;
+    report.limit = merge.limit;
+    report.choice = merge.choice;
+    auto baseFetch = [&](int, int) { return nextTileRow(baseRows); };
+    auto oursFetch = [&](int, int) { return nextTileRow(oursRows); };
+    auto theirsFetch = [&](int, int) { return nextTileRow(theirsRows); };
+    auto write = [&](const std::int16_t* row) {
+        if (opened) writeFileInt16s(writer, row, static_cast<std::size_t>(result.width));
+    };
+    bool sameSizes = oneSize(base, ours, theirs);
+    if (sameSizes) mergeTileRows(result.width, result.height, baseFetch, oursFetch, theirsFetch, write, report);
+    else mergeResizedTileRows(tileSizeOf(base), tileSizeOf(ours), tileSizeOf(theirs), baseFetch, oursFetch,
+                              theirsFetch, write, report);
+    for (TileRowReader* reader : {&baseRows, &oursRows, &theirsRows}) closeTileRowReader(*reader);
+    if (!opened || !closeFileWriter(writer)) return failedMergeWrite(merge, writer.outcome);
+    if (!sameSizes) noteMergedSize(merge, result);
+    printTileConflicts(merge, report, result);
+    return report.unsettledCount ? ExitProblems : ExitDone;
 }
 
 int mergeTileFiles(const FileMerge& merge)
@@ -171,38 +302,27 @@ int mergeTileFiles(const FileMerge& merge)
     if (!baseRead && !noAncestor) return failCommand("merge", reason);
     std::string damaged = damagedTileSide(merge);
     if (!damaged.empty()) return failCommand("merge", damaged);
+    if (noAncestor && (ours.width != theirs.width || ours.height != theirs.height))
+        return mergeWholeTileFile(merge, ours, theirs, "both sides added it, at " + sizeText(ours) + " and " +
+                                                           sizeText(theirs));
     if (noAncestor) base = ours;
-    if (base.width != ours.width || base.height != ours.height || theirs.width != ours.width ||
-        theirs.height != ours.height)
-        return mergeResizedTiles(merge, base, ours, theirs);
-    // all three streamed, the merged rows written as they come: no map is held
-    TileRowReader baseRows, oursRows, theirsRows;
-    openTileRowReader(baseRows, noAncestor ? std::string() : merge.base, base);
-    openTileRowReader(oursRows, merge.ours, ours);
-    openTileRowReader(theirsRows, merge.theirs, theirs);
-    FileWriter writer;
-    bool opened = openFileWriter(writer, merge.out);
-    unsigned char header[TileMapHeaderSize];
-    storeTileMapHeader(header, ours.width, ours.height);
-    if (opened) writeFileBytes(writer, header, sizeof header);
-    TileMergeReport report;
-    report.limit = merge.limit;
-    mergeTileRows(
-        ours.width, ours.height, [&](int, int) { return nextTileRow(baseRows); },
-        [&](int, int) { return nextTileRow(oursRows); }, [&](int, int) { return nextTileRow(theirsRows); },
-        [&](const std::int16_t* row) {
-            if (opened) writeFileInt16s(writer, row, static_cast<std::size_t>(ours.width));
-        },
-        report);
-    for (TileRowReader* reader : {&baseRows, &oursRows, &theirsRows}) closeTileRowReader(*reader);
-    if (!opened || !closeFileWriter(writer)) return failedMergeWrite(merge, writer.outcome);
-    for (const TileConflict& c : report.conflicts) {
-        std::fprintf(stderr, "%s: conflict: %s cell (%d, %d): base %s, ours %s, theirs %s; kept ours\n",
-                     merge.label.c_str(), TileLayerNames[c.layer], c.x, c.y, codeText(c.base).c_str(),
-                     codeText(c.ours).c_str(), codeText(c.theirs).c_str());
+    TileSize mergedSize{};
+    std::string refusal;
+    if (!mergedTileSize(tileSizeOf(base), tileSizeOf(ours), tileSizeOf(theirs), mergedSize, refusal))
+        return mergeWholeTileFile(merge, ours, theirs, refusal);
+    // a side left as base had it yields to the other whole, whatever its resize did to the cells
+    std::string whole = noAncestor || oneSize(base, ours, theirs) ? "" : resizedSideAlone(merge);
+    if (!whole.empty() && !copyFile(merge, whole, reason)) return failCommand("merge", reason);
+    if (!whole.empty()) return noteMergedSize(merge, whole == merge.ours ? ours : theirs), ExitDone;
+    if (!noAncestor) {
+        std::string moved = movedCells(merge, base, ours, merge.ours, "ours");
+        if (moved.empty()) moved = movedCells(merge, base, theirs, merge.theirs, "theirs");
+        if (!moved.empty()) return mergeWholeTileFile(merge, ours, theirs, moved);
     }
-    printMore(merge, report.conflictCount, report.conflicts.size(), "conflicting cells", stderr);
-    return report.conflictCount ? ExitProblems : ExitDone;
+    MapConfig result = ours;
+    result.width = mergedSize.width;
+    result.height = mergedSize.height;
+    return mergeTileCells(merge, noAncestor ? std::string() : merge.base, base, ours, theirs, result);
 }
 
 void printCollisionReport(const FileMerge& merge, const CollisionMergeReport& report)
@@ -214,10 +334,11 @@ void printCollisionReport(const FileMerge& merge, const CollisionMergeReport& re
     for (const std::string& note : report.notes) std::printf("%s: %s\n", label, note.c_str());
     printMore(merge, report.noteCount, report.notes.size(), "notes", stdout);
     std::fflush(stdout);
+    const char* taken = choiceText(report.choice);
     if (report.wholeFile) std::fprintf(stderr, "%s: conflict: the whole file: %s; kept ours\n", label,
                                        report.wholeFileReason.c_str());
     for (const std::string& conflict : report.conflicts)
-        std::fprintf(stderr, "%s: conflict: %s; kept ours\n", label, conflict.c_str());
+        std::fprintf(stderr, "%s: conflict: %s; %s\n", label, conflict.c_str(), taken);
     printMore(merge, report.conflictCount, report.conflicts.size(), "conflicts", stderr);
 }
 
@@ -259,6 +380,7 @@ int mergeCollisionFiles(const FileMerge& merge)
     }
     CollisionMergeReport report;
     report.limit = merge.limit;
+    report.choice = merge.choice;
     mergeCollisionRecords(base, result, theirs, report);
     closeCollisionRecords(base);
     closeCollisionRecords(theirs);
@@ -269,11 +391,55 @@ int mergeCollisionFiles(const FileMerge& merge)
         if (!writeCollisionResult(result, merge.out, outcome)) return failedMergeWrite(merge, outcome);
     }
     printCollisionReport(merge, report);
-    return report.wholeFile || report.conflictCount ? ExitProblems : ExitDone;
+    return report.wholeFile || report.unsettledCount ? ExitProblems : ExitDone;
+}
+
+// One side's Map.cfg read as the editor reads it; an empty base is no common ancestor and gives no values.
+bool readConfigSide(const std::string& path, bool base, MapConfig& config, std::string& reason)
+{
+    std::vector<unsigned char> text;
+    std::string problem;
+    if (readReadableFile(path, MaxMapConfigBytes, text, problem) != FileOpening::Opened) {
+        reason = path + " " + (problem.empty() ? "is not there" : problem);
+        return false;
+    }
+    if (base && text.empty()) return config = {"", 0, 0}, true;
+    MapConfigProblem refused;
+    if (parseMapConfig(text.data(), text.size(), config, refused)) return true;
+    reason = path + ": " + refused.record + " " + refused.message;
+    return false;
+}
+
+// A Map.cfg merged by its values rather than its lines, written as the editor's tools write it (its comments and
+// other lines are not kept): for a Map.cfg that git's text merge left conflicted, resolved by side.
+int mergeConfigFiles(const FileMerge& merge)
+{
+    MapConfig base, ours, theirs;
+    std::string reason;
+    if (!readConfigSide(merge.base, true, base, reason) || !readConfigSide(merge.ours, false, ours, reason) ||
+        !readConfigSide(merge.theirs, false, theirs, reason))
+        return failCommand("merge", reason);
+    ConfigMergeReport report;
+    report.choice = merge.choice;
+    MapConfig result = mergeMapConfigs(base, ours, theirs, report);
+    std::string text = mapConfigText(result);
+    WriteOutcome outcome;
+    if (!writeWholeFile(merge.out, std::vector<unsigned char>(text.begin(), text.end()), &outcome))
+        return failedMergeWrite(merge, outcome);
+    for (const std::string& conflict : report.conflicts)
+        std::fprintf(stderr, "%s: conflict: %s; %s\n", merge.label.c_str(), conflict.c_str(), choiceText(merge.choice));
+    return report.unsettledCount ? ExitProblems : ExitDone;
+}
+
+bool isConfigPath(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return path.substr(slash == std::string::npos ? 0 : slash + 1) == MapConfigFileName;
 }
 
 int mergeFiles(FileMerge merge, MapFileKind kind)
 {
+    if (isConfigPath(merge.label)) return mergeConfigFiles(merge);
     if (kind == MapFileKind::Unknown) kind = mapFileKindByHeader(merge.ours);
     merge.maxBytes = kind == MapFileKind::Tiles ? MaxTileMapFileBytes : MaxCollisionFileBytes;
     if (kind == MapFileKind::Tiles) return mergeTileFiles(merge);
@@ -281,12 +447,25 @@ int mergeFiles(FileMerge merge, MapFileKind kind)
     return failCommand("merge", merge.label + ": neither a TileMap.mpt nor a ColMap.mpc (by its name or its size)");
 }
 
+// --prefer's side into choice; false for a value that names no side.
+bool readPreference(const CommandLine& line, ConflictChoice& choice)
+{
+    std::string side = optionValue(line, "--prefer", "");
+    if (side.empty()) return true;
+    if (side != "ours" && side != "theirs") return false;
+    choice = side == "ours" ? ConflictChoice::PreferOurs : ConflictChoice::PreferTheirs;
+    return true;
+}
+
+const char* const PreferRefusal = "--prefer takes ours or theirs";
+
 } // namespace
 
 int runMerge(const CommandLine& line)
 {
     FileMerge merge{line.positional[0], line.positional[1], line.positional[2], line.positional[3], line.positional[3],
                     static_cast<std::size_t>(countOptionValue(line, "--limit", 100))};
+    if (!readPreference(line, merge.choice)) return failCommand("merge", PreferRefusal);
     MapFileKind kind = MapFileKind::Unknown;
     for (const std::string& path : line.positional) {
         if (kind == MapFileKind::Unknown) kind = mapFileKindByName(path);
@@ -299,15 +478,19 @@ int runMerge(const CommandLine& line)
 }
 
 int mergeGitVersions(const std::string& base, const std::string& ours, const std::string& theirs,
-                     const std::string& path, std::size_t limit)
+                     const std::string& path, std::size_t limit, ConflictChoice choice)
 {
-    return mergeFiles(FileMerge{base, ours, theirs, ours, path, limit, true}, mapFileKindByName(path));
+    FileMerge merge{base, ours, theirs, ours, path, limit, true};
+    merge.choice = choice;
+    return mergeFiles(merge, mapFileKindByName(path));
 }
 
 int runGitMerge(const CommandLine& line)
 {
     const std::vector<std::string>& p = line.positional;
     std::size_t limit = static_cast<std::size_t>(countOptionValue(line, "--limit", 100));
+    ConflictChoice choice = ConflictChoice::Ours;
+    if (!readPreference(line, choice)) return failCommand("git-merge", PreferRefusal);
     // git writes the result over PATH itself, lock or not; an editor open on the map merges its session onto what
     // git wrote when it saves, so the user is only told, and the lock keeps other writers out meanwhile
     FolderLock lock;
@@ -315,5 +498,5 @@ int runGitMerge(const CommandLine& line)
     if (!lockFolderOfFile(p[3], lock, reason))
         std::fprintf(stderr, "maptool git-merge: warning: %s; its save merges its edits onto this merge\n", reason.c_str());
     // the list stays findable after the merge: maptool conflicts shows it again
-    return mergeKeepingConflicts(p[3], p[2], [&] { return mergeGitVersions(p[0], p[1], p[2], p[3], limit); });
+    return mergeKeepingConflicts(p[3], p[2], [&] { return mergeGitVersions(p[0], p[1], p[2], p[3], limit, choice); });
 }

@@ -14,7 +14,7 @@ const char* const MaptoolOverview =
     "  export-tmx MAPDIR OUT.tmx [--sheet FILE] [--data csv|base64]   write the map as a Tiled map\n"
     "  import-tmx IN.tmx MAPDIR                                 write a Tiled map as the editor's files\n"
     "  diff OLD NEW [--json] [--png OUT.png] [--sheet FILE]   list what changed between two maps or map files\n"
-    "  merge BASE OURS THEIRS OUT                               merge two versions of a TileMap.mpt or ColMap.mpc\n"
+    "  merge BASE OURS THEIRS OUT [--prefer ours|theirs]        merge two versions of a TileMap.mpt or ColMap.mpc\n"
     "  git-merge BASE OURS THEIRS PATH                          git's merge driver (%O %A %B %P)\n"
     "  git-diff PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE\n"
     "                                                           git's external diff driver (diff.maptool.command)\n"
@@ -97,19 +97,24 @@ const char* const DiffUsage =
     "  --textconv FILE print one map file as text, a line per stretch of cells, point and shape (for git)\n";
 
 const char* const MergeUsage =
-    "usage: maptool merge BASE OURS THEIRS OUT [--limit N]\n"
+    "usage: maptool merge BASE OURS THEIRS OUT [--limit N] [--prefer ours|theirs]\n"
     "Merges two versions of one map file, TileMap.mpt or ColMap.mpc (told by the names, else by OURS' size),\n"
     "against their common BASE into OUT. Tiles: cell by cell; a cell changed differently on both sides keeps OURS\n"
-    "and is a conflict. Collision: BASE's shapes keep their numbers, a shape removed on either side is removed,\n"
+    "and is a conflict. A map resized on one side (its top-left corner kept) merges at that side's size; a cell\n"
+    "the other side painted outside it is a conflict; both sides resized differently, the whole file. An OUT named\n"
+    "Map.cfg merges the name and the size (as one value) three-way and writes its three lines. Collision: BASE's shapes keep their numbers, a shape removed on either side is removed,\n"
     "THEIRS' new shapes follow OURS' renumbered, by the editor's rules (shared points, no duplicates).\n"
     "Exit status 0 when merged cleanly, 1 with conflicts (listed on stderr), 2 for unusable input.\n"
-    "  --limit N   conflicts, renumberings and notes listed (default 100); the rest are counted\n";
+    "  --limit N   conflicts, renumberings and notes listed (default 100); the rest are counted\n"
+    "  --prefer S  every conflicting cell and shape takes side S (ours or theirs), both sides' clean edits kept;\n"
+    "              the conflicts are still listed, and exit status 1 only for what S cannot give\n";
 
 const char* const GitMergeUsage =
     "usage: maptool git-merge BASE OURS THEIRS PATH [--limit N]\n"
     "git's merge driver for TileMap.mpt and ColMap.mpc (merge.maptool.driver = maptool git-merge %O %A %B %P):\n"
     "merges as maptool merge does and writes the result over OURS. PATH tells the kind of file.\n"
-    "  --limit N   conflicts, renumberings and notes listed (default 100); the rest are counted\n";
+    "  --limit N   conflicts, renumberings and notes listed (default 100); the rest are counted\n"
+    "  --prefer S  every conflict takes side S (ours or theirs), as for maptool merge\n";
 
 const char* const GitDiffUsage =
     "usage: maptool git-diff [--limit N] [--] PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE [NEW-PATH INFO]\n"
@@ -121,10 +126,12 @@ const char* const GitDiffUsage =
     "  --limit N   regions, cells, shapes and points listed per section (default 20); the rest are counted\n";
 
 const char* const GitSetupUsage =
-    "usage: maptool git-setup [REPO]\n"
+    "usage: maptool git-setup [REPO] [--hooks]\n"
     "Sets up the repository at REPO (default: the current directory) so that git diffs and merges maps with\n"
     "maptool: diff.maptool.command (git diff, git show), diff.maptool.textconv (git log -p), merge.maptool.name\n"
     "and merge.maptool.driver in its config (with this program's absolute path), and .gitattributes lines for TileMap.mpt and ColMap.mpc. Prints what it wrote;\n"
+    "also git mergetool's tools maptool-ours and maptool-theirs, which merge a conflicted map again from git's\n"
+    "stages, each conflict taking that side, and mark it resolved.\n"
     "running it again changes nothing.\n"
     "  --hooks   also write a pre-commit hook that runs maptool git-pre-commit; a pre-commit hook that is there\n"
     "            already is moved to pre-commit.before-maptool and runs first\n";
@@ -187,8 +194,10 @@ const std::vector<Subcommand>& subcommandTable()
          {{"--json", Flag}, {"--png", TakesValue}, {"--sheet", TakesValue}, countOption("--limit"),
           {"--textconv", Flag}},
          {"OLD", "NEW"}, runDiff, 1},
-        {"merge", MergeUsage, {countOption("--limit")}, {"BASE", "OURS", "THEIRS", "OUT"}, runMerge},
-        {"git-merge", GitMergeUsage, {countOption("--limit")}, {"BASE", "OURS", "THEIRS", "PATH"}, runGitMerge},
+        {"merge", MergeUsage, {countOption("--limit"), {"--prefer", TakesValue}}, {"BASE", "OURS", "THEIRS", "OUT"},
+         runMerge},
+        {"git-merge", GitMergeUsage, {countOption("--limit"), {"--prefer", TakesValue}},
+         {"BASE", "OURS", "THEIRS", "PATH"}, runGitMerge},
         {"git-diff", GitDiffUsage, {countOption("--limit")},
          {"PATH", "OLD-FILE", "OLD-HEX", "OLD-MODE", "NEW-FILE", "NEW-HEX", "NEW-MODE", "NEW-PATH", "INFO"}, runGitDiff,
          8},
