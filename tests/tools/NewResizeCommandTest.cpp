@@ -118,6 +118,17 @@ TEST_F(NewResizeCommand, NewNamesTheMapAfterItsFolderByDefault)
     EXPECT_EQ(fileText(map + "Map.cfg"), "Name = Level\nWidth = 16\nHeight = 8\n");
 }
 
+// A level in a repository that has no map yet: the folders above it are made too, as mkdir -p makes them, and a
+// refused one leaves none of them behind.
+TEST_F(NewResizeCommand, NewMakesTheFoldersAboveTheMapThatAreMissing)
+{
+    ASSERT_EQ(maptoolIn("new Data/Levels/World1/Level --size 16x8").status, 0);
+    EXPECT_EQ(fileText(repo + "Data/Levels/World1/Level/Map.cfg"), "Name = Level\nWidth = 16\nHeight = 8\n");
+    ProgramRun refused = maptoolIn("new Data/Other/World2/Level --size 100x8");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_FALSE(std::filesystem::exists(repo + "Data/Other")) << "a refused new map left folders it made";
+}
+
 TEST_F(NewResizeCommand, NewRefusesAndLeavesTheFolderAsItWas)
 {
     const struct {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "collision/CollisionFile.h"
 #include "io/FolderLock.h"
@@ -66,6 +68,27 @@ bool makeMap(const std::string& directory, MapConfig config, std::string& reason
     return made;
 }
 
+// Makes target and every folder above it that is missing, as mkdir -p does, noting each one made in created,
+// outermost first. False, with reason, when one cannot be made; those made are then removed again.
+bool makeFolders(const std::string& target, std::vector<std::string>& created, std::string& reason)
+{
+    std::string path;
+    for (std::size_t at = 0; at <= target.size(); ++at) {
+        if (at < target.size() && target[at] != '/') continue;
+        path = target.substr(0, at);
+        if (path.empty() || path == "." || isDirectory(path)) continue;
+        if (mkdir(path.c_str(), 0777) == 0) {
+            created.push_back(path);
+            continue;
+        }
+        reason = path + ": cannot be created (" + std::strerror(errno) + ")";
+        for (auto folder = created.rbegin(); folder != created.rend(); ++folder) rmdir(folder->c_str());
+        created.clear();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int runNew(const CommandLine& line)
@@ -76,11 +99,8 @@ int runNew(const CommandLine& line)
     MapConfig config;
     if (!parseMapSize("--size", line.values.at("--size"), config.width, config.height, reason))
         return failCommand("new", reason);
-    bool created = false;
-    if (!isDirectory(target)) {
-        created = mkdir(target.c_str(), 0777) == 0;
-        if (!created) return failCommand("new", target + ": cannot be created (" + std::strerror(errno) + ")");
-    }
+    std::vector<std::string> created;
+    if (!makeFolders(target, created, reason)) return failCommand("new", reason);
     std::string directory;
     bool made = mapDirectoryArgument(target, directory, reason);
     config.name = optionValue(line, "--name", folderBaseName(directory));
@@ -90,7 +110,8 @@ int runNew(const CommandLine& line)
         std::fprintf(stderr, "maptool new: warning: the name is stored as \"%s\", as Map.cfg can hold it\n",
                      stored.c_str());
     made = made && makeMap(directory, config, reason);
-    if (!made && created) rmdir(target.c_str()); // only while empty
+    // only while empty, the deepest first
+    for (auto folder = created.rbegin(); !made && folder != created.rend(); ++folder) rmdir(folder->c_str());
     if (!made) return failCommand("new", reason);
     std::printf("%s: new map \"%s\" of %d x %d cells (%s, %s, %s)\n", folderName(directory).c_str(), stored.c_str(),
                 config.width, config.height, MapConfigFileName, TileMapFileName, CollisionFileName);
