@@ -153,8 +153,9 @@ const char* const ConflictsUsage =
 
 const char* const NewUsage =
     "usage: maptool new MAPDIR --size WxH [--name NAME]\n"
-    "Makes MAPDIR (and the folders above it, when missing) a map the editor opens: Map.cfg with its name and size, an empty\n"
-    "TileMap.mpt of that size and an empty ColMap.mpc, written together. Refused where any of the three is there.\n"
+    "Makes MAPDIR (and the folders above it, when missing) a map the editor opens: Map.cfg with its name and\n"
+    "size, an empty TileMap.mpt of that size and an empty ColMap.mpc, written together. Refused where any of the\n"
+    "three is there.\n"
     "  --size WxH    the size in cells: W a power of two, W x H at most 16777216 (4096x4096)\n"
     "  --name NAME   the map's name in Map.cfg (default: the folder's own name)\n";
 
