@@ -150,17 +150,31 @@ bool checkPictureOutput(const CommandLine& line, const DiffSide& oldSide, const 
     return false;
 }
 
-bool writePicture(const CommandLine& line, const DiffSide& oldSide, const DiffSide& newSide, bool withCollision,
+// The picture's maps, read whole: the tile diff is taken from them too, so that each file is read once.
+struct PictureMaps {
+    TileMapPointer oldTiles{nullptr, destroyTileMap};
+    TileMapPointer newTiles{nullptr, destroyTileMap};
+    CollisionMap oldCollision;
+    CollisionMap newCollision;
+};
+
+bool readPictureMaps(const DiffSide& oldSide, const DiffSide& newSide, bool withCollision, PictureMaps& maps,
+                     std::string& reason)
+{
+    maps.oldTiles.reset(loadTileFileWithSize(oldSide.tilePath, oldSide.config, reason));
+    if (maps.oldTiles) maps.newTiles.reset(loadTileFileWithSize(newSide.tilePath, newSide.config, reason));
+    if (!maps.newTiles) return false;
+    if (withCollision) {
+        loadCollisionFile(oldSide.collisionPath, maps.oldCollision, true, reason);
+        loadCollisionFile(newSide.collisionPath, maps.newCollision, true, reason);
+    }
+    return true;
+}
+
+bool writePicture(const CommandLine& line, const DiffSide& newSide, const PictureMaps& maps, bool withCollision,
                   std::string& reason)
 {
     std::string out = optionValue(line, "--png", "");
-    long long cells = static_cast<long long>(newSide.config.width) * newSide.config.height;
-    if (cells > DiffPngMaxCells) {
-        reason = "--png: the new map is " + std::to_string(newSide.config.width) + " x " +
-                 std::to_string(newSide.config.height) + " cells, more than the " + std::to_string(DiffPngMaxCells) +
-                 " that --png draws; use maptool render for the picture of the whole map";
-        return false;
-    }
     std::string sheetPath = chosenSheetPath(line, parentDirectory(newSide.tilePath));
     if (sheetPath.empty()) {
         reason = "--png: no tile sheet: give --sheet FILE";
@@ -168,17 +182,14 @@ bool writePicture(const CommandLine& line, const DiffSide& oldSide, const DiffSi
     }
     ToolSheet sheet;
     if (!loadToolSheet(sheet, sheetPath, reason)) return false;
-    TileMapPointer oldTiles(loadTileFileWithSize(oldSide.tilePath, oldSide.config, reason), destroyTileMap);
-    TileMapPointer newTiles(oldTiles ? loadTileFileWithSize(newSide.tilePath, newSide.config, reason) : nullptr,
-                            destroyTileMap);
-    CollisionMap oldCollision, newCollision;
-    if (withCollision) {
-        loadCollisionFile(oldSide.collisionPath, oldCollision, true, reason);
-        loadCollisionFile(newSide.collisionPath, newCollision, true, reason);
-    }
-    bool written = newTiles && writeDiffPng(*oldTiles, *newTiles, withCollision ? &oldCollision : nullptr,
-                                            withCollision ? &newCollision : nullptr, sheet.sets, out, reason);
+    DiffPictureLayout layout;
+    bool written = writeDiffPng(*maps.oldTiles, *maps.newTiles, withCollision ? &maps.oldCollision : nullptr,
+                                withCollision ? &maps.newCollision : nullptr, sheet.sets, out, layout, reason);
     releaseToolSheet(sheet);
+    // said on the error stream, so that the diff's text and JSON stay as they are
+    if (written && layout.scale > 1)
+        std::fprintf(stderr, "maptool diff: --png: the changes span more than %d pixels: drawn at 1:%d\n", DiffPngMaxSpan,
+                     layout.scale);
     return written;
 }
 
@@ -202,11 +213,19 @@ int runMapDiff(const CommandLine& line)
         diff.oldName = oldSide.config.name;
         diff.newName = newSide.config.name;
     }
-    if (kind != MapFileKind::Collision) diffTileFiles(diff, oldSide, newSide, static_cast<std::size_t>(limit));
+    bool picture = line.values.count("--png") != 0;
+    PictureMaps maps;
+    if (picture && !readPictureMaps(oldSide, newSide, directories, maps, reason)) return failCommand("diff", reason);
+    if (picture) {
+        diff.tiles = diffTileMaps(*maps.oldTiles, *maps.newTiles, static_cast<std::size_t>(limit));
+        diff.hasTiles = true;
+    } else if (kind != MapFileKind::Collision) {
+        diffTileFiles(diff, oldSide, newSide, static_cast<std::size_t>(limit));
+    }
     if (kind != MapFileKind::Tiles &&
         !diffCollisionFiles(diff, oldSide, newSide, directories, static_cast<std::size_t>(limit), reason))
         return failCommand("diff", reason);
-    if (line.values.count("--png") && !writePicture(line, oldSide, newSide, directories, reason))
+    if (picture && !writePicture(line, newSide, maps, directories, reason))
         return failCommand("diff", reason);
     std::string text = hasFlag(line, "--json") ? mapDiffJson(diff) : mapDiffText(diff);
     std::fputs(text.c_str(), stdout);
