@@ -26,11 +26,11 @@ namespace {
 // The picture's frame: around the columns, between them and between panels; a caption row is one text line.
 constexpr int FrameBorder = 8;
 constexpr int ColumnGap = 8;
-constexpr int CaptionRow = 12;
+constexpr int CaptionRow = 14;
 // The pixels of one full-size strip: about 4 MiB.
 constexpr long long StripPixels = 1 << 20;
 // How far a shape's outline reaches past its line, at the picture's scale.
-constexpr int OutlineReach = 2;
+constexpr int OutlineReach = 3;
 
 using BitmapHolder = std::unique_ptr<BITMAP, void (*)(BITMAP*)>;
 
@@ -74,20 +74,26 @@ CollisionMap shapesNear(const CollisionMap& map, const CellRegion& cells)
     return near;
 }
 
+// The mean colour of the scale x scale pixels of strip from (x0, y0), as far as they lie within rows and columns.
 std::uint32_t averagePixel(BITMAP* strip, int x0, int y0, int scale, int rows, int columns, std::uint32_t background)
 {
-    unsigned long long red = 0, green = 0, blue = 0, count = 0;
+    // the common case, full size: the pixel itself
+    if (scale == 1) {
+        std::uint32_t pixel = reinterpret_cast<const std::uint32_t*>(strip->line[y0])[x0];
+        return pixel == EmptyPixel ? background : pixel;
+    }
+    long long red = 0, green = 0, blue = 0, count = 0;
     for (int y = y0; y < y0 + scale && y < rows; ++y) {
         const std::uint32_t* line = reinterpret_cast<const std::uint32_t*>(strip->line[y]);
         for (int x = x0; x < x0 + scale && x < columns; ++x) {
-            std::uint32_t pixel = line[x] == EmptyPixel ? background : line[x];
-            red += (pixel >> 16) & 0xFF;
-            green += (pixel >> 8) & 0xFF;
-            blue += pixel & 0xFF;
+            int pixel = static_cast<int>(line[x] == EmptyPixel ? background : line[x]);
+            red += getr32(pixel);
+            green += getg32(pixel);
+            blue += getb32(pixel);
             ++count;
         }
     }
-    return static_cast<std::uint32_t>((red / count) << 16 | (green / count) << 8 | blue / count);
+    return static_cast<std::uint32_t>(makecol32(static_cast<int>(red / count), static_cast<int>(green / count), static_cast<int>(blue / count)));
 }
 
 // Draws side's cells of place at full size strip by strip into picture at (x, place.y), averaged down by scale.
@@ -103,7 +109,7 @@ void drawSideImage(BITMAP* picture, const DiffSide& side, const DiffPanelPlace& 
     CollisionMap near = side.collision ? shapesNear(*side.collision, place.cells) : CollisionMap{};
     const CollisionPicture whole{0, 0, side.tiles->width * TileSize, side.tiles->height * TileSize};
     const bool allLayers[TileLayerCount] = {true, true, true, true};
-    const std::uint32_t background = RenderOptions{}.background;
+    const std::uint32_t background = static_cast<std::uint32_t>(colourOf(RenderOptions{}.background));
     for (int top = 0; top < fullHeight; top += stripRows) {
         int rows = std::min(stripRows, fullHeight - top);
         clear_to_color(strip.get(), static_cast<int>(EmptyPixel));
