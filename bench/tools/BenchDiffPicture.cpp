@@ -130,6 +130,7 @@ int main(int argc, char** argv)
     std::vector<unsigned char> pixels(static_cast<std::size_t>(width * height * 3), 0x80);
     std::printf("4096 x 4096 map, %d shapes, two far-apart changes: picture %lld x %lld pixels\n", Shapes, width,
                 height);
+    std::fflush(stdout); // before the children are forked, or each would print it again
     int failures = 0;
     RatioSpread spread = alternateWithFloor(
         Rounds, [&] { failures += runChild(picture, true).status != 1; },

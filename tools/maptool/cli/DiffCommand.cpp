@@ -1,4 +1,5 @@
 // maptool diff: two versions of a map compared as the editor reads them, as text, JSON, a picture or a listing.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,14 +10,13 @@
 #include "tiles/TileSet.h"
 #include "tools/maptool/cli/CommandSupport.h"
 #include "tools/maptool/cli/SubcommandTable.h"
+#include "tools/maptool/diff/DiffPanels.h"
 #include "tools/maptool/diff/DiffPng.h"
 #include "tools/maptool/diff/MapDiff.h"
 #include "tools/maptool/files/MapFileReaders.h"
 #include "tools/maptool/diff/MapListing.h"
 
 namespace {
-
-using TileMapPointer = std::unique_ptr<TileMap, void (*)(TileMap*)>;
 
 // Where each side's files are and how big its tile map is.
 struct DiffSide {
@@ -60,15 +60,20 @@ int runTextconv(const CommandLine& line)
     return std::fflush(stdout) == 0 ? ExitDone : ExitUnusable;
 }
 
-// Compares the tile files of the two sides, each read row by row: neither map is held whole.
-void diffTileFiles(MapDiff& diff, const DiffSide& oldSide, const DiffSide& newSide, std::size_t limit)
+// Compares the tile files of the two sides, each read row by row: neither map is held whole. finder, when given,
+// gathers the changed cells for the picture.
+void diffTileFiles(MapDiff& diff, const DiffSide& oldSide, const DiffSide& newSide, std::size_t limit,
+                   PanelFinder* finder = nullptr)
 {
     TileRowReader oldReader, newReader;
     openTileRowReader(oldReader, oldSide.tilePath, oldSide.config);
     openTileRowReader(newReader, newSide.tilePath, newSide.config);
     diffTileRows(diff.tiles, oldSide.config.width, oldSide.config.height,
                  [&oldReader](int, int) { return nextTileRow(oldReader); }, newSide.config.width,
-                 newSide.config.height, [&newReader](int, int) { return nextTileRow(newReader); }, limit);
+                 newSide.config.height, [&newReader](int, int) { return nextTileRow(newReader); }, limit,
+                 [finder](int, int y, const std::int16_t* oldRow, int oldWidth, const std::int16_t* newRow, int newWidth) {
+                     if (finder) addChangedRow(*finder, y, oldRow, oldWidth, newRow, newWidth);
+                 });
     closeTileRowReader(oldReader);
     closeTileRowReader(newReader);
     diff.hasTiles = true;
@@ -150,29 +155,19 @@ bool checkPictureOutput(const CommandLine& line, const DiffSide& oldSide, const 
     return false;
 }
 
-// The picture's maps, read whole: the tile diff is taken from them too, so that each file is read once.
-struct PictureMaps {
-    TileMapPointer oldTiles{nullptr, destroyTileMap};
-    TileMapPointer newTiles{nullptr, destroyTileMap};
-    CollisionMap oldCollision;
-    CollisionMap newCollision;
+// The cells of each panel on one side, read from its tile file in one pass; owned here.
+struct PanelWindows {
+    std::vector<TileMap*> maps;
+    ~PanelWindows()
+    {
+        for (TileMap* map : maps) destroyTileMap(map);
+    }
 };
 
-bool readPictureMaps(const DiffSide& oldSide, const DiffSide& newSide, bool withCollision, PictureMaps& maps,
-                     std::string& reason)
-{
-    maps.oldTiles.reset(loadTileFileWithSize(oldSide.tilePath, oldSide.config, reason));
-    if (maps.oldTiles) maps.newTiles.reset(loadTileFileWithSize(newSide.tilePath, newSide.config, reason));
-    if (!maps.newTiles) return false;
-    if (withCollision) {
-        loadCollisionFile(oldSide.collisionPath, maps.oldCollision, true, reason);
-        loadCollisionFile(newSide.collisionPath, maps.newCollision, true, reason);
-    }
-    return true;
-}
-
-bool writePicture(const CommandLine& line, const DiffSide& newSide, const PictureMaps& maps, bool withCollision,
-                  std::string& reason)
+// Reads the shapes, finds the panels from the changed cells that finder holds and the changed shapes, and writes
+// the picture with each side's cells of the panels read again from its tile file.
+bool writePicture(const CommandLine& line, const DiffSide& oldSide, const DiffSide& newSide, bool withCollision,
+                  PanelFinder& finder, std::string& reason)
 {
     std::string out = optionValue(line, "--png", "");
     std::string sheetPath = chosenSheetPath(line, parentDirectory(newSide.tilePath));
@@ -180,11 +175,30 @@ bool writePicture(const CommandLine& line, const DiffSide& newSide, const Pictur
         reason = "--png: no tile sheet: give --sheet FILE";
         return false;
     }
+    CollisionMap oldCollision, newCollision;
+    if (withCollision) {
+        loadCollisionFile(oldSide.collisionPath, oldCollision, true, reason);
+        loadCollisionFile(newSide.collisionPath, newCollision, true, reason);
+        addChangedShapes(finder, oldCollision, newCollision);
+    }
+    DiffPictureLayout layout = diffPictureLayout(finishPanels(finder));
+    std::vector<CellRegion> panels;
+    for (const DiffPanelPlace& place : layout.panels) panels.push_back(place.cells);
+    PanelWindows oldWindows, newWindows;
+    for (const auto& side : {std::make_pair(&oldSide, &oldWindows), std::make_pair(&newSide, &newWindows)}) {
+        TileRowReader reader;
+        openTileRowReader(reader, side.first->tilePath, side.first->config);
+        side.second->maps = readPanelWindows(reader, panels);
+        closeTileRowReader(reader);
+    }
+    std::vector<TileMap*> windows;
+    for (std::size_t i = 0; i < panels.size(); ++i) windows.insert(windows.end(), {oldWindows.maps[i], newWindows.maps[i]});
     ToolSheet sheet;
     if (!loadToolSheet(sheet, sheetPath, reason)) return false;
-    DiffPictureLayout layout;
-    bool written = writeDiffPng(*maps.oldTiles, *maps.newTiles, withCollision ? &maps.oldCollision : nullptr,
-                                withCollision ? &maps.newCollision : nullptr, sheet.sets, out, layout, reason);
+    const DiffPictureSide sides[2] = {
+        {oldSide.config.width, oldSide.config.height, withCollision ? &oldCollision : nullptr},
+        {newSide.config.width, newSide.config.height, withCollision ? &newCollision : nullptr}};
+    bool written = writeDiffPicture(layout, windows, sides, sheet.sets, out, reason);
     releaseToolSheet(sheet);
     // said on the error stream, so that the diff's text and JSON stay as they are
     if (written && layout.scale > 1)
@@ -214,18 +228,15 @@ int runMapDiff(const CommandLine& line)
         diff.newName = newSide.config.name;
     }
     bool picture = line.values.count("--png") != 0;
-    PictureMaps maps;
-    if (picture && !readPictureMaps(oldSide, newSide, directories, maps, reason)) return failCommand("diff", reason);
-    if (picture) {
-        diff.tiles = diffTileMaps(*maps.oldTiles, *maps.newTiles, static_cast<std::size_t>(limit));
-        diff.hasTiles = true;
-    } else if (kind != MapFileKind::Collision) {
-        diffTileFiles(diff, oldSide, newSide, static_cast<std::size_t>(limit));
-    }
+    PanelFinder finder;
+    startPanelFinder(finder, std::max(oldSide.config.width, newSide.config.width),
+                     std::max(oldSide.config.height, newSide.config.height));
+    if (kind != MapFileKind::Collision)
+        diffTileFiles(diff, oldSide, newSide, static_cast<std::size_t>(limit), picture ? &finder : nullptr);
     if (kind != MapFileKind::Tiles &&
         !diffCollisionFiles(diff, oldSide, newSide, directories, static_cast<std::size_t>(limit), reason))
         return failCommand("diff", reason);
-    if (picture && !writePicture(line, newSide, maps, directories, reason))
+    if (picture && !writePicture(line, oldSide, newSide, directories, finder, reason))
         return failCommand("diff", reason);
     std::string text = hasFlag(line, "--json") ? mapDiffJson(diff) : mapDiffText(diff);
     std::fputs(text.c_str(), stdout);

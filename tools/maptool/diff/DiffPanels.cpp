@@ -3,6 +3,7 @@
 #include "tools/maptool/diff/DiffPanels.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 #include "collision/CollisionDraw.h"
@@ -14,14 +15,7 @@ constexpr int BlockCells = DiffPanelJoinCells;
 // How far a shape's drawing reaches past its points, in pixels: the brush and a marker's flag and ring.
 constexpr int ShapeReach = CollisionFlagSize + CollisionBrushReach;
 
-// Invariant: boxes holds one box per block, columns x rows blocks, row by row; a box with cells 0 holds no change.
-struct BlockGrid {
-    int columns = 0;
-    int rows = 0;
-    int mapWidth = 0;
-    int mapHeight = 0;
-    std::vector<CellRegion> boxes;
-};
+using BlockGrid = PanelFinder;
 
 void addCell(BlockGrid& grid, int x, int y)
 {
@@ -34,22 +28,13 @@ void addCell(BlockGrid& grid, int x, int y)
     ++box.cells;
 }
 
-int cellCode(const TileMap& map, int layer, int x, int y)
+// Adds the cells from first to last (bounds included) where the two rows differ, a missing cell being empty.
+void addDifferingCells(BlockGrid& grid, int y, const std::int16_t* oldRow, int oldWidth, const std::int16_t* newRow,
+                       int newWidth, int first, int last)
 {
-    if (x >= map.width || y >= map.height) return 0;
-    return map.layers[layer][tileCellIndex(map, x, y)];
-}
-
-void addChangedCells(BlockGrid& grid, const TileMap& oldTiles, const TileMap& newTiles)
-{
-    for (int y = 0; y < grid.mapHeight; ++y) {
-        for (int x = 0; x < grid.mapWidth; ++x) {
-            for (int layer = 0; layer < TileLayerCount; ++layer) {
-                if (cellCode(oldTiles, layer, x, y) == cellCode(newTiles, layer, x, y)) continue;
-                addCell(grid, x, y);
-                break;
-            }
-        }
+    for (int x = first; x <= last; ++x) {
+        int before = x < oldWidth ? oldRow[x] : 0, after = x < newWidth ? newRow[x] : 0;
+        if (before != after) addCell(grid, x, y);
     }
 }
 
@@ -79,18 +64,6 @@ void addShapeBox(BlockGrid& grid, const CellRegion& cells)
     CellRegion& box = grid.boxes[static_cast<std::size_t>(cells.top / BlockCells) * grid.columns + cells.left / BlockCells];
     box.right = std::max(box.right, cells.right);
     box.bottom = std::max(box.bottom, cells.bottom);
-}
-
-void addChangedShapes(BlockGrid& grid, const CollisionMap& oldMap, const CollisionMap& newMap)
-{
-    std::size_t shapes = std::max(oldMap.shapes.size(), newMap.shapes.size());
-    for (std::size_t i = 0; i < shapes; ++i) {
-        RecordChange change;
-        if (!shapeChange(oldMap, newMap, i, change)) continue;
-        CellRegion cells;
-        if (shapeCells(oldMap, i, grid, cells)) addShapeBox(grid, cells);
-        if (shapeCells(newMap, i, grid, cells)) addShapeBox(grid, cells);
-    }
 }
 
 int rootOf(std::vector<int>& parent, int index)
@@ -189,24 +162,110 @@ CellRegion boundingBox(const std::vector<CellRegion>& boxes)
 
 } // namespace
 
-std::vector<CellRegion> diffPanels(const TileMap& oldTiles, const TileMap& newTiles, const CollisionMap* oldCollision,
-                                   const CollisionMap* newCollision)
+void startPanelFinder(PanelFinder& finder, int width, int height)
 {
-    BlockGrid grid;
-    grid.mapWidth = std::max(oldTiles.width, newTiles.width);
-    grid.mapHeight = std::max(oldTiles.height, newTiles.height);
-    grid.columns = (grid.mapWidth + BlockCells - 1) / BlockCells;
-    grid.rows = (grid.mapHeight + BlockCells - 1) / BlockCells;
-    grid.boxes.assign(static_cast<std::size_t>(grid.columns) * grid.rows, CellRegion{0, 0, 0, 0, 0});
-    addChangedCells(grid, oldTiles, newTiles);
-    if (oldCollision && newCollision) addChangedShapes(grid, *oldCollision, *newCollision);
-    std::vector<CellRegion> panels = groupBoxes(grid);
+    finder.mapWidth = width;
+    finder.mapHeight = height;
+    finder.columns = (width + BlockCells - 1) / BlockCells;
+    finder.rows = (height + BlockCells - 1) / BlockCells;
+    finder.boxes.assign(static_cast<std::size_t>(finder.columns) * finder.rows, CellRegion{0, 0, 0, 0, 0});
+}
+
+void addChangedRow(PanelFinder& finder, int y, const std::int16_t* oldRow, int oldWidth, const std::int16_t* newRow,
+                   int newWidth)
+{
+    int common = std::min(oldWidth, newWidth);
+    // the common case: the row as it was; only a row that differs is looked at cell by cell
+    if (common > 0 && std::memcmp(oldRow, newRow, static_cast<std::size_t>(common) * sizeof *oldRow) != 0)
+        addDifferingCells(finder, y, oldRow, oldWidth, newRow, newWidth, 0, common - 1);
+    if (std::max(oldWidth, newWidth) > common)
+        addDifferingCells(finder, y, oldRow, oldWidth, newRow, newWidth, common, std::max(oldWidth, newWidth) - 1);
+}
+
+void addChangedShapes(PanelFinder& finder, const CollisionMap& oldMap, const CollisionMap& newMap)
+{
+    std::size_t shapes = std::max(oldMap.shapes.size(), newMap.shapes.size());
+    for (std::size_t i = 0; i < shapes; ++i) {
+        RecordChange change;
+        if (!shapeChange(oldMap, newMap, i, change)) continue;
+        CellRegion cells;
+        if (shapeCells(oldMap, i, finder, cells)) addShapeBox(finder, cells);
+        if (shapeCells(newMap, i, finder, cells)) addShapeBox(finder, cells);
+    }
+}
+
+std::vector<CellRegion> finishPanels(PanelFinder& finder)
+{
+    std::vector<CellRegion> panels = groupBoxes(finder);
     // too many groups to show one by one: one panel over them all
     if (panels.size() > static_cast<std::size_t>(DiffPanelMaxCount)) panels = {boundingBox(panels)};
-    for (CellRegion& panel : panels) panel = withMargin(panel, grid);
+    for (CellRegion& panel : panels) panel = withMargin(panel, finder);
     joinOverlapping(panels);
     std::sort(panels.begin(), panels.end(), [](const CellRegion& a, const CellRegion& b) {
         return a.top != b.top ? a.top < b.top : a.left < b.left;
     });
     return panels;
+}
+
+std::vector<CellRegion> diffPanels(const TileMap& oldTiles, const TileMap& newTiles, const CollisionMap* oldCollision,
+                                   const CollisionMap* newCollision)
+{
+    PanelFinder finder;
+    startPanelFinder(finder, std::max(oldTiles.width, newTiles.width), std::max(oldTiles.height, newTiles.height));
+    for (int layer = 0; layer < TileLayerCount; ++layer) {
+        for (int y = 0; y < finder.mapHeight; ++y) {
+            bool inOld = y < oldTiles.height, inNew = y < newTiles.height;
+            addChangedRow(finder, y, inOld ? oldTiles.layers[layer] + tileCellIndex(oldTiles, 0, y) : nullptr,
+                          inOld ? oldTiles.width : 0, inNew ? newTiles.layers[layer] + tileCellIndex(newTiles, 0, y) : nullptr,
+                          inNew ? newTiles.width : 0);
+        }
+    }
+    if (oldCollision && newCollision) addChangedShapes(finder, *oldCollision, *newCollision);
+    return finishPanels(finder);
+}
+
+namespace {
+
+TileMap* emptyWindow(const CellRegion& panel)
+{
+    int width = 1;
+    while (width < panel.right - panel.left + 1) width *= 2;
+    return createTileMap({"panel", width, panel.bottom - panel.top + 1});
+}
+
+// Copies the part of row y of layer (width cells) that falls in panel into its window.
+void copyIntoWindow(TileMap& window, const CellRegion& panel, int layer, int y, const std::int16_t* row, int width)
+{
+    if (y < panel.top || y > panel.bottom || panel.left >= width) return;
+    int last = std::min(panel.right, width - 1);
+    std::memcpy(window.layers[layer] + tileCellIndex(window, 0, y - panel.top), row + panel.left,
+                static_cast<std::size_t>(last - panel.left + 1) * sizeof *row);
+}
+
+} // namespace
+
+TileMap* cutPanelWindow(const TileMap& map, const CellRegion& panel)
+{
+    TileMap* window = emptyWindow(panel);
+    if (!window) return nullptr;
+    for (int layer = 0; layer < TileLayerCount; ++layer) {
+        for (int y = panel.top; y <= panel.bottom && y < map.height; ++y)
+            copyIntoWindow(*window, panel, layer, y, map.layers[layer] + tileCellIndex(map, 0, y), map.width);
+    }
+    return window;
+}
+
+std::vector<TileMap*> readPanelWindows(TileRowReader& reader, const std::vector<CellRegion>& panels)
+{
+    std::vector<TileMap*> windows;
+    for (const CellRegion& panel : panels) windows.push_back(emptyWindow(panel));
+    for (int layer = 0; layer < TileLayerCount; ++layer) {
+        for (int y = 0; y < reader.config.height; ++y) {
+            const std::int16_t* row = nextTileRow(reader);
+            for (std::size_t i = 0; i < panels.size(); ++i) {
+                if (windows[i]) copyIntoWindow(*windows[i], panels[i], layer, y, row, reader.config.width);
+            }
+        }
+    }
+    return windows;
 }

@@ -43,9 +43,11 @@ long long panelPixels(int first, int last) { return (static_cast<long long>(last
 
 int scaledSize(long long pixels, int scale) { return static_cast<int>((pixels + scale - 1) / scale); }
 
-// One side of the diff: its map, its shapes (null: none) and where its images go.
+// One side of one panel: its cells (see cutPanelWindow), its map's size, its shapes (null: none).
 struct DiffSide {
-    const TileMap* tiles;
+    const TileMap* window;
+    int mapWidth;
+    int mapHeight;
     const CollisionMap* collision;
     bool isOld;
 };
@@ -107,13 +109,13 @@ void drawSideImage(BITMAP* picture, const DiffSide& side, const DiffPanelPlace& 
     BitmapHolder strip(create_bitmap_ex(32, fullWidth, stripRows), destroy_bitmap);
     if (!strip) return;
     CollisionMap near = side.collision ? shapesNear(*side.collision, place.cells) : CollisionMap{};
-    const CollisionPicture whole{0, 0, side.tiles->width * TileSize, side.tiles->height * TileSize};
+    const CollisionPicture whole{0, 0, side.mapWidth * TileSize, side.mapHeight * TileSize};
     const bool allLayers[TileLayerCount] = {true, true, true, true};
     const std::uint32_t background = static_cast<std::uint32_t>(colourOf(RenderOptions{}.background));
     for (int top = 0; top < fullHeight; top += stripRows) {
         int rows = std::min(stripRows, fullHeight - top);
         clear_to_color(strip.get(), static_cast<int>(EmptyPixel));
-        drawTileLayersCovering(strip.get(), *side.tiles, sets, originX, originY + top, allLayers);
+        drawTileLayersCovering(strip.get(), *side.window, sets, 0, top, allLayers);
         drawCollisionMap(strip.get(), near, originX, originY + top, whole);
         for (int y = 0; y < rows; y += scale) {
             std::uint32_t* line = reinterpret_cast<std::uint32_t*>(picture->line[place.y + (top + y) / scale]);
@@ -137,28 +139,25 @@ void shadeOutside(BITMAP* picture, const DiffSide& side, const DiffPanelPlace& p
 {
     int box[4];
     int colour = colourOf(DiffOutsideColour);
-    if (place.cells.right >= side.tiles->width) {
-        int first = std::max(place.cells.left, side.tiles->width);
+    if (place.cells.right >= side.mapWidth) {
+        int first = std::max(place.cells.left, side.mapWidth);
         cellRectangle(place, x, scale, first, place.cells.top, place.cells.right, place.cells.bottom, box);
         rectfill(picture, box[0], box[1], box[2], box[3], colour);
     }
-    if (place.cells.bottom >= side.tiles->height) {
-        int first = std::max(place.cells.top, side.tiles->height);
+    if (place.cells.bottom >= side.mapHeight) {
+        int first = std::max(place.cells.top, side.mapHeight);
         cellRectangle(place, x, scale, place.cells.left, first, place.cells.right, place.cells.bottom, box);
         rectfill(picture, box[0], box[1], box[2], box[3], colour);
     }
 }
 
-int cellAt(const TileMap& map, int layer, int x, int y)
-{
-    if (x >= map.width || y >= map.height) return 0;
-    return map.layers[layer][tileCellIndex(map, x, y)];
-}
+// Cell (x, y) of the panel, counted from its top-left cell, in window.
+int cellAt(const TileMap& window, int layer, int x, int y) { return window.layers[layer][tileCellIndex(window, x, y)]; }
 
 // Outlines the changed cells of place at x: inset a pixel per layer while a cell is 8 pixels or more, a filled
 // cell once it is smaller than 3.
-void outlineChangedCells(BITMAP* picture, const DiffPanelPlace& place, int x, int scale, const TileMap& oldTiles,
-                         const TileMap& newTiles)
+void outlineChangedCells(BITMAP* picture, const DiffPanelPlace& place, int x, int scale, const TileMap& oldWindow,
+                         const TileMap& newWindow)
 {
     const int cellPixels = TileSize / std::min(scale, TileSize);
     for (int layer = 0; layer < TileLayerCount; ++layer) {
@@ -166,7 +165,8 @@ void outlineChangedCells(BITMAP* picture, const DiffPanelPlace& place, int x, in
         int inset = cellPixels >= 8 ? layer : 0;
         for (int y = place.cells.top; y <= place.cells.bottom; ++y) {
             for (int cell = place.cells.left; cell <= place.cells.right; ++cell) {
-                if (cellAt(oldTiles, layer, cell, y) == cellAt(newTiles, layer, cell, y)) continue;
+                int column = cell - place.cells.left, row = y - place.cells.top;
+                if (cellAt(oldWindow, layer, column, row) == cellAt(newWindow, layer, column, row)) continue;
                 int box[4];
                 cellRectangle(place, x, scale, cell, y, cell, y, box);
                 if (cellPixels < 3)
@@ -232,7 +232,7 @@ void drawPanel(BITMAP* picture, const DiffPictureLayout& layout, const DiffPanel
         drawSideImage(picture, sides[s], place, x, layout.scale, sets);
         set_clip_rect(picture, x, place.y, x + place.width - 1, place.y + place.height - 1);
         shadeOutside(picture, sides[s], place, x, layout.scale);
-        outlineChangedCells(picture, place, x, layout.scale, *sides[0].tiles, *sides[1].tiles);
+        outlineChangedCells(picture, place, x, layout.scale, *sides[0].window, *sides[1].window);
         if (sides[0].collision && sides[1].collision)
             outlineChangedShapes(picture,
                                  changedShapesOn(sides[s], *sides[0].collision, *sides[1].collision, place, x,
@@ -242,7 +242,8 @@ void drawPanel(BITMAP* picture, const DiffPictureLayout& layout, const DiffPanel
     }
 }
 
-BitmapHolder drawPicture(const DiffPictureLayout& layout, const DiffSide sides[2], TileSet* const* sets)
+BitmapHolder drawPicture(const DiffPictureLayout& layout, const std::vector<TileMap*>& windows,
+                         const DiffPictureSide given[2], TileSet* const* sets)
 {
     BitmapHolder picture(create_bitmap_ex(32, layout.width, layout.height), destroy_bitmap);
     if (!picture) return picture;
@@ -251,7 +252,13 @@ BitmapHolder drawPicture(const DiffPictureLayout& layout, const DiffSide sides[2
     if (layout.scale > 1) title += "  (drawn at 1:" + std::to_string(layout.scale) + ")";
     drawCaption(picture.get(), title.c_str(), FrameBorder, FrameBorder);
     if (!layout.panels.empty()) drawCaption(picture.get(), "NEW", layout.panels[0].newX, FrameBorder);
-    for (const DiffPanelPlace& place : layout.panels) drawPanel(picture.get(), layout, place, sides, sets);
+    bool shapes = given[0].collision && given[1].collision;
+    for (std::size_t i = 0; i < layout.panels.size(); ++i) {
+        const DiffSide sides[2] = {
+            {windows[2 * i], given[0].mapWidth, given[0].mapHeight, shapes ? given[0].collision : nullptr, true},
+            {windows[2 * i + 1], given[1].mapWidth, given[1].mapHeight, shapes ? given[1].collision : nullptr, false}};
+        drawPanel(picture.get(), layout, layout.panels[i], sides, sets);
+    }
     return picture;
 }
 
@@ -325,15 +332,16 @@ DiffPictureLayout diffPictureLayout(const std::vector<CellRegion>& panels)
     return layout;
 }
 
-bool writeDiffPng(const TileMap& oldTiles, const TileMap& newTiles, const CollisionMap* oldCollision,
-                  const CollisionMap* newCollision, TileSet* const* sets, const std::string& path,
-                  DiffPictureLayout& layout, std::string& reason)
+bool writeDiffPicture(const DiffPictureLayout& layout, const std::vector<TileMap*>& windows,
+                      const DiffPictureSide sides[2], TileSet* const* sets, const std::string& path,
+                      std::string& reason)
 {
-    bool shapes = oldCollision && newCollision;
-    layout = diffPictureLayout(diffPanels(oldTiles, newTiles, oldCollision, newCollision));
-    const DiffSide sides[2] = {{&oldTiles, shapes ? oldCollision : nullptr, true},
-                               {&newTiles, shapes ? newCollision : nullptr, false}};
-    BitmapHolder picture = drawPicture(layout, sides, sets);
+    if (windows.size() != 2 * layout.panels.size() ||
+        std::find(windows.begin(), windows.end(), nullptr) != windows.end()) {
+        reason = "--png: no memory for the cells of the changed areas";
+        return false;
+    }
+    BitmapHolder picture = drawPicture(layout, windows, sides, sets);
     if (!picture) {
         reason = "--png: no memory for a picture of " + std::to_string(layout.width) + " x " +
                  std::to_string(layout.height) + " pixels";
@@ -351,4 +359,21 @@ bool writeDiffPng(const TileMap& oldTiles, const TileMap& newTiles, const Collis
     if (closeFileWriter(writer)) return true;
     reason = writeFailureText(path, "could not be written whole", writer.outcome);
     return false;
+}
+
+bool writeDiffPng(const TileMap& oldTiles, const TileMap& newTiles, const CollisionMap* oldCollision,
+                  const CollisionMap* newCollision, TileSet* const* sets, const std::string& path,
+                  DiffPictureLayout& layout, std::string& reason)
+{
+    layout = diffPictureLayout(diffPanels(oldTiles, newTiles, oldCollision, newCollision));
+    std::vector<TileMap*> windows;
+    for (const DiffPanelPlace& place : layout.panels) {
+        windows.push_back(cutPanelWindow(oldTiles, place.cells));
+        windows.push_back(cutPanelWindow(newTiles, place.cells));
+    }
+    const DiffPictureSide sides[2] = {{oldTiles.width, oldTiles.height, oldCollision},
+                                      {newTiles.width, newTiles.height, newCollision}};
+    bool written = writeDiffPicture(layout, windows, sides, sets, path, reason);
+    for (TileMap* window : windows) destroyTileMap(window);
+    return written;
 }

@@ -47,12 +47,25 @@ struct DiffPictureLayout {
 // The layout of panels (as diffPanels gives them) at the least scale that keeps them within DiffPngMaxSpan.
 DiffPictureLayout diffPictureLayout(const std::vector<CellRegion>& panels);
 
-// Writes the picture of the changes from old to new (either collision map may be null: no shape drawn or
-// compared) as an RGB PNG at path: for each panel, OLD drawn as render draws it on the map-view blue beside NEW,
-// each changed cell outlined on both in its layer's colour (DiffLayerColours; one pixel further in for each later
-// layer, so that all show), each changed shape outlined on the sides where it lives (OLD black, NEW pink) and drawn
-// in its kind's colour: a removed shape shows on OLD only. Equal maps give the caption alone. layout is filled in.
-// False, with a one-line reason, when the file cannot be written whole.
+// One side of the diff as the picture sees it: its map's size in cells and its shapes (null: none drawn).
+struct DiffPictureSide {
+    int mapWidth;
+    int mapHeight;
+    const CollisionMap* collision;
+};
+
+// Writes the picture of layout as an RGB PNG at path: for each panel, OLD drawn as render draws it on the map-view
+// blue beside NEW, each changed cell outlined on both in its layer's colour (DiffLayerColours; one pixel further in
+// for each later layer, so that all show), each changed shape outlined on the sides where it lives (OLD black,
+// NEW pink) and drawn in its kind's colour, so that a removed shape shows on OLD only; shapes are compared only
+// when both sides have them. windows holds two maps per panel, OLD's then NEW's, cut as cutPanelWindow cuts them.
+// Equal maps (no panel) give the caption alone. False, with a one-line reason, when a window is missing or the
+// file cannot be written whole.
+bool writeDiffPicture(const DiffPictureLayout& layout, const std::vector<TileMap*>& windows,
+                      const DiffPictureSide sides[2], TileSet* const* sets, const std::string& path,
+                      std::string& reason);
+
+// writeDiffPicture of two maps in memory, at the layout of their diffPanels, which layout receives.
 bool writeDiffPng(const TileMap& oldTiles, const TileMap& newTiles, const CollisionMap* oldCollision,
                   const CollisionMap* newCollision, TileSet* const* sets, const std::string& path,
                   DiffPictureLayout& layout, std::string& reason);
