@@ -79,10 +79,16 @@ void diffTileFiles(MapDiff& diff, const DiffSide& oldSide, const DiffSide& newSi
     diff.hasTiles = true;
 }
 
-bool diffCollisionFiles(MapDiff& diff, const DiffSide& oldSide, const DiffSide& newSide, bool missingIsEmpty,
-                        std::size_t limit, std::string& reason)
-{
+// The bytes of both collision files, kept for the picture.
+struct CollisionBytes {
     std::vector<unsigned char> oldBytes, newBytes;
+};
+
+bool diffCollisionFiles(MapDiff& diff, const DiffSide& oldSide, const DiffSide& newSide, bool missingIsEmpty,
+                        std::size_t limit, CollisionBytes& bytes, std::string& reason)
+{
+    std::vector<unsigned char>& oldBytes = bytes.oldBytes;
+    std::vector<unsigned char>& newBytes = bytes.newBytes;
     for (const auto& side : {std::make_pair(&oldSide, &oldBytes), std::make_pair(&newSide, &newBytes)}) {
         const std::string& path = side.first->collisionPath;
         // a missing file is an empty map to the editor, and so to a diff of directories
@@ -167,7 +173,7 @@ struct PanelWindows {
 // Reads the shapes, finds the panels from the changed cells that finder holds and the changed shapes, and writes
 // the picture with each side's cells of the panels read again from its tile file.
 bool writePicture(const CommandLine& line, const DiffSide& oldSide, const DiffSide& newSide, bool withCollision,
-                  PanelFinder& finder, std::string& reason)
+                  const CollisionBytes& bytes, PanelFinder& finder, std::string& reason)
 {
     std::string out = optionValue(line, "--png", "");
     std::string sheetPath = chosenSheetPath(line, parentDirectory(newSide.tilePath));
@@ -177,8 +183,9 @@ bool writePicture(const CommandLine& line, const DiffSide& oldSide, const DiffSi
     }
     CollisionMap oldCollision, newCollision;
     if (withCollision) {
-        loadCollisionFile(oldSide.collisionPath, oldCollision, true, reason);
-        loadCollisionFile(newSide.collisionPath, newCollision, true, reason);
+        // read as the editor reads them, from the bytes the diff compared
+        readCollisionMap(bytes.oldBytes.data(), bytes.oldBytes.size(), oldCollision);
+        readCollisionMap(bytes.newBytes.data(), bytes.newBytes.size(), newCollision);
         addChangedShapes(finder, oldCollision, newCollision);
     }
     DiffPictureLayout layout = diffPictureLayout(finishPanels(finder));
@@ -229,14 +236,15 @@ int runMapDiff(const CommandLine& line)
     }
     bool picture = line.values.count("--png") != 0;
     PanelFinder finder;
+    CollisionBytes collisionBytes;
     startPanelFinder(finder, std::max(oldSide.config.width, newSide.config.width),
                      std::max(oldSide.config.height, newSide.config.height));
     if (kind != MapFileKind::Collision)
         diffTileFiles(diff, oldSide, newSide, static_cast<std::size_t>(limit), picture ? &finder : nullptr);
     if (kind != MapFileKind::Tiles &&
-        !diffCollisionFiles(diff, oldSide, newSide, directories, static_cast<std::size_t>(limit), reason))
+        !diffCollisionFiles(diff, oldSide, newSide, directories, static_cast<std::size_t>(limit), collisionBytes, reason))
         return failCommand("diff", reason);
-    if (picture && !writePicture(line, oldSide, newSide, directories, finder, reason))
+    if (picture && !writePicture(line, oldSide, newSide, directories, collisionBytes, finder, reason))
         return failCommand("diff", reason);
     std::string text = hasFlag(line, "--json") ? mapDiffJson(diff) : mapDiffText(diff);
     std::fputs(text.c_str(), stdout);

@@ -259,8 +259,17 @@ std::vector<TileMap*> readPanelWindows(TileRowReader& reader, const std::vector<
 {
     std::vector<TileMap*> windows;
     for (const CellRegion& panel : panels) windows.push_back(emptyWindow(panel));
+    std::vector<bool> wanted(static_cast<std::size_t>(reader.config.height), false);
+    for (const CellRegion& panel : panels) {
+        for (int y = panel.top; y <= panel.bottom && y < reader.config.height; ++y) wanted[y] = true;
+    }
     for (int layer = 0; layer < TileLayerCount; ++layer) {
         for (int y = 0; y < reader.config.height; ++y) {
+            // the rows between panels are passed over unread
+            int next = y;
+            while (next < reader.config.height && !wanted[next]) ++next;
+            skipTileRows(reader, next - y);
+            if ((y = next) == reader.config.height) break;
             const std::int16_t* row = nextTileRow(reader);
             for (std::size_t i = 0; i < panels.size(); ++i) {
                 if (windows[i]) copyIntoWindow(*windows[i], panels[i], layer, y, row, reader.config.width);
