@@ -62,8 +62,8 @@ CollisionMap shapesOverTheMap()
     return map;
 }
 
-// OLD, and NEW with two changes far apart: a 40 x 30 block repainted near the top-left corner, and near the
-// bottom-right corner 20 shapes removed and one added.
+// OLD, and NEW with two changes far apart: near the top-left corner a 40 x 30 block of B1 repainted and 20 shapes
+// over it removed; near the bottom-right corner a 20 x 20 block of F1 painted and one shape added.
 void writeMaps(const std::string& folder)
 {
     writeConfig(folder + "old/");
@@ -74,13 +74,21 @@ void writeMaps(const std::string& folder)
     for (int y = 100; y < 130; ++y) {
         for (int x = 200; x < 240; ++x) tiles->layers[0][tileCellIndex(*tiles, x, y)] = 0x0005;
     }
+    for (int y = 3900; y < 3920; ++y) {
+        for (int x = 3700; x < 3720; ++x) tiles->layers[2][tileCellIndex(*tiles, x, y)] = 0x0007;
+    }
     saveTileMap(folder + "new/", *tiles);
     destroyTileMap(tiles);
     CollisionMap shapes = shapesOverTheMap();
     saveCollisionMap(folder + "old/", shapes);
-    std::size_t nearCorner = static_cast<std::size_t>(Shapes) - 2000;
-    for (std::size_t i = nearCorner; i < nearCorner + 20; ++i) removeShape(shapes, static_cast<int>(i));
-    addSegment(shapes, Kl, 60000, 64000, 60200, 64100);
+    int removed = 0;
+    for (std::size_t i = 0; i < shapes.shapes.size() && removed < 20; ++i) {
+        CollisionPoint at = shapes.points[shapes.shapes[i].pointA];
+        if (at.x < 210 * 16 || at.x >= 230 * 16 || at.y < 110 * 16 || at.y >= 120 * 16) continue;
+        removeShape(shapes, static_cast<int>(i));
+        ++removed;
+    }
+    addSegment(shapes, Kl, 3705 * 16, 3905 * 16, 3715 * 16, 3915 * 16);
     saveCollisionMap(folder + "new/", shapes);
 }
 

@@ -49,6 +49,7 @@ struct DiffSide {
     int mapWidth;
     int mapHeight;
     const CollisionMap* collision;
+    const CollisionMap* changed;
     bool isOld;
 };
 
@@ -178,18 +179,31 @@ void outlineChangedCells(BITMAP* picture, const DiffPanelPlace& place, int x, in
     }
 }
 
-// The changed shapes that live on side and can touch place, moved and scaled into the picture's pixels.
-CollisionMap changedShapesOn(const DiffSide& side, const CollisionMap& oldMap, const CollisionMap& newMap,
-                             const DiffPanelPlace& place, int x, int scale)
+// The shapes of one side that differ from the other side's, each with its own copies of its points.
+CollisionMap changedShapes(bool isOld, const CollisionMap& oldMap, const CollisionMap& newMap)
 {
-    const CollisionMap& own = side.isOld ? oldMap : newMap;
+    const CollisionMap& own = isOld ? oldMap : newMap;
     CollisionMap changed;
-    changed.points = own.points;
     std::size_t shapes = std::max(oldMap.shapes.size(), newMap.shapes.size());
     for (std::size_t i = 0; i < shapes; ++i) {
         RecordChange change;
-        if (shapeChange(oldMap, newMap, i, change) && i < own.shapes.size()) changed.shapes.push_back(own.shapes[i]);
+        if (!shapeChange(oldMap, newMap, i, change) || i >= own.shapes.size() || !isUsableShape(own, own.shapes[i]))
+            continue;
+        CollisionShape shape = own.shapes[i];
+        shape.pointA = static_cast<std::int32_t>(changed.points.size());
+        changed.points.push_back(own.points[own.shapes[i].pointA]);
+        if (!isMarkerKind(shape.kind)) {
+            shape.pointB = static_cast<std::int32_t>(changed.points.size());
+            changed.points.push_back(own.points[own.shapes[i].pointB]);
+        }
+        changed.shapes.push_back(shape);
     }
+    return changed;
+}
+
+// The changed shapes of one side (see changedShapes) that can touch place, moved and scaled into the picture's pixels.
+CollisionMap changedShapesOn(const CollisionMap& changed, const DiffPanelPlace& place, int x, int scale)
+{
     CollisionMap near = shapesNear(changed, place.cells);
     for (CollisionPoint& point : near.points) {
         point.x = x + static_cast<int>((point.x - place.cells.left * 16LL) / scale);
@@ -233,11 +247,8 @@ void drawPanel(BITMAP* picture, const DiffPictureLayout& layout, const DiffPanel
         set_clip_rect(picture, x, place.y, x + place.width - 1, place.y + place.height - 1);
         shadeOutside(picture, sides[s], place, x, layout.scale);
         outlineChangedCells(picture, place, x, layout.scale, *sides[0].window, *sides[1].window);
-        if (sides[0].collision && sides[1].collision)
-            outlineChangedShapes(picture,
-                                 changedShapesOn(sides[s], *sides[0].collision, *sides[1].collision, place, x,
-                                                 layout.scale),
-                                 sides[s].isOld);
+        if (sides[s].changed)
+            outlineChangedShapes(picture, changedShapesOn(*sides[s].changed, place, x, layout.scale), sides[s].isOld);
         set_clip_rect(picture, 0, 0, picture->w - 1, picture->h - 1);
     }
 }
@@ -253,10 +264,13 @@ BitmapHolder drawPicture(const DiffPictureLayout& layout, const std::vector<Tile
     drawCaption(picture.get(), title.c_str(), FrameBorder, FrameBorder);
     if (!layout.panels.empty()) drawCaption(picture.get(), "NEW", layout.panels[0].newX, FrameBorder);
     bool shapes = given[0].collision && given[1].collision;
+    CollisionMap changed[2];
+    for (int s = 0; shapes && s < 2; ++s) changed[s] = changedShapes(s == 0, *given[0].collision, *given[1].collision);
     for (std::size_t i = 0; i < layout.panels.size(); ++i) {
-        const DiffSide sides[2] = {
-            {windows[2 * i], given[0].mapWidth, given[0].mapHeight, shapes ? given[0].collision : nullptr, true},
-            {windows[2 * i + 1], given[1].mapWidth, given[1].mapHeight, shapes ? given[1].collision : nullptr, false}};
+        const DiffSide sides[2] = {{windows[2 * i], given[0].mapWidth, given[0].mapHeight,
+                                    shapes ? given[0].collision : nullptr, shapes ? &changed[0] : nullptr, true},
+                                   {windows[2 * i + 1], given[1].mapWidth, given[1].mapHeight,
+                                    shapes ? given[1].collision : nullptr, shapes ? &changed[1] : nullptr, false}};
         drawPanel(picture.get(), layout, layout.panels[i], sides, sets);
     }
     return picture;
