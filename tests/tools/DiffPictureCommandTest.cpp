@@ -35,7 +35,8 @@ unsigned seen(BITMAP* picture, const DiffPanelPlace& place, bool old, int x, int
 void writeMap(const std::string& folder, const TileMap& tiles, const CollisionMap& shapes)
 {
     std::filesystem::create_directories(folder);
-    writeFile(folder + "Map.cfg", "Name = Big\nWidth = 4096\nHeight = 4096\n");
+    writeFile(folder + "Map.cfg", "Name = Big\nWidth = " + std::to_string(tiles.width) + "\nHeight = " +
+                                      std::to_string(tiles.height) + "\n");
     ASSERT_TRUE(saveTileMap(folder, tiles));
     ASSERT_TRUE(saveCollisionMap(folder, shapes));
 }
@@ -101,6 +102,43 @@ TEST(DiffPictureCommand, LargestMapTwoFarRegions)
     // the F1 cell: outlined azure two pixels in, on both sides
     EXPECT_EQ(seen(picture.get(), b, true, 3902 * 16 + 2, 4003 * 16 + 2), DiffLayerColours[2]);
     EXPECT_EQ(seen(picture.get(), b, false, 3902 * 16 + 2, 4003 * 16 + 2), DiffLayerColours[2]);
+}
+
+// Changes every 16 cells along a 512-cell row share one panel 8192 pixels wide: drawn at 1:2, and said so.
+TEST(DiffPictureCommand, WideChangesAreScaledDownSayingSo)
+{
+    std::string scratch = scratchFolder("diff_picture_scaled");
+    std::unique_ptr<TileMap, void (*)(TileMap*)> tiles(createTileMap({"Wide", 512, 8}), destroyTileMap);
+    ASSERT_TRUE(tiles);
+    CollisionMap none;
+    ASSERT_NO_FATAL_FAILURE(writeMap(scratch + "old/", *tiles, none));
+    std::unique_ptr<TileMap, void (*)(TileMap*)> oldTiles(copyTileMap(*tiles), destroyTileMap);
+    for (int x = 0; x < 512; x += 16) paint(*tiles, 1, x, 3, 2);
+    ASSERT_NO_FATAL_FAILURE(writeMap(scratch + "new/", *tiles, none));
+
+    for (const char* json : {"", " --json"}) {
+        ProgramRun run = runProgram(maptool("diff " + scratch + "old " + scratch + "new --png " + scratch +
+                                            "diff.png --sheet " + fixturePath("sheet_8_tiles.bmp") + json),
+                                    scratch);
+        ASSERT_EQ(run.status, 1) << run.err;
+        EXPECT_EQ(run.err, "maptool diff: --png: the changes span more than 4096 pixels: drawn at 1:2\n");
+        // the list keeps its form: the note is not in it
+        EXPECT_EQ(run.out.find("drawn at"), std::string::npos) << json;
+    }
+    DiffPictureLayout layout = diffPictureLayout(diffPanels(*oldTiles, *tiles, nullptr, nullptr));
+    ASSERT_EQ(layout.panels.size(), 1u);
+    EXPECT_EQ(layout.scale, 2);
+    EXPECT_EQ(layout.panels[0].width, (496 + DiffPanelMargin + 1) * TileSize / 2);
+    std::vector<unsigned char> bytes = fileBytes(scratch + "diff.png");
+    std::string problem;
+    BitmapHolder picture(decodePngSheet(bytes.data(), bytes.size(), problem), destroy_bitmap);
+    ASSERT_TRUE(picture) << problem;
+    EXPECT_EQ(picture->w, layout.width);
+    // a changed B2 cell is 8 pixels at 1:2, outlined olive on both sides (inset one pixel, as at full size)
+    const DiffPanelPlace& place = layout.panels[0];
+    int row = place.y + (3 - place.cells.top) * 8 + 1;
+    EXPECT_EQ(rgbAt(picture.get(), place.oldX + (32 - place.cells.left) * 8 + 1, row), DiffLayerColours[1]);
+    EXPECT_EQ(rgbAt(picture.get(), place.newX + (32 - place.cells.left) * 8 + 1, row), DiffLayerColours[1]);
 }
 
 } // namespace
