@@ -164,6 +164,9 @@ bool checkPictureOutput(const CommandLine& line, const DiffSide& oldSide, const 
 // The cells of each panel on one side, read from its tile file in one pass; owned here.
 struct PanelWindows {
     std::vector<TileMap*> maps;
+    PanelWindows() = default;
+    PanelWindows(const PanelWindows&) = delete;
+    PanelWindows& operator=(const PanelWindows&) = delete;
     ~PanelWindows()
     {
         for (TileMap* map : maps) destroyTileMap(map);

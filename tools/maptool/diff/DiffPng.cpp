@@ -106,7 +106,10 @@ void drawSideImage(BITMAP* picture, const DiffSide& side, const DiffPanelPlace& 
     const int originX = place.cells.left * TileSize, originY = place.cells.top * TileSize;
     const int fullWidth = static_cast<int>(panelPixels(place.cells.left, place.cells.right));
     const int fullHeight = static_cast<int>(panelPixels(place.cells.top, place.cells.bottom));
-    const int stripRows = scale * std::max<int>(1, static_cast<int>(StripPixels / (1LL * fullWidth * scale)));
+    // whole rows of scaled pixels, about StripPixels of them, and no more than the panel needs
+    const int stripRows = static_cast<int>(std::min<long long>(
+        1LL * scale * std::max<long long>(1, StripPixels / (1LL * fullWidth * scale)),
+        (fullHeight + scale - 1) / scale * 1LL * scale));
     BitmapHolder strip(create_bitmap_ex(32, fullWidth, stripRows), destroy_bitmap);
     if (!strip) return;
     CollisionMap near = side.collision ? shapesNear(*side.collision, place.cells) : CollisionMap{};
