@@ -213,6 +213,27 @@ TEST_P(DiffPngShapes, ShowWhereTheyLiveInTheirKindsColourOutlined)
 INSTANTIATE_TEST_SUITE_P(Segments, DiffPngShapes, testing::ValuesIn(Crossings),
                          [](const testing::TestParamInfo<CrossingCase>& info) { return std::string(info.param.name); });
 
+// A map that grew: where OLD ends its side is grey, NEW shows its cell outlined there and on OLD's grey.
+TEST(DiffPngSizes, CellsOutsideASidesMapAreGrey)
+{
+    TileMap* oldTiles = createTileMap({"Old", 8, 8});
+    TileMap* newTiles = createTileMap({"New", 16, 8});
+    newTiles->layers[0][tileCellIndex(*newTiles, 12, 3)] = 2;
+    DrawnDiff drawn = drawDiff("grown", *oldTiles, *newTiles, nullptr, nullptr);
+    ASSERT_TRUE(drawn.picture);
+    ASSERT_EQ(drawn.layout.panels.size(), 1u);
+    const DiffPanelPlace& place = drawn.layout.panels[0];
+    EXPECT_EQ(place.cells.left, 8);
+    PicturePoint oldOutside = onSide(place, true, 12 * 16 + 8, 3 * 16 + 8);
+    PicturePoint newInside = onSide(place, false, 10 * 16 + 8, 3 * 16 + 8);
+    PicturePoint oldOutline = onSide(place, true, 12 * 16, 3 * 16);
+    EXPECT_EQ(rgbAt(drawn.picture.get(), oldOutside.x, oldOutside.y), DiffOutsideColour);
+    EXPECT_EQ(rgbAt(drawn.picture.get(), newInside.x, newInside.y), RenderOptions{}.background);
+    EXPECT_EQ(rgbAt(drawn.picture.get(), oldOutline.x, oldOutline.y), DiffLayerColours[0]);
+    destroyTileMap(oldTiles);
+    destroyTileMap(newTiles);
+}
+
 // Changes on a map: cells painted on B1 of NEW, and Pl segments only OLD has.
 struct PanelCase {
     const char* name;
