@@ -234,6 +234,32 @@ TEST(DiffPngSizes, CellsOutsideASidesMapAreGrey)
     destroyTileMap(newTiles);
 }
 
+// Changes along a row of 16384 cells: drawn at 1:64, a pixel per 4 x 4 cells, each the colour of its top-left
+// cell's tile, a changed cell's pixel filled in its layer's colour.
+TEST(DiffPngSizes, PastACellAPixelEachPixelIsACell)
+{
+    TileMap* oldTiles = createTileMap({"Old", 16384, 8});
+    for (int x = 0; x < 16384; ++x) oldTiles->layers[0][tileCellIndex(*oldTiles, x, 4)] = 1;
+    TileMap* newTiles = copyTileMap(*oldTiles);
+    for (int x = 0; x < 16384; x += 16) newTiles->layers[3][tileCellIndex(*newTiles, x, 0)] = 2;
+    DrawnDiff drawn = drawDiff("cells", *oldTiles, *newTiles, nullptr, nullptr);
+    ASSERT_TRUE(drawn.picture);
+    EXPECT_EQ(drawn.layout.scale, 64);
+    ASSERT_EQ(drawn.layout.panels.size(), 1u);
+    const DiffPanelPlace& place = drawn.layout.panels[0];
+    EXPECT_EQ(place.height, 2); // rows 0 to 4 with the margin: 80 pixels
+    // the changed cell (16, 0) is pixel 4 of the panel's top row, on both sides
+    EXPECT_EQ(rgbAt(drawn.picture.get(), place.oldX + 4, place.y), DiffLayerColours[3]);
+    EXPECT_EQ(rgbAt(drawn.picture.get(), place.newX + 4, place.y), DiffLayerColours[3]);
+    // the unchanged pixel beside it: cell (20, 0) holds no tile on either side
+    EXPECT_EQ(rgbAt(drawn.picture.get(), place.oldX + 5, place.y), RenderOptions{}.background);
+    // the second row's pixels start at cell row 4, painted on B1 on both sides: the tile's colour
+    EXPECT_NE(rgbAt(drawn.picture.get(), place.oldX + 5, place.y + 1), RenderOptions{}.background);
+    EXPECT_EQ(rgbAt(drawn.picture.get(), place.oldX + 5, place.y + 1), rgbAt(drawn.picture.get(), place.newX + 5, place.y + 1));
+    destroyTileMap(oldTiles);
+    destroyTileMap(newTiles);
+}
+
 // Changes on a map: cells painted on B1 of NEW, and Pl segments only OLD has.
 struct PanelCase {
     const char* name;

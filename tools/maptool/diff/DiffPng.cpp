@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include "collision/CollisionDraw.h"
@@ -129,6 +130,65 @@ void drawSideImage(BITMAP* picture, const DiffSide& side, const DiffPanelPlace& 
     }
 }
 
+// The mean colour of the tile that code names, or EmptyPixel when it draws nothing; kept in colours by code.
+std::uint32_t tileColour(int code, TileSet* const* sets, std::map<int, std::uint32_t>& colours)
+{
+    auto known = colours.find(code);
+    if (known != colours.end()) return known->second;
+    BitmapHolder tile(create_bitmap_ex(32, TileSize, TileSize), destroy_bitmap);
+    std::uint32_t colour = EmptyPixel;
+    if (tile) {
+        clear_to_color(tile.get(), static_cast<int>(EmptyPixel));
+        drawTile(tile.get(), sets, code, 0, 0);
+        long long red = 0, green = 0, blue = 0, count = 0;
+        for (int y = 0; y < TileSize; ++y) {
+            const std::uint32_t* line = reinterpret_cast<const std::uint32_t*>(tile->line[y]);
+            for (int x = 0; x < TileSize; ++x) {
+                if (line[x] == EmptyPixel) continue;
+                red += getr32(static_cast<int>(line[x]));
+                green += getg32(static_cast<int>(line[x]));
+                blue += getb32(static_cast<int>(line[x]));
+                ++count;
+            }
+        }
+        if (count)
+            colour = static_cast<std::uint32_t>(makecol32(static_cast<int>(red / count), static_cast<int>(green / count),
+                                                          static_cast<int>(blue / count)));
+    }
+    return colours[code] = colour;
+}
+
+// Past a scale of TileSize a pixel stands for several cells, too many to draw at full size: each pixel takes the
+// mean colour of the top-most tile of the cell at its top-left corner, and the shapes are drawn at the small scale.
+void drawSideByCells(BITMAP* picture, const DiffSide& side, const DiffPanelPlace& place, int x, int scale,
+                     TileSet* const* sets)
+{
+    const int cellsPerPixel = scale / TileSize;
+    const std::uint32_t background = static_cast<std::uint32_t>(colourOf(RenderOptions{}.background));
+    std::map<int, std::uint32_t> colours;
+    for (int row = 0; row < place.height; ++row) {
+        std::uint32_t* line = reinterpret_cast<std::uint32_t*>(picture->line[place.y + row]);
+        for (int column = 0; column < place.width; ++column) {
+            std::uint32_t colour = EmptyPixel;
+            int cellX = column * cellsPerPixel, cellY = row * cellsPerPixel;
+            for (int layer = TileLayerCount - 1; layer >= 0 && colour == EmptyPixel; --layer) {
+                int code = side.window->layers[layer][tileCellIndex(*side.window, cellX, cellY)];
+                if (code != 0) colour = tileColour(code, sets, colours);
+            }
+            line[x + column] = colour == EmptyPixel ? background : colour;
+        }
+    }
+    if (!side.collision) return;
+    CollisionMap near = shapesNear(*side.collision, place.cells);
+    for (CollisionPoint& point : near.points) {
+        point.x = x + static_cast<int>((point.x - place.cells.left * 16LL) / scale);
+        point.y = place.y + static_cast<int>((point.y - place.cells.top * 16LL) / scale);
+    }
+    set_clip_rect(picture, x, place.y, x + place.width - 1, place.y + place.height - 1);
+    drawCollisionMap(picture, near);
+    set_clip_rect(picture, 0, 0, picture->w - 1, picture->h - 1);
+}
+
 // The picture's pixel rectangle of cells (x0, y0)-(x1, y1) of place's image at picture x, bounds included.
 void cellRectangle(const DiffPanelPlace& place, int x, int scale, int x0, int y0, int x1, int y1, int box[4])
 {
@@ -246,7 +306,10 @@ void drawPanel(BITMAP* picture, const DiffPictureLayout& layout, const DiffPanel
     drawCaption(picture, caption.c_str(), place.oldX, place.y - CaptionRow);
     for (int s = 0; s < 2; ++s) {
         int x = sides[s].isOld ? place.oldX : place.newX;
-        drawSideImage(picture, sides[s], place, x, layout.scale, sets);
+        if (layout.scale > TileSize)
+            drawSideByCells(picture, sides[s], place, x, layout.scale, sets);
+        else
+            drawSideImage(picture, sides[s], place, x, layout.scale, sets);
         set_clip_rect(picture, x, place.y, x + place.width - 1, place.y + place.height - 1);
         shadeOutside(picture, sides[s], place, x, layout.scale);
         outlineChangedCells(picture, place, x, layout.scale, *sides[0].window, *sides[1].window);
