@@ -24,10 +24,6 @@
 
 namespace {
 
-// The picture's frame: around the columns, between them and between panels; a caption row is one text line.
-constexpr int FrameBorder = 8;
-constexpr int ColumnGap = 8;
-constexpr int CaptionRow = 14;
 // The pixels of one full-size strip: about 4 MiB.
 constexpr long long StripPixels = 1 << 20;
 // How far a shape's outline reaches past its line, at the picture's scale.
@@ -41,8 +37,6 @@ int colourOf(unsigned rgb)
 }
 
 long long panelPixels(int first, int last) { return (static_cast<long long>(last) - first + 1) * TileSize; }
-
-int scaledSize(long long pixels, int scale) { return static_cast<int>((pixels + scale - 1) / scale); }
 
 // One side of one panel: its cells (see cutPanelWindow), its map's size, its shapes (null: none).
 struct DiffSide {
@@ -303,7 +297,7 @@ void drawPanel(BITMAP* picture, const DiffPictureLayout& layout, const DiffPanel
 {
     std::string caption = "cells (" + std::to_string(place.cells.left) + ", " + std::to_string(place.cells.top) +
                           ")-(" + std::to_string(place.cells.right) + ", " + std::to_string(place.cells.bottom) + ")";
-    drawCaption(picture, caption.c_str(), place.oldX, place.y - CaptionRow);
+    drawCaption(picture, caption.c_str(), place.oldX, place.y - DiffCaptionRow);
     for (int s = 0; s < 2; ++s) {
         int x = sides[s].isOld ? place.oldX : place.newX;
         if (layout.scale > TileSize)
@@ -327,8 +321,8 @@ BitmapHolder drawPicture(const DiffPictureLayout& layout, const std::vector<Tile
     clear_to_color(picture.get(), colourOf(DiffFrameColour));
     std::string title = layout.panels.empty() ? "OLD and NEW: no change" : "OLD";
     if (layout.scale > 1) title += "  (drawn at 1:" + std::to_string(layout.scale) + ")";
-    drawCaption(picture.get(), title.c_str(), FrameBorder, FrameBorder);
-    if (!layout.panels.empty()) drawCaption(picture.get(), "NEW", layout.panels[0].newX, FrameBorder);
+    drawCaption(picture.get(), title.c_str(), DiffFrameBorder, DiffFrameBorder);
+    if (!layout.panels.empty()) drawCaption(picture.get(), "NEW", layout.panels[0].newX, DiffFrameBorder);
     bool shapes = given[0].collision && given[1].collision;
     CollisionMap changed[2];
     for (int s = 0; shapes && s < 2; ++s) changed[s] = changedShapes(s == 0, *given[0].collision, *given[1].collision);
@@ -386,31 +380,6 @@ bool streamPicture(BITMAP* picture, std::FILE* file)
 }
 
 } // namespace
-
-DiffPictureLayout diffPictureLayout(const std::vector<CellRegion>& panels)
-{
-    DiffPictureLayout layout;
-    long long widest = 0, tallest = 0;
-    for (const CellRegion& cells : panels) {
-        widest = std::max(widest, panelPixels(cells.left, cells.right));
-        tallest += panelPixels(cells.top, cells.bottom);
-    }
-    while (widest > 1LL * DiffPngMaxSpan * layout.scale || tallest > 1LL * DiffPngMaxSpan * layout.scale)
-        layout.scale *= 2;
-    int column = std::max(scaledSize(widest, layout.scale), 24 * 8);
-    int y = FrameBorder + CaptionRow;
-    for (const CellRegion& cells : panels) {
-        y += CaptionRow;
-        DiffPanelPlace place{cells, FrameBorder, FrameBorder + column + ColumnGap, y,
-                             scaledSize(panelPixels(cells.left, cells.right), layout.scale),
-                             scaledSize(panelPixels(cells.top, cells.bottom), layout.scale)};
-        layout.panels.push_back(place);
-        y += place.height + ColumnGap;
-    }
-    layout.width = 2 * FrameBorder + 2 * column + ColumnGap;
-    layout.height = y + FrameBorder - (panels.empty() ? 0 : ColumnGap);
-    return layout;
-}
 
 bool writeDiffPicture(const DiffPictureLayout& layout, const std::vector<TileMap*>& windows,
                       const DiffPictureSide sides[2], TileSet* const* sets, const std::string& path,

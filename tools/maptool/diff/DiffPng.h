@@ -5,13 +5,9 @@
 
 #include "collision/CollisionMap.h"
 #include "tiles/TileMap.h"
-#include "tools/maptool/diff/ChangedRegions.h"
+#include "tools/maptool/diff/DiffPictureLayout.h"
 
 struct TileSet;
-
-// The most pixels the panels may take across (one side's widest panel) or down (all panels' heights together)
-// at full size; past that the picture is drawn scaled down by 2, 4, 8 ... until they fit, and says so.
-constexpr int DiffPngMaxSpan = 4096;
 
 // The colours of the marks, as 0xRRGGBB: a changed cell's outline for each layer, B1 to F2, and the outline around
 // a changed shape on each side (the shape itself keeps its kind's colour). None is a collision kind's colour or
@@ -23,29 +19,6 @@ constexpr unsigned DiffRemovedColour = 0x000000;
 // The frame around the panels and, inside a panel, the cells that lie outside that side's map.
 constexpr unsigned DiffFrameColour = 0x303030;
 constexpr unsigned DiffOutsideColour = 0x707070;
-
-// Where one panel sits in the picture: its cells, and the top-left pixel and size of its OLD and NEW images.
-struct DiffPanelPlace {
-    CellRegion cells;
-    int oldX;
-    int newX;
-    int y;
-    int width;
-    int height;
-};
-
-// Invariant: scale is a power of two >= 1; each panel's image is its cells' pixels divided by scale, rounded up;
-// OLD's images stand in the left column, NEW's in the right, panels top to bottom; each panel's caption is the
-// text row above it, the picture's caption (OLD, NEW and the scale) the row at the top.
-struct DiffPictureLayout {
-    int scale = 1;
-    int width = 0;
-    int height = 0;
-    std::vector<DiffPanelPlace> panels;
-};
-
-// The layout of panels (as diffPanels gives them) at the least scale that keeps them within DiffPngMaxSpan.
-DiffPictureLayout diffPictureLayout(const std::vector<CellRegion>& panels);
 
 // One side of the diff as the picture sees it: its map's size in cells and its shapes (null: none drawn).
 struct DiffPictureSide {
