@@ -1,5 +1,6 @@
-// Drawing the diff picture: each panel's two sides drawn in strips at full size, averaged down to the picture's
-// scale, then the marks drawn crisp at that scale, and the whole picture deflated into one PNG.
+// Drawing the diff picture: each panel's two sides drawn in strips at full size and averaged down to the
+// picture's scale (past 1:16, a cell's colour per pixel), then the marks drawn crisp at that scale, and the whole
+// picture deflated into one PNG.
 #include "tools/maptool/diff/DiffPng.h"
 
 #include <allegro.h>
