@@ -52,6 +52,18 @@ const std::int16_t* nextTileRow(TileRowReader& reader)
     return reader.block.data() + width * reader.nextRow++;
 }
 
+void skipTileRows(TileRowReader& reader, long long rows)
+{
+    long long inBlock = std::min<long long>(rows, reader.blockRows - reader.nextRow);
+    reader.nextRow += static_cast<int>(inBlock);
+    rows -= inBlock;
+    if (rows <= 0) return;
+    // the rest lies past this block: the file moves on, and the next block is read from there
+    long long rowBytes = 2LL * reader.config.width;
+    if (reader.file && fseeko(reader.file, static_cast<off_t>(rows * rowBytes), SEEK_CUR) != 0) closeTileRowReader(reader);
+    reader.nextRow = reader.blockRows;
+}
+
 void closeTileRowReader(TileRowReader& reader)
 {
     if (reader.file) std::fclose(reader.file);

@@ -31,5 +31,8 @@ bool openTileRowReader(TileRowReader& reader, const std::string& path, const Map
 // The next row in file order; width cells, valid until the next call.
 const std::int16_t* nextTileRow(TileRowReader& reader);
 
+// Passes over the next rows rows in file order without reading them, as if nextTileRow had handed them out.
+void skipTileRows(TileRowReader& reader, long long rows);
+
 // Closes the file.
 void closeTileRowReader(TileRowReader& reader);

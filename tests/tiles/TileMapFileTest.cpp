@@ -474,3 +474,55 @@ TEST_F(MapDirectory, SaveThatFailsHalfWayKeepsTheOldFile)
 }
 
 } // namespace
+
+namespace {
+
+// The cell a row-skipping test writes at (x, y) of layer: every row different from every other.
+std::int16_t patternCell(int layer, int x, int y) { return static_cast<std::int16_t>((layer * 4099 + y * 31 + x) & 0x7FFF); }
+
+// Rows passed over, then one read, in turn: within the block in hand, across whole blocks, into the next layer
+// and past the end of the file.
+struct SkipCase {
+    const char* name;
+    std::vector<long long> skips;
+};
+
+} // namespace
+
+TEST_F(MapDirectory, SkippedRowsLeaveTheReaderWhereReadingThemWould)
+{
+    const int width = 1024, height = 1100; // 512 rows to a block of 1 MiB
+    TileMap* map = createTileMap({"Map", width, height});
+    ASSERT_NE(map, nullptr);
+    for (int layer = 0; layer < TileLayerCount; ++layer) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) map->layers[layer][tileCellIndex(*map, x, y)] = patternCell(layer, x, y);
+        }
+    }
+    ASSERT_TRUE(saveTileMap(directory, *map));
+    destroyTileMap(map);
+    const SkipCase cases[] = {
+        {"WithinTheBlock", {0, 5, 100}},
+        {"ToTheBlocksLastRow", {510, 0}},
+        {"AcrossBlocks", {3, 1500, 700}},
+        {"IntoTheNextLayer", {1099, 2000}},
+        {"PastTheEnd", {4 * height - 2, 5}},
+    };
+    for (const SkipCase& c : cases) {
+        TileRowReader reader;
+        ASSERT_TRUE(openTileRowReader(reader, directory + TileMapFileName, {"Map", width, height}));
+        long long position = 0;
+        for (long long skip : c.skips) {
+            skipTileRows(reader, skip);
+            position += skip;
+            const std::int16_t* row = nextTileRow(reader);
+            int layer = static_cast<int>(position / height), y = static_cast<int>(position % height);
+            for (int x : {0, 1, width - 1}) {
+                std::int16_t expected = layer < TileLayerCount ? patternCell(layer, x, y) : 0;
+                EXPECT_EQ(row[x], expected) << c.name << ": row " << position << ", cell " << x;
+            }
+            ++position;
+        }
+        closeTileRowReader(reader);
+    }
+}

@@ -1,4 +1,4 @@
-// The diff picture's marks: removed shapes as wide as added ones, and no mark in a colour a reader takes for a kind's.
+// The diff picture: its panels and scale, its marks on both sides, and no mark in a colour a reader takes for a kind's.
 #include <allegro.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,8 @@
 
 #include "collision/CollisionDraw.h"
 #include "tiles/TileMap.h"
+#include "tiles/TileSet.h"
+#include "tools/maptool/diff/DiffPanels.h"
 #include "tools/maptool/diff/DiffPng.h"
 #include "tools/maptool/render/MapRender.h"
 #include "tools/maptool/files/PngSheet.h"
@@ -117,7 +119,38 @@ unsigned rgbAt(BITMAP* picture, int x, int y)
     return static_cast<unsigned>(getr(pixel) << 16 | getg(pixel) << 8 | getb(pixel));
 }
 
-// One segment across an empty 8 x 8 map (128 x 128 pixels) and the pixel at its middle.
+// Where map pixel (x, y) of a panel lands in the picture, on OLD's side or on NEW's.
+struct PicturePoint {
+    int x, y;
+};
+
+PicturePoint onSide(const DiffPanelPlace& place, bool old, int mapX, int mapY)
+{
+    return {(old ? place.oldX : place.newX) + mapX - place.cells.left * TileSize, place.y + mapY - place.cells.top * TileSize};
+}
+
+// A picture written by writeDiffPng with its layout, read back.
+struct DrawnDiff {
+    DiffPictureLayout layout;
+    BitmapHolder picture{nullptr, destroy_bitmap};
+};
+
+DrawnDiff drawDiff(const std::string& name, const TileMap& oldTiles, const TileMap& newTiles,
+                   const CollisionMap* oldShapes, const CollisionMap* newShapes)
+{
+    DrawnDiff drawn;
+    ToolSheet sheet;
+    std::string reason;
+    EXPECT_TRUE(loadToolSheet(sheet, fixturePath("sheet_8_tiles.bmp"), reason)) << reason;
+    std::string path = scratchFolder("diffpng_" + name) + "diff.png";
+    EXPECT_TRUE(writeDiffPng(oldTiles, newTiles, oldShapes, newShapes, sheet.sets, path, drawn.layout, reason))
+        << reason;
+    releaseToolSheet(sheet);
+    drawn.picture = readPicture(path);
+    return drawn;
+}
+
+// One segment across an empty 8 x 8 map (128 x 128 pixels), and where to look across it.
 struct CrossingCase {
     const char* name;
     int x1, y1, x2, y2;
@@ -130,56 +163,184 @@ const CrossingCase Crossings[] = {
     {"Vertical", 70, 16, 70, 100, 70, 58, false},
 };
 
-// The marked pixels across the segment at its middle: how many are not the background, and whether all are colour.
-struct MarkedRun {
-    int width = 0;
-    bool allOfColour = true;
-};
-
-MarkedRun markedRun(BITMAP* picture, const CrossingCase& c, unsigned colour)
+// The colours across the segment at its middle, from 4 pixels before it to 4 after, on one side of the picture.
+std::vector<unsigned> acrossSegment(BITMAP* picture, const DiffPanelPlace& place, bool old, const CrossingCase& c)
 {
-    MarkedRun run;
-    for (int step = -5; step <= 5; ++step) {
-        int x = c.horizontal ? c.middleX : c.middleX + step, y = c.horizontal ? c.middleY + step : c.middleY;
-        unsigned rgb = rgbAt(picture, x, y);
-        if (rgb == RenderOptions{}.background) continue;
-        ++run.width;
-        run.allOfColour = run.allOfColour && rgb == colour;
+    std::vector<unsigned> colours;
+    for (int step = -4; step <= 4; ++step) {
+        PicturePoint p = onSide(place, old, c.horizontal ? c.middleX : c.middleX + step,
+                                c.horizontal ? c.middleY + step : c.middleY);
+        colours.push_back(rgbAt(picture, p.x, p.y));
     }
-    return run;
+    return colours;
 }
 
-class DiffPngMarks : public testing::TestWithParam<CrossingCase> {};
+// The kind's 3 pixels in the middle, 2 of the side's outline colour either side of them, the background beyond.
+std::vector<unsigned> outlined(unsigned kind, unsigned outline)
+{
+    unsigned blue = RenderOptions{}.background;
+    return {blue, outline, outline, kind, kind, kind, outline, outline, blue};
+}
 
-// The same Pl segment removed in one diff and added in another is marked as wide, in the mark's own colour.
-TEST_P(DiffPngMarks, RemovedIsAsWideAsAdded)
+class DiffPngShapes : public testing::TestWithParam<CrossingCase> {};
+
+// A removed Pl shows on OLD in its own green, outlined black, and not on NEW; an added one the other way, pink.
+TEST_P(DiffPngShapes, ShowWhereTheyLiveInTheirKindsColourOutlined)
 {
     const CrossingCase& c = GetParam();
-    std::string scratch = scratchFolder(std::string("marks_") + c.name);
-    ToolSheet sheet;
-    std::string reason;
-    ASSERT_TRUE(loadToolSheet(sheet, fixturePath("sheet_8_tiles.bmp"), reason)) << reason;
     TileMap* tiles = createTileMap({"Marks", 8, 8});
     CollisionMap without, with;
     addSegment(with, Pl, c.x1, c.y1, c.x2, c.y2);
     addSegment(without, Pl, c.x1, c.y1, c.x2, c.y2);
     removeShape(without, 0);
+    const unsigned green = collisionKindRgb(Pl), blue = RenderOptions{}.background;
+    const std::vector<unsigned> nothing(9, blue);
 
-    ASSERT_TRUE(writeDiffPng(*tiles, *tiles, &with, &without, sheet.sets, scratch + "removed.png", reason)) << reason;
-    ASSERT_TRUE(writeDiffPng(*tiles, *tiles, &without, &with, sheet.sets, scratch + "added.png", reason)) << reason;
-    BitmapHolder removed = readPicture(scratch + "removed.png"), added = readPicture(scratch + "added.png");
-    ASSERT_TRUE(removed && added);
-    MarkedRun removedRun = markedRun(removed.get(), c, DiffRemovedColour);
-    MarkedRun addedRun = markedRun(added.get(), c, DiffAddedColour);
-    EXPECT_EQ(addedRun.width, 3);
-    EXPECT_EQ(removedRun.width, addedRun.width);
-    EXPECT_TRUE(removedRun.allOfColour);
-    EXPECT_TRUE(addedRun.allOfColour);
+    DrawnDiff removed = drawDiff(std::string("removed_") + c.name, *tiles, *tiles, &with, &without);
+    DrawnDiff added = drawDiff(std::string("added_") + c.name, *tiles, *tiles, &without, &with);
+    ASSERT_TRUE(removed.picture && added.picture);
+    ASSERT_EQ(removed.layout.panels.size(), 1u);
+    ASSERT_EQ(added.layout.panels.size(), 1u);
+    const DiffPanelPlace& r = removed.layout.panels[0];
+    const DiffPanelPlace& a = added.layout.panels[0];
+    EXPECT_EQ(acrossSegment(removed.picture.get(), r, true, c), outlined(green, DiffRemovedColour));
+    EXPECT_EQ(acrossSegment(removed.picture.get(), r, false, c), nothing);
+    EXPECT_EQ(acrossSegment(added.picture.get(), a, true, c), nothing);
+    EXPECT_EQ(acrossSegment(added.picture.get(), a, false, c), outlined(green, DiffAddedColour));
     destroyTileMap(tiles);
-    releaseToolSheet(sheet);
 }
 
-INSTANTIATE_TEST_SUITE_P(Segments, DiffPngMarks, testing::ValuesIn(Crossings),
+INSTANTIATE_TEST_SUITE_P(Segments, DiffPngShapes, testing::ValuesIn(Crossings),
                          [](const testing::TestParamInfo<CrossingCase>& info) { return std::string(info.param.name); });
+
+// A map that grew: where OLD ends its side is grey, NEW shows its cell outlined there and on OLD's grey.
+TEST(DiffPngSizes, CellsOutsideASidesMapAreGrey)
+{
+    TileMap* oldTiles = createTileMap({"Old", 8, 8});
+    TileMap* newTiles = createTileMap({"New", 16, 8});
+    newTiles->layers[0][tileCellIndex(*newTiles, 12, 3)] = 2;
+    DrawnDiff drawn = drawDiff("grown", *oldTiles, *newTiles, nullptr, nullptr);
+    ASSERT_TRUE(drawn.picture);
+    ASSERT_EQ(drawn.layout.panels.size(), 1u);
+    const DiffPanelPlace& place = drawn.layout.panels[0];
+    EXPECT_EQ(place.cells.left, 8);
+    PicturePoint oldOutside = onSide(place, true, 12 * 16 + 8, 3 * 16 + 8);
+    PicturePoint newInside = onSide(place, false, 10 * 16 + 8, 3 * 16 + 8);
+    PicturePoint oldOutline = onSide(place, true, 12 * 16, 3 * 16);
+    EXPECT_EQ(rgbAt(drawn.picture.get(), oldOutside.x, oldOutside.y), DiffOutsideColour);
+    EXPECT_EQ(rgbAt(drawn.picture.get(), newInside.x, newInside.y), RenderOptions{}.background);
+    EXPECT_EQ(rgbAt(drawn.picture.get(), oldOutline.x, oldOutline.y), DiffLayerColours[0]);
+    destroyTileMap(oldTiles);
+    destroyTileMap(newTiles);
+}
+
+// Changes along a row of 16384 cells: drawn at 1:64, a pixel per 4 x 4 cells, each the colour of its top-left
+// cell's tile, a changed cell's pixel filled in its layer's colour.
+TEST(DiffPngSizes, PastACellAPixelEachPixelIsACell)
+{
+    TileMap* oldTiles = createTileMap({"Old", 16384, 8});
+    for (int x = 0; x < 16384; ++x) oldTiles->layers[0][tileCellIndex(*oldTiles, x, 4)] = 1;
+    TileMap* newTiles = copyTileMap(*oldTiles);
+    for (int x = 0; x < 16384; x += 16) newTiles->layers[3][tileCellIndex(*newTiles, x, 0)] = 2;
+    DrawnDiff drawn = drawDiff("cells", *oldTiles, *newTiles, nullptr, nullptr);
+    ASSERT_TRUE(drawn.picture);
+    EXPECT_EQ(drawn.layout.scale, 64);
+    ASSERT_EQ(drawn.layout.panels.size(), 1u);
+    const DiffPanelPlace& place = drawn.layout.panels[0];
+    EXPECT_EQ(place.height, 2); // rows 0 to 4 with the margin: 80 pixels
+    // the changed cell (16, 0) is pixel 4 of the panel's top row, on both sides
+    EXPECT_EQ(rgbAt(drawn.picture.get(), place.oldX + 4, place.y), DiffLayerColours[3]);
+    EXPECT_EQ(rgbAt(drawn.picture.get(), place.newX + 4, place.y), DiffLayerColours[3]);
+    // the unchanged pixel beside it: cell (20, 0) holds no tile on either side
+    EXPECT_EQ(rgbAt(drawn.picture.get(), place.oldX + 5, place.y), RenderOptions{}.background);
+    // the second row's pixels start at cell row 4, painted on B1 on both sides: the tile's colour
+    EXPECT_NE(rgbAt(drawn.picture.get(), place.oldX + 5, place.y + 1), RenderOptions{}.background);
+    EXPECT_EQ(rgbAt(drawn.picture.get(), place.oldX + 5, place.y + 1), rgbAt(drawn.picture.get(), place.newX + 5, place.y + 1));
+    destroyTileMap(oldTiles);
+    destroyTileMap(newTiles);
+}
+
+// Changes on a map: cells painted on B1 of NEW, and Pl segments only OLD has.
+struct PanelCase {
+    const char* name;
+    int width, height;
+    std::vector<std::pair<int, int>> cells;
+    std::vector<CollisionPoint> removedSegmentStarts; // each a 32-pixel horizontal Pl
+    std::vector<CellRegion> panels;
+};
+
+const PanelCase PanelCases[] = {
+    {"Equal", 64, 64, {}, {}, {}},
+    {"OneCell", 64, 64, {{10, 10}}, {}, {{6, 6, 14, 14, 1}}},
+    {"MarginKeptToTheMap", 64, 64, {{0, 0}, {63, 63}}, {}, {{0, 0, 4, 4, 1}, {59, 59, 63, 63, 1}}},
+    {"CloseChangesShareAPanel", 128, 128, {{10, 10}, {40, 12}}, {}, {{6, 6, 44, 16, 2}}},
+    {"FarChangesApart", 256, 256, {{10, 10}, {200, 150}}, {}, {{6, 6, 14, 14, 1}, {196, 146, 204, 154, 1}}},
+    {"RemovedShapeWithItsReach", 64, 64, {}, {{160, 160}}, {{5, 5, 16, 14, 0}}},
+    {"ThirtyOneCellsBetweenShare", 256, 256, {{10, 10}, {10, 42}}, {}, {{6, 6, 14, 46, 2}}},
+    {"ThirtyTwoCellsBetweenApart", 256, 256, {{10, 10}, {10, 43}}, {}, {{6, 6, 14, 14, 1}, {6, 39, 14, 47, 1}}},
+};
+
+class DiffPngPanels : public testing::TestWithParam<PanelCase> {};
+
+TEST_P(DiffPngPanels, CoverEachGroupOfChangesWithItsMargin)
+{
+    const PanelCase& c = GetParam();
+    TileMap* oldTiles = createTileMap({"Old", c.width, c.height});
+    TileMap* newTiles = createTileMap({"New", c.width, c.height});
+    for (const auto& cell : c.cells) newTiles->layers[0][tileCellIndex(*newTiles, cell.first, cell.second)] = 1;
+    CollisionMap oldShapes, newShapes;
+    for (const CollisionPoint& start : c.removedSegmentStarts) addSegment(oldShapes, Pl, start.x, start.y, start.x + 32, start.y);
+    std::vector<CellRegion> panels = diffPanels(*oldTiles, *newTiles, &oldShapes, &newShapes);
+    ASSERT_EQ(panels.size(), c.panels.size());
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        EXPECT_EQ(panels[i].left, c.panels[i].left) << i;
+        EXPECT_EQ(panels[i].top, c.panels[i].top) << i;
+        EXPECT_EQ(panels[i].right, c.panels[i].right) << i;
+        EXPECT_EQ(panels[i].bottom, c.panels[i].bottom) << i;
+    }
+    destroyTileMap(oldTiles);
+    destroyTileMap(newTiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, DiffPngPanels, testing::ValuesIn(PanelCases),
+                         [](const testing::TestParamInfo<PanelCase>& info) { return std::string(info.param.name); });
+
+// More groups than a picture shows one by one: a single panel over them all.
+TEST(DiffPngPanelsMany, BecomeOnePanel)
+{
+    TileMap* oldTiles = createTileMap({"Old", 1024, 64});
+    TileMap* newTiles = createTileMap({"New", 1024, 64});
+    for (int group = 0; group <= DiffPanelMaxCount; ++group)
+        newTiles->layers[2][tileCellIndex(*newTiles, 10 + group * 60, 20)] = 3;
+    std::vector<CellRegion> panels = diffPanels(*oldTiles, *newTiles, nullptr, nullptr);
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ(panels[0].left, 6);
+    EXPECT_EQ(panels[0].right, 10 + DiffPanelMaxCount * 60 + 4);
+    destroyTileMap(oldTiles);
+    destroyTileMap(newTiles);
+}
+
+// Changes spanning more than DiffPngMaxSpan pixels: the least power of two that brings them within it.
+TEST(DiffPngLayout, ScalesDownPastTheSpan)
+{
+    struct Case {
+        const char* name;
+        CellRegion panel;
+        int scale;
+    } cases[] = {
+        {"Fits", {0, 0, DiffPngMaxSpan / TileSize - 1, 9, 1}, 1},
+        {"OnePixelWider", {0, 0, DiffPngMaxSpan / TileSize, 9, 1}, 2},
+        {"Tall", {0, 0, 9, 4 * DiffPngMaxSpan / TileSize - 1, 1}, 4},
+        {"WholeLargestMap", {0, 0, 4095, 4095, 1}, 16},
+    };
+    for (const Case& c : cases) {
+        DiffPictureLayout layout = diffPictureLayout({c.panel});
+        EXPECT_EQ(layout.scale, c.scale) << c.name;
+        ASSERT_EQ(layout.panels.size(), 1u);
+        EXPECT_LE(layout.panels[0].width, DiffPngMaxSpan) << c.name;
+        EXPECT_LE(layout.panels[0].height, DiffPngMaxSpan) << c.name;
+        EXPECT_EQ(layout.panels[0].newX - layout.panels[0].oldX, layout.panels[0].width >= 192 ? layout.panels[0].width + 8 : 200) << c.name;
+    }
+}
 
 } // namespace

@@ -1,4 +1,5 @@
 // maptool diff: two versions of a map compared as the editor reads them, as text, JSON, a picture or a listing.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -9,14 +10,13 @@
 #include "tiles/TileSet.h"
 #include "tools/maptool/cli/CommandSupport.h"
 #include "tools/maptool/cli/SubcommandTable.h"
+#include "tools/maptool/diff/DiffPanels.h"
 #include "tools/maptool/diff/DiffPng.h"
 #include "tools/maptool/diff/MapDiff.h"
 #include "tools/maptool/files/MapFileReaders.h"
 #include "tools/maptool/diff/MapListing.h"
 
 namespace {
-
-using TileMapPointer = std::unique_ptr<TileMap, void (*)(TileMap*)>;
 
 // Where each side's files are and how big its tile map is.
 struct DiffSide {
@@ -60,24 +60,35 @@ int runTextconv(const CommandLine& line)
     return std::fflush(stdout) == 0 ? ExitDone : ExitUnusable;
 }
 
-// Compares the tile files of the two sides, each read row by row: neither map is held whole.
-void diffTileFiles(MapDiff& diff, const DiffSide& oldSide, const DiffSide& newSide, std::size_t limit)
+// Compares the tile files of the two sides, each read row by row: neither map is held whole. finder, when given,
+// gathers the changed cells for the picture.
+void diffTileFiles(MapDiff& diff, const DiffSide& oldSide, const DiffSide& newSide, std::size_t limit,
+                   PanelFinder* finder = nullptr)
 {
     TileRowReader oldReader, newReader;
     openTileRowReader(oldReader, oldSide.tilePath, oldSide.config);
     openTileRowReader(newReader, newSide.tilePath, newSide.config);
     diffTileRows(diff.tiles, oldSide.config.width, oldSide.config.height,
                  [&oldReader](int, int) { return nextTileRow(oldReader); }, newSide.config.width,
-                 newSide.config.height, [&newReader](int, int) { return nextTileRow(newReader); }, limit);
+                 newSide.config.height, [&newReader](int, int) { return nextTileRow(newReader); }, limit,
+                 [finder](int, int y, const std::int16_t* oldRow, int oldWidth, const std::int16_t* newRow, int newWidth) {
+                     if (finder) addChangedRow(*finder, y, oldRow, oldWidth, newRow, newWidth);
+                 });
     closeTileRowReader(oldReader);
     closeTileRowReader(newReader);
     diff.hasTiles = true;
 }
 
-bool diffCollisionFiles(MapDiff& diff, const DiffSide& oldSide, const DiffSide& newSide, bool missingIsEmpty,
-                        std::size_t limit, std::string& reason)
-{
+// The bytes of both collision files, kept for the picture.
+struct CollisionBytes {
     std::vector<unsigned char> oldBytes, newBytes;
+};
+
+bool diffCollisionFiles(MapDiff& diff, const DiffSide& oldSide, const DiffSide& newSide, bool missingIsEmpty,
+                        std::size_t limit, CollisionBytes& bytes, std::string& reason)
+{
+    std::vector<unsigned char>& oldBytes = bytes.oldBytes;
+    std::vector<unsigned char>& newBytes = bytes.newBytes;
     for (const auto& side : {std::make_pair(&oldSide, &oldBytes), std::make_pair(&newSide, &newBytes)}) {
         const std::string& path = side.first->collisionPath;
         // a missing file is an empty map to the editor, and so to a diff of directories
@@ -150,35 +161,59 @@ bool checkPictureOutput(const CommandLine& line, const DiffSide& oldSide, const 
     return false;
 }
 
+// The cells of each panel on one side, read from its tile file in one pass; owned here.
+struct PanelWindows {
+    std::vector<TileMap*> maps;
+    PanelWindows() = default;
+    PanelWindows(const PanelWindows&) = delete;
+    PanelWindows& operator=(const PanelWindows&) = delete;
+    ~PanelWindows()
+    {
+        for (TileMap* map : maps) destroyTileMap(map);
+    }
+};
+
+// Reads the shapes, finds the panels from the changed cells that finder holds and the changed shapes, and writes
+// the picture with each side's cells of the panels read again from its tile file.
 bool writePicture(const CommandLine& line, const DiffSide& oldSide, const DiffSide& newSide, bool withCollision,
-                  std::string& reason)
+                  const CollisionBytes& bytes, PanelFinder& finder, std::string& reason)
 {
     std::string out = optionValue(line, "--png", "");
-    long long cells = static_cast<long long>(newSide.config.width) * newSide.config.height;
-    if (cells > DiffPngMaxCells) {
-        reason = "--png: the new map is " + std::to_string(newSide.config.width) + " x " +
-                 std::to_string(newSide.config.height) + " cells, more than the " + std::to_string(DiffPngMaxCells) +
-                 " that --png draws; use maptool render for the picture of the whole map";
-        return false;
-    }
     std::string sheetPath = chosenSheetPath(line, parentDirectory(newSide.tilePath));
     if (sheetPath.empty()) {
         reason = "--png: no tile sheet: give --sheet FILE";
         return false;
     }
-    ToolSheet sheet;
-    if (!loadToolSheet(sheet, sheetPath, reason)) return false;
-    TileMapPointer oldTiles(loadTileFileWithSize(oldSide.tilePath, oldSide.config, reason), destroyTileMap);
-    TileMapPointer newTiles(oldTiles ? loadTileFileWithSize(newSide.tilePath, newSide.config, reason) : nullptr,
-                            destroyTileMap);
     CollisionMap oldCollision, newCollision;
     if (withCollision) {
-        loadCollisionFile(oldSide.collisionPath, oldCollision, true, reason);
-        loadCollisionFile(newSide.collisionPath, newCollision, true, reason);
+        // read as the editor reads them, from the bytes the diff compared
+        readCollisionMap(bytes.oldBytes.data(), bytes.oldBytes.size(), oldCollision);
+        readCollisionMap(bytes.newBytes.data(), bytes.newBytes.size(), newCollision);
+        addChangedShapes(finder, oldCollision, newCollision);
     }
-    bool written = newTiles && writeDiffPng(*oldTiles, *newTiles, withCollision ? &oldCollision : nullptr,
-                                            withCollision ? &newCollision : nullptr, sheet.sets, out, reason);
+    DiffPictureLayout layout = diffPictureLayout(finishPanels(finder));
+    std::vector<CellRegion> panels;
+    for (const DiffPanelPlace& place : layout.panels) panels.push_back(place.cells);
+    PanelWindows oldWindows, newWindows;
+    for (const auto& side : {std::make_pair(&oldSide, &oldWindows), std::make_pair(&newSide, &newWindows)}) {
+        TileRowReader reader;
+        openTileRowReader(reader, side.first->tilePath, side.first->config);
+        side.second->maps = readPanelWindows(reader, panels);
+        closeTileRowReader(reader);
+    }
+    std::vector<TileMap*> windows;
+    for (std::size_t i = 0; i < panels.size(); ++i) windows.insert(windows.end(), {oldWindows.maps[i], newWindows.maps[i]});
+    ToolSheet sheet;
+    if (!loadToolSheet(sheet, sheetPath, reason)) return false;
+    const DiffPictureSide sides[2] = {
+        {oldSide.config.width, oldSide.config.height, withCollision ? &oldCollision : nullptr},
+        {newSide.config.width, newSide.config.height, withCollision ? &newCollision : nullptr}};
+    bool written = writeDiffPicture(layout, windows, sides, sheet.sets, out, reason);
     releaseToolSheet(sheet);
+    // said on the error stream, so that the diff's text and JSON stay as they are
+    if (written && layout.scale > 1)
+        std::fprintf(stderr, "maptool diff: --png: the changes span more than %d pixels: drawn at 1:%d\n", DiffPngMaxSpan,
+                     layout.scale);
     return written;
 }
 
@@ -202,11 +237,17 @@ int runMapDiff(const CommandLine& line)
         diff.oldName = oldSide.config.name;
         diff.newName = newSide.config.name;
     }
-    if (kind != MapFileKind::Collision) diffTileFiles(diff, oldSide, newSide, static_cast<std::size_t>(limit));
+    bool picture = line.values.count("--png") != 0;
+    PanelFinder finder;
+    CollisionBytes collisionBytes;
+    startPanelFinder(finder, std::max(oldSide.config.width, newSide.config.width),
+                     std::max(oldSide.config.height, newSide.config.height));
+    if (kind != MapFileKind::Collision)
+        diffTileFiles(diff, oldSide, newSide, static_cast<std::size_t>(limit), picture ? &finder : nullptr);
     if (kind != MapFileKind::Tiles &&
-        !diffCollisionFiles(diff, oldSide, newSide, directories, static_cast<std::size_t>(limit), reason))
+        !diffCollisionFiles(diff, oldSide, newSide, directories, static_cast<std::size_t>(limit), collisionBytes, reason))
         return failCommand("diff", reason);
-    if (line.values.count("--png") && !writePicture(line, oldSide, newSide, directories, reason))
+    if (picture && !writePicture(line, oldSide, newSide, directories, collisionBytes, finder, reason))
         return failCommand("diff", reason);
     std::string text = hasFlag(line, "--json") ? mapDiffJson(diff) : mapDiffText(diff);
     std::fputs(text.c_str(), stdout);

@@ -91,7 +91,7 @@ const char* const DiffUsage =
     "header): Map.cfg's name and size, the changed cells of each layer with their regions, the collision shapes\n"
     "and points added, removed and changed. Exit status 0 when equal, 1 when they differ, 2 for unusable input.\n"
     "  --json          the same as one JSON object\n"
-    "  --png OUT.png   NEW drawn with changed cells outlined per layer, added shapes pink, removed black\n"
+    "  --png OUT.png   OLD beside NEW over the changed areas, changes outlined on both (scaled past 4096 pixels)\n"
     "  --sheet FILE    the tile sheet for --png (default: the editor's sheet beside NEW when it exists)\n"
     "  --limit N       regions, cells, shapes and points listed per section (default 20); the rest are counted\n"
     "  --textconv FILE print one map file as text, a line per stretch of cells, point and shape (for git)\n";

@@ -136,7 +136,7 @@ bool isLive(const CollisionMap& map, std::size_t index)
 } // namespace
 
 void diffTileRows(TileDiff& diff, int oldWidth, int oldHeight, const TileRowFetch& oldRows, int newWidth,
-                  int newHeight, const TileRowFetch& newRows, std::size_t limit)
+                  int newHeight, const TileRowFetch& newRows, std::size_t limit, const TileRowPairVisit& visit)
 {
     diff.oldWidth = oldWidth, diff.oldHeight = oldHeight, diff.newWidth = newWidth, diff.newHeight = newHeight;
     std::vector<std::int16_t> emptyRow(static_cast<std::size_t>(std::max(oldWidth, newWidth)), 0);
@@ -149,6 +149,7 @@ void diffTileRows(TileDiff& diff, int oldWidth, int oldHeight, const TileRowFetc
             const std::int16_t* oldRow = y < oldHeight ? oldRows(layer, y) : emptyRow.data();
             const std::int16_t* newRow = y < newHeight ? newRows(layer, y) : emptyRow.data();
             compareRow(scan, y, oldRow, y < oldHeight ? oldWidth : 0, newRow, y < newHeight ? newWidth : 0);
+            if (visit) visit(layer, y, oldRow, y < oldHeight ? oldWidth : 0, newRow, y < newHeight ? newWidth : 0);
         }
         finishRegions(scan.regions);
         scan.layer.regionCount = scan.regions.count;

@@ -101,10 +101,16 @@ struct MapDiff {
     CollisionDiff collision;
 };
 
+// Sees each pair of rows a diff compares: row y of layer on both sides, oldWidth and newWidth cells (0 where the
+// row lies outside that map).
+using TileRowPairVisit = std::function<void(int layer, int y, const std::int16_t* oldRow, int oldWidth,
+                                            const std::int16_t* newRow, int newWidth)>;
+
 // Compares two maps of the given sizes row by row, fetching each side's rows in file order (layer 0 top to bottom,
-// then 1, 2, 3), so that neither map need be held; lists kept to limit entries each.
+// then 1, 2, 3), so that neither map need be held; lists kept to limit entries each. visit, when given, sees each
+// pair of rows as it is compared.
 void diffTileRows(TileDiff& diff, int oldWidth, int oldHeight, const TileRowFetch& oldRows, int newWidth,
-                  int newHeight, const TileRowFetch& newRows, std::size_t limit);
+                  int newHeight, const TileRowFetch& newRows, std::size_t limit, const TileRowPairVisit& visit = {});
 
 // diffTileRows over two maps in memory.
 TileDiff diffTileMaps(const TileMap& oldMap, const TileMap& newMap, std::size_t limit);
