@@ -1,6 +1,8 @@
 // maptool resize: a map folder's Map.cfg, TileMap.mpt and ColMap.mpc made another size together, by an anchor.
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "collision/CollisionFile.h"
 #include "io/FolderLock.h"
@@ -29,6 +31,8 @@ struct ResizeRequest {
 struct LoadedMap {
     std::string configText;
     MapConfig config;
+    // the tile file's stream buffer, before tiles so that it outlives the stream
+    std::vector<char> tileBuffer;
     ReadableFile tiles;
     std::unique_ptr<CollisionMap> collision;
 };
@@ -40,8 +44,11 @@ bool openTileFile(const std::string& directory, LoadedMap& loaded, std::string& 
     std::string path = directory + TileMapFileName;
     FileOpening opening = openReadableFile(path, AnyFileSize, loaded.tiles, reason);
     if (opening == FileOpening::Refused) return reason = path + " " + reason, false;
-    // read in large blocks: the rows are read in order, a few KiB each
-    if (loaded.tiles.file) std::setvbuf(loaded.tiles.file, nullptr, _IOFBF, 1 << 20);
+    // read in large blocks: the rows are read in order, a few KiB each (a buffer of the stream's own would keep
+    // to the file system's 4 KiB, whatever size is asked for)
+    loaded.tileBuffer.resize(1 << 20);
+    if (loaded.tiles.file)
+        std::setvbuf(loaded.tiles.file, loaded.tileBuffer.data(), _IOFBF, loaded.tileBuffer.size());
     unsigned char header[TileMapHeaderSize];
     bool wholeHeader = loaded.tiles.file && std::fread(header, 1, sizeof header, loaded.tiles.file) == sizeof header;
     std::string why;
