@@ -128,7 +128,7 @@ void EditorScreen::editMapView(EventCode code, int x, int y)
                                : indexedFindSegment(shapeIndex, *collisionMap, kind, px, py, PickDistance);
         if (found >= 0 && removeShapeEdit(&shapeIndex, *collisionMap, found, step)) {
             recordEdit(step);
-            noteShapeRemoved(overview);
+            showShapeChange(stepArea(step, *tileMap, *collisionMap));
         }
     }
     if (collisionMap->shapes.size() > shapesBefore)

@@ -180,19 +180,26 @@ bool EditorScreen::redo()
 }
 
 // An undone or redone change the view does not show is brought to its middle; the overview's picture of the
-// shapes is made again when the step changed a shape.
+// shapes is drawn again where the step changed a shape.
 void EditorScreen::showStep(const EditStep& step)
 {
-    if (step.kind != StepKind::TileStroke) noteShapeRemoved(overview);
     // an undone removal gives a shape its kind back, which the index does not notice
     if (step.kind == StepKind::Removal) reindexShapes();
     MapArea area = stepArea(step, *tileMap, *collisionMap);
+    if (step.kind != StepKind::TileStroke) showShapeChange(area);
     if (area.right < area.left) return;
     bool across = area.right >= view.scrollX && area.left < view.scrollX + MapViewWidth;
     bool down = area.bottom >= view.scrollY && area.top < view.scrollY + MapViewHeight;
     if (across && down) return;
     placeView(view, (0LL + area.left + area.right) / 2 - MapViewWidth / 2,
               (0LL + area.top + area.bottom) / 2 - MapViewHeight / 2);
+}
+
+// The overview's kept shapes drawn again where a shape changed, rather than all of them at its next opening.
+void EditorScreen::showShapeChange(const MapArea& area)
+{
+    if (area.right < area.left) return noteShapeRemoved(overview);
+    noteShapeChanged(overview, *tileMap, *collisionMap, shapeIndex, MapRect{area.left, area.top, area.right, area.bottom});
 }
 
 // A journal that stops never stops the editing: the user is told once, on stderr and in the title.

@@ -166,6 +166,7 @@ private:
     void recordEdit(const EditStep& step);
     void journalEdit(SessionRecordKind kind, const std::vector<unsigned char>& stepBytes);
     void showStep(const EditStep& step);
+    void showShapeChange(const MapArea& area);
     void reindexShapes();
     void pressPanel(int x, int y);
     void drawPalette(BITMAP* buffer);

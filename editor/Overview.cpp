@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "collision/CollisionDraw.h"
 #include "collision/CollisionMap.h"
+#include "collision/ShapeIndex.h"
 #include "tiles/TileMap.h"
 #include "tiles/TileSet.h"
 
@@ -186,6 +188,31 @@ void noteShapeAdded(Overview& overview, const TileMap& map, const CollisionMap& 
 void noteShapeRemoved(Overview& overview)
 {
     overview.shapeKindsCurrent = false;
+}
+
+void noteShapeChanged(Overview& overview, const TileMap& map, const CollisionMap& shapes, ShapeIndex& index,
+                      const MapRect& where)
+{
+    if (!overview.shapeKindsCurrent || !overview.shapeKinds) return;
+    const OverviewSize& size = overview.size;
+    // the picture's pixels the change may have touched: its box, a pixel wider for rounding, and a marker's pole
+    int left = std::max(0, toPicture(where.left, size.width, map.width) - 1);
+    int right = std::min(size.width - 1, toPicture(where.right, size.width, map.width) + 1);
+    int top = std::max(0, toPicture(where.top, size.height, map.height) - MarkerPole - 1);
+    int bottom = std::min(size.height - 1, toPicture(where.bottom, size.height, map.height) + 1);
+    if (left > right || top > bottom) return;
+    // every shape that draws into them: their map pixels, two picture pixels wider, a pole's length lower
+    long long mapLeft, mapTop, mapRight, mapBottom;
+    overviewPointToMap(size, map, left - 2, top - 2, mapLeft, mapTop);
+    overviewPointToMap(size, map, right + 3, bottom + MarkerPole + 3, mapRight, mapBottom);
+    std::vector<std::int32_t> near;
+    shapesNear(index, shapes, MapRect{mapLeft, mapTop, mapRight, mapBottom}, near);
+    // drawn again in list order within those pixels alone, so that each keeps the last shape over it
+    BITMAP* kinds = overview.shapeKinds;
+    set_clip_rect(kinds, left, top, right, bottom);
+    rectfill(kinds, left, top, right, bottom, 0);
+    for (std::int32_t number : near) drawShapeKind(overview, map, shapes, shapes.shapes[number]);
+    set_clip_rect(kinds, 0, 0, size.width - 1, size.height - 1);
 }
 
 void drawOverview(BITMAP* mapView, const Overview& overview, const TileMap& map, const EditorView& view,

@@ -10,6 +10,8 @@ struct BITMAP;
 struct TileSet;
 struct TileMap;
 struct CollisionMap;
+struct ShapeIndex;
+struct MapRect;
 
 // The size of the whole map's picture in window pixels: the largest that fits MapViewWidth x MapViewHeight with
 // the map's proportions, at least 1 x 1. It lies at the map view's top-left corner.
@@ -50,6 +52,11 @@ void noteShapeAdded(Overview& overview, const TileMap& map, const CollisionMap& 
 
 // A shape was removed: the next opening draws the kinds from every shape again.
 void noteShapeRemoved(Overview& overview);
+
+// A shape within where (map pixels) was removed, given back or taken back: the kinds kept for the next opening are
+// drawn again there from the shapes index finds near it, as drawing every shape would draw them.
+void noteShapeChanged(Overview& overview, const TileMap& map, const CollisionMap& shapes, ShapeIndex& index,
+                      const MapRect& where);
 
 // Draws the picture into mapView, the background around it, and the view's rectangle over it.
 void drawOverview(BITMAP* mapView, const Overview& overview, const TileMap& map, const EditorView& view,

@@ -14,6 +14,7 @@
 #include "bench/BenchReport.h"
 #include "bench/editor/EditorBench.h"
 #include "collision/CollisionMap.h"
+#include "collision/ShapeIndex.h"
 #include "editor/EditorScreen.h"
 #include "editor/EditorView.h"
 #include "editor/Overview.h"
@@ -73,9 +74,24 @@ void benchViewFrames(EditorScreen& editor, BITMAP* backBuffer)
         editor.draw(backBuffer);
         editor.toggleOverview();
     };
-    // as after a removal, or at the first opening: every shape drawn into the picture again
+    // as at the first opening: every shape drawn into the picture again
     auto openingAllShapes = [&] {
         noteShapeRemoved(editor.overview);
+        openingOverview();
+    };
+    // as after a right click's removal: the picture drawn again where the shape lay, then the opening
+    CollisionMap& shapes = *editor.collisionMap;
+    std::size_t removing = 0;
+    auto openingAfterRemoval = [&] {
+        while (removing < shapes.shapes.size() && shapes.shapes[removing].kind == Removed) ++removing;
+        if (removing < shapes.shapes.size()) {
+            const CollisionShape& shape = shapes.shapes[removing];
+            const CollisionPoint& a = shapes.points[shape.pointA];
+            const CollisionPoint& b = isMarkerKind(shape.kind) ? a : shapes.points[shape.pointB];
+            MapRect where{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+            indexedRemoveShape(editor.shapeIndex, shapes, static_cast<int>(removing));
+            noteShapeChanged(editor.overview, *editor.tileMap, shapes, editor.shapeIndex, where);
+        }
         openingOverview();
     };
     auto shownOverview = [&] {
@@ -97,7 +113,8 @@ void benchViewFrames(EditorScreen& editor, BITMAP* backBuffer)
     editor.toggleOverview();  // the sheet's mean colours are worked out once, at the first opening
     editor.toggleOverview();
     // apart, so that each side of a ratio follows a frame of the other, and never one of a third work
-    std::vector<std::vector<double>> seconds = roundMedians({normal, openingOverview, shownOverview, openingAllShapes},
+    std::vector<std::vector<double>> seconds = roundMedians({normal, openingOverview, shownOverview, openingAllShapes,
+                                                              openingAfterRemoval},
                                                             Rounds, FramesPerRound);
     std::vector<std::vector<double>> scrolled = roundMedians({afterMove, notMoved}, Rounds, FramesPerRound);
     std::vector<std::vector<double>> same = roundMedians({notMoved, notMoved}, Rounds, FramesPerRound);
@@ -107,7 +124,9 @@ void benchViewFrames(EditorScreen& editor, BITMAP* backBuffer)
     reportSpreadRow("overview 4096x4096, 1M shapes: the frame opening it vs a frame",
                     roundRatios(seconds[1], seconds[0]), "median <= 2x", 2.0, spreadOf(seconds[1]).median,
                     normalTime);
-    reportNote("opening it after a removal, every shape drawn again",
+    reportSpreadRow("overview 4096x4096, 1M shapes: opening it after a removal", roundRatios(seconds[4], seconds[0]),
+                    "median <= 2x", 2.0, spreadOf(seconds[4]).median, normalTime);
+    reportNote("the first opening, every shape drawn into it",
                (shownRatios(spreadOf(roundRatios(seconds[3], seconds[0]))) + " (" +
                 shownSeconds(spreadOf(seconds[3]).median) + ")")
                    .c_str(),
