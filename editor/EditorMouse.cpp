@@ -114,14 +114,14 @@ void EditorScreen::editMapView(EventCode code, int x, int y)
     EditStep step;
     std::size_t shapesBefore = collisionMap->shapes.size();
     if (code == LeftDown) {
-        if (markers && addMarkerEdit(shapeIndex, *collisionMap, kind, px, py, step)) recordEdit(step);
+        if (markers && addMarkerEdit(&shapeIndex, *collisionMap, kind, px, py, step)) recordEdit(step);
         if (!markers) {
             dragging = true;
             dragStartX = px;
             dragStartY = py;
         }
     } else if (code == LeftUp && dragging && !markers) {
-        if (addSegmentEdit(shapeIndex, *collisionMap, kind, dragStartX, dragStartY, px, py, step)) recordEdit(step);
+        if (addSegmentEdit(&shapeIndex, *collisionMap, kind, dragStartX, dragStartY, px, py, step)) recordEdit(step);
     } else if (code == RightDown) {
         int found = kind == Cl ? indexedFindFacingSegment(shapeIndex, *collisionMap, px, py, PickDistance)
                     : markers  ? indexedFindMarker(shapeIndex, *collisionMap, kind, px, py, PickDistance)

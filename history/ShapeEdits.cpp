@@ -28,35 +28,33 @@ ShapeAddition startAddition(const CollisionMap& map, int kind, int x1, int y1, i
 
 bool addSegmentEdit(CollisionMap& map, int kind, int x1, int y1, int x2, int y2, EditStep& step)
 {
-    ShapeAddition addition = startAddition(map, kind, x1, y1, x2, y2);
-    addSegment(map, kind, x1, y1, x2, y2);
-    return describeAddition(map, StepKind::Segment, addition, step);
+    return addSegmentEdit(nullptr, map, kind, x1, y1, x2, y2, step);
 }
 
 bool addMarkerEdit(CollisionMap& map, int kind, int x, int y, EditStep& step)
 {
-    ShapeAddition addition = startAddition(map, kind, x, y, 0, 0);
-    addMarker(map, kind, x, y);
-    return describeAddition(map, StepKind::Marker, addition, step);
-}
-
-bool addSegmentEdit(ShapeIndex& shapeIndex, CollisionMap& map, int kind, int x1, int y1, int x2, int y2, EditStep& step)
-{
-    ShapeAddition addition = startAddition(map, kind, x1, y1, x2, y2);
-    indexedAddSegment(shapeIndex, map, kind, x1, y1, x2, y2);
-    return describeAddition(map, StepKind::Segment, addition, step);
-}
-
-bool addMarkerEdit(ShapeIndex& shapeIndex, CollisionMap& map, int kind, int x, int y, EditStep& step)
-{
-    ShapeAddition addition = startAddition(map, kind, x, y, 0, 0);
-    indexedAddMarker(shapeIndex, map, kind, x, y);
-    return describeAddition(map, StepKind::Marker, addition, step);
+    return addMarkerEdit(nullptr, map, kind, x, y, step);
 }
 
 bool removeShapeEdit(CollisionMap& map, int index, EditStep& step)
 {
     return removeShapeEdit(nullptr, map, index, step);
+}
+
+bool addSegmentEdit(ShapeIndex* shapeIndex, CollisionMap& map, int kind, int x1, int y1, int x2, int y2, EditStep& step)
+{
+    ShapeAddition addition = startAddition(map, kind, x1, y1, x2, y2);
+    if (shapeIndex) indexedAddSegment(*shapeIndex, map, kind, x1, y1, x2, y2);
+    else addSegment(map, kind, x1, y1, x2, y2);
+    return describeAddition(map, StepKind::Segment, addition, step);
+}
+
+bool addMarkerEdit(ShapeIndex* shapeIndex, CollisionMap& map, int kind, int x, int y, EditStep& step)
+{
+    ShapeAddition addition = startAddition(map, kind, x, y, 0, 0);
+    if (shapeIndex) indexedAddMarker(*shapeIndex, map, kind, x, y);
+    else addMarker(map, kind, x, y);
+    return describeAddition(map, StepKind::Marker, addition, step);
 }
 
 bool removeShapeEdit(ShapeIndex* shapeIndex, CollisionMap& map, int index, EditStep& step)

@@ -16,8 +16,8 @@ bool addMarkerEdit(CollisionMap& map, int kind, int x, int y, EditStep& step);
 // already Removed.
 bool removeShapeEdit(CollisionMap& map, int index, EditStep& step);
 
-// The same edits through the map's shape index, which they keep in step: the same points and shapes, found in
-// the buckets near them instead of by a walk of the whole map.
-bool addSegmentEdit(ShapeIndex& shapeIndex, CollisionMap& map, int kind, int x1, int y1, int x2, int y2, EditStep& step);
-bool addMarkerEdit(ShapeIndex& shapeIndex, CollisionMap& map, int kind, int x, int y, EditStep& step);
+// The same edits through the map's shape index when shapeIndex is set, which they keep in step: the same points
+// and shapes, found in the buckets near them instead of by a walk of the whole map.
+bool addSegmentEdit(ShapeIndex* shapeIndex, CollisionMap& map, int kind, int x1, int y1, int x2, int y2, EditStep& step);
+bool addMarkerEdit(ShapeIndex* shapeIndex, CollisionMap& map, int kind, int x, int y, EditStep& step);
 bool removeShapeEdit(ShapeIndex* shapeIndex, CollisionMap& map, int index, EditStep& step);
