@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/BenchReport.h"
+#include "bench/BenchShapes.h"
 #include "bench/ChildProcess.h"
 #include "collision/CollisionFile.h"
 #include "tiles/TileMapFile.h"
@@ -42,26 +43,6 @@ void paintEverything(TileMap& map)
     }
 }
 
-// Rows of segments over the whole map, each sharing its end with the next, and a marker every tenth shape.
-CollisionMap shapesOverTheMap()
-{
-    CollisionMap map;
-    map.points.reserve(Shapes + 1000);
-    map.shapes.reserve(Shapes);
-    for (int i = 0; map.shapes.size() < static_cast<std::size_t>(Shapes); ++i) {
-        map.points.push_back({(i % 4096) * 16, (i / 4096) * 16 + (i % 3)});
-        std::int32_t p = static_cast<std::int32_t>(map.points.size() - 1);
-        if (i % 10 == 9) {
-            map.shapes.push_back({LG, p, 0, 0, 0, {0, 0}, 0});
-        } else if (i % 4096 != 0) {
-            CollisionShape shape{i % 4 == 0 ? Cl : Pl, p - 1, p, 0, 0, {0, 0}, 0};
-            deriveSegmentGeometry(map, shape);
-            map.shapes.push_back(shape);
-        }
-    }
-    return map;
-}
-
 // OLD, and NEW with two changes far apart: near the top-left corner a 40 x 30 block of B1 repainted and 20 shapes
 // over it removed; near the bottom-right corner a 20 x 20 block of F1 painted and one shape added.
 void writeMaps(const std::string& folder)
@@ -79,7 +60,7 @@ void writeMaps(const std::string& folder)
     }
     saveTileMap(folder + "new/", *tiles);
     destroyTileMap(tiles);
-    CollisionMap shapes = shapesOverTheMap();
+    CollisionMap shapes = chainedShapesOverTheMap(Shapes);
     saveCollisionMap(folder + "old/", shapes);
     int removed = 0;
     for (std::size_t i = 0; i < shapes.shapes.size() && removed < 20; ++i) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/BenchReport.h"
+#include "bench/BenchShapes.h"
 #include "bench/ChildProcess.h"
 #include "collision/CollisionFile.h"
 #include "tiles/TileMapFile.h"
@@ -135,26 +136,6 @@ void appendSegment(CollisionMap& map, int kind, CollisionPoint a, CollisionPoint
     map.shapes.push_back(shape);
 }
 
-// Chains of segments over the whole map, each sharing its end with the next, and a marker every tenth shape.
-CollisionMap baseCollision()
-{
-    CollisionMap map;
-    map.points.reserve(BaseShapes + 1000);
-    map.shapes.reserve(BaseShapes);
-    for (int i = 0; map.shapes.size() < static_cast<std::size_t>(BaseShapes); ++i) {
-        map.points.push_back({(i % 4096) * 16, (i / 4096) * 16 + (i % 3)});
-        std::int32_t p = static_cast<std::int32_t>(map.points.size() - 1);
-        if (i % 10 == 9) {
-            map.shapes.push_back({LG, p, 0, 0, 0, {0, 0}, 0});
-        } else if (i % 4096 != 0) {
-            CollisionShape shape{i % 4 == 0 ? Cl : Pl, p - 1, p, 0, 0, {0, 0}, 0};
-            deriveSegmentGeometry(map, shape);
-            map.shapes.push_back(shape);
-        }
-    }
-    return map;
-}
-
 // Base, and the two sides: each paints its own corner, removes its own shapes and appends 10,000 of its own
 // (ours' last 1,000 also appended by theirs, as duplicates).
 void writeMaps(const std::string& folder)
@@ -178,7 +159,7 @@ void writeMaps(const std::string& folder)
     paintBlock(*tiles, 1, 3000, 3000, 512, 0x0202);
     saveTileMap(folder + "theirs/", *tiles);
     destroyTileMap(tiles);
-    CollisionMap collision = baseCollision();
+    CollisionMap collision = chainedShapesOverTheMap(BaseShapes);
     saveCollisionMap(folder + "base/", collision);
     CollisionMap ours = collision;
     for (int i = 0; i < 1000; ++i) removeShape(ours, i * 7);

@@ -13,6 +13,7 @@
 
 #include "bench/BenchFloors.h"
 #include "bench/BenchReport.h"
+#include "bench/BenchShapes.h"
 #include "bench/ChildProcess.h"
 #include "collision/CollisionFile.h"
 #include "tiles/TileMapFile.h"
@@ -34,27 +35,6 @@ TileMap* paintedMap(int height)
             random = random * 1103515245u + 12345u;
             bool painted = ((random >> 8) & 7u) < (8u >> layer);
             map->layers[layer][cell] = static_cast<std::int16_t>(painted ? 1 + (random >> 16) % 255 : 0);
-        }
-    }
-    return map;
-}
-
-// Chains of segments over the whole map, each sharing its end with the next, and a marker every tenth shape; all
-// inside 4096 x 4095 wherever the row moved, so that nothing is listed.
-CollisionMap chainedShapes()
-{
-    CollisionMap map;
-    map.points.reserve(Shapes + 1000);
-    map.shapes.reserve(Shapes);
-    for (int i = 0; map.shapes.size() < static_cast<std::size_t>(Shapes); ++i) {
-        map.points.push_back({(i % 4096) * 16, 16 + (i / 4096) * 16 + (i % 3)});
-        std::int32_t p = static_cast<std::int32_t>(map.points.size() - 1);
-        if (i % 10 == 9) {
-            map.shapes.push_back({LG, p, 0, 0, 0, {0, 0}, 0});
-        } else if (i % 4096 != 0) {
-            CollisionShape shape{i % 4 == 0 ? Cl : Pl, p - 1, p, 0, 0, {0, 0}, 0};
-            deriveSegmentGeometry(map, shape);
-            map.shapes.push_back(shape);
         }
     }
     return map;
@@ -103,7 +83,8 @@ int main(int argc, char** argv)
     TileMap* tiles = paintedMap(MapSide);
     saveTileMap(map, *tiles);
     destroyTileMap(tiles);
-    saveCollisionMap(map, chainedShapes());
+    // a row down from the top, so that all lie inside 4096 x 4095 wherever the rows moved: nothing is listed
+    saveCollisionMap(map, chainedShapesOverTheMap(Shapes, 16));
 
     // what each of the two resizes writes, taken from a resize run once each way
     std::string maptool = MAPTOOL_EXE;
