@@ -3,20 +3,9 @@
 # checks what it shows: the text diffs, a clean merge of both branches, the conflicted cell listed twice, and the
 # commit the pre-commit hook refuses.
 set -uo pipefail
-readme=$1
 export MAPTOOL=$2 DEMO=$3
-for tool in git python3 tar; do
-    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
-done
-example=$(awk '/<!-- maptool_readme_example -->/ { found = 1; next } found && /^```sh/ { inside = 1; next }
-               inside && /^```/ { exit } inside { print }' "$readme")
-[ -n "$example" ] || { echo "no example block in $readme"; exit 1; }
-out=$(cd "$(mktemp -d)" && bash -c "$example" 2>&1)
-echo "$out"
-failed=0
-expect() {
-    grep -qF -- "$1" <<<"$out" || { echo "MISSING: $1"; failed=1; }
-}
+source "$(dirname "${BASH_SOURCE[0]}")/readme_block.sh"
+run_readme_block "$1" maptool_readme_example git python3 tar
 expect "git-setup: "
 expect "+shape 14: Pl (160, 96)-(240, 96)"
 expect "diff --maptool a/Data/Maps/Map1/TileMap.mpt b/Data/Maps/Map1/TileMap.mpt"
