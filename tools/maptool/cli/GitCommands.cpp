@@ -218,11 +218,8 @@ bool setMergeTools(const std::string& root, const std::string& program, bool& ch
 int runGitSetup(const CommandLine& line)
 {
     std::string repo = line.positional.empty() ? "." : line.positional[0];
-    // git's own complaint would only repeat ours
-    GitRun top = runGit({"-C", repo, "rev-parse", "--show-toplevel"}, true);
-    if (!top.started) return failCommand("git-setup", "git cannot be run (is it installed?)");
-    if (top.status != 0) return failCommand("git-setup", repo + ": not inside a git work tree");
-    std::string root = withoutNewline(top.out);
+    std::string root, reason;
+    if (!workTreeTop(repo, root, reason)) return failCommand("git-setup", reason);
     std::string program = shellQuoted(runningProgram());
     bool changed = false;
     bool ok = setConfig(root, "diff.maptool.textconv", program + " diff --textconv", changed) &&
@@ -234,7 +231,6 @@ int runGitSetup(const CommandLine& line)
               setConfig(root, "merge.maptool.driver", program + " git-merge %O %A %B %P", changed) &&
               setMergeTools(root, program, changed);
     if (!ok) return failCommand("git-setup", root + ": git config could not be written");
-    std::string reason;
     if (!addAttributes(root, changed, reason)) return failCommand("git-setup", reason);
     if (hasFlag(line, "--hooks") && !setUpPreCommitHook(root, runningProgram(), changed, reason))
         return failCommand("git-setup", reason);

@@ -25,12 +25,10 @@ void printRefusal(const StagedFolderCheck& check)
 int runGitPreCommit(const CommandLine& line)
 {
     std::string repo = line.positional.empty() ? "." : line.positional[0];
-    GitRun top = runGit({"-C", repo, "rev-parse", "--show-toplevel"}, true);
-    if (!top.started) return failCommand("git-pre-commit", "git cannot be run (is it installed?)");
-    if (top.status != 0) return failCommand("git-pre-commit", repo + ": not inside a git work tree");
+    std::string top, reason;
+    if (!workTreeTop(repo, top, reason)) return failCommand("git-pre-commit", reason);
     std::vector<StagedFolderCheck> checks;
-    std::string reason;
-    if (!checkStagedMaps(withoutNewline(top.out), checks, reason)) return failCommand("git-pre-commit", reason);
+    if (!checkStagedMaps(top, checks, reason)) return failCommand("git-pre-commit", reason);
     bool refused = false;
     for (const StagedFolderCheck& check : checks) {
         if (check.report.errors == 0) continue;

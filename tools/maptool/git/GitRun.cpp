@@ -75,6 +75,15 @@ std::string shellQuoted(const std::string& text)
     return quoted + "'";
 }
 
+bool workTreeTop(const std::string& repo, std::string& top, std::string& reason)
+{
+    GitRun found = runGit({"-C", repo, "rev-parse", "--show-toplevel"}, true);
+    if (!found.started) return reason = "git cannot be run (is it installed?)", false;
+    if (found.status != 0) return reason = repo + ": not inside a git work tree", false;
+    top = withoutNewline(found.out);
+    return true;
+}
+
 std::string runningProgram()
 {
     char path[4096];
