@@ -159,23 +159,26 @@ SaveOutcome EditorScreen::saveMaps()
 
 bool EditorScreen::undo()
 {
-    if (!tileMap) return false;
-    endStroke();
-    EditStep undone;
-    if (!undoStep(history, *tileMap, *collisionMap, undone)) return false;
-    journalEdit(SessionRecordKind::Undone, encodeStep(undone));
-    showStep(undone);
-    return true;
+    return moveInHistory(true);
 }
 
 bool EditorScreen::redo()
 {
+    return moveInHistory(false);
+}
+
+// An undo (back) or a redo: the stroke being painted is a step of its own first; the step taken back or done again
+// goes to the journal and into view.
+bool EditorScreen::moveInHistory(bool back)
+{
     if (!tileMap) return false;
     endStroke();
-    EditStep redone;
-    if (!redoStep(history, *tileMap, *collisionMap, redone)) return false;
-    journalEdit(SessionRecordKind::Redone, encodeStep(redone));
-    showStep(redone);
+    EditStep step;
+    bool moved = back ? undoStep(history, *tileMap, *collisionMap, step)
+                      : redoStep(history, *tileMap, *collisionMap, step);
+    if (!moved) return false;
+    journalEdit(back ? SessionRecordKind::Undone : SessionRecordKind::Redone, encodeStep(step));
+    showStep(step);
     return true;
 }
 

@@ -165,6 +165,7 @@ private:
     void endStroke();
     void recordEdit(const EditStep& step);
     void journalEdit(SessionRecordKind kind, const std::vector<unsigned char>& stepBytes);
+    bool moveInHistory(bool back);
     void showStep(const EditStep& step);
     void showShapeChange(const MapArea& area);
     void reindexShapes();
