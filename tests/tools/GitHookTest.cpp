@@ -8,6 +8,7 @@
 
 #include "collision/CollisionFile.h"
 #include "tiles/TileMapFile.h"
+#include "tools/maptool/git/GitRun.h"
 #include "tools/maptool/git/PreCommitHook.h"
 #include "GitTestRepository.h"
 #include "ToolTestSupport.h"
@@ -270,6 +271,28 @@ TEST_F(PreCommitHook, FollowsCoreHooksPath)
     writeFile(repo + MapFolder + "Map.cfg", "Name = Level\nWidth = 32\nHeight = 8\n");
     EXPECT_NE(commitAll("bad").status, 0);
     EXPECT_EQ(ownHookRuns(), 1);
+}
+
+// A work tree whose name ends in a line end, beside a good repository named without it: its own staged Map.cfg is
+// the one judged.
+TEST_F(PreCommitHook, ChecksTheWorkTreeWhoseNameEndsInALineEndNotItsSibling)
+{
+    for (const char* name : {"maps\n", "maps\r"}) {
+        SCOPED_TRACE(shellQuoted(name));
+        std::string parent = scratch + "line-end/";
+        std::filesystem::remove_all(parent);
+        std::string sibling = parent + "maps", odd = parent + name;
+        for (const std::string& folder : {sibling, odd}) {
+            std::filesystem::create_directories(folder + "/" + MapFolder);
+            ASSERT_EQ(runProgram("git -C " + shellQuoted(folder) + " init -q -b main", scratch).status, 0);
+        }
+        writeFile(odd + "/" + MapFolder + "Map.cfg", "Name = Level\nWidth = 12\nHeight = 8\n");
+        writeFile(sibling + "/" + MapFolder + "Map.cfg", GoodConfig);
+        ASSERT_EQ(runProgram("git -C " + shellQuoted(odd) + " add -A", scratch).status, 0);
+        ProgramRun refused = runProgram("cd " + shellQuoted(odd) + " && " + maptool("git-pre-commit"), scratch);
+        EXPECT_EQ(refused.status, 1) << refused.err;
+        EXPECT_NE(refused.err.find(MapFolder + "Map.cfg: Width:"), std::string::npos) << refused.err;
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "collision/CollisionFile.h"
 #include "tiles/TileMapFile.h"
+#include "tools/maptool/git/GitRun.h"
 #include "GitTestRepository.h"
 #include "ToolTestSupport.h"
 
@@ -134,6 +135,33 @@ TEST_F(GitSetup, TheLinesOfAnEarlierSetupAreMadeBinary)
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(fileText(repo + ".gitattributes"),
               "*.txt text\nTileMap.mpt -text diff=maptool merge=maptool\nColMap.mpc -text diff=maptool merge=maptool\n");
+}
+
+// Work trees whose names end in a line end, each beside a repository named without it, which must stay untouched.
+const char* const LineEndFolderNames[] = {"maps\n", "maps\r", "maps\r\n"};
+
+TEST_F(GitSetup, SetsUpTheWorkTreeWhoseNameEndsInALineEndNotItsSibling)
+{
+    for (const char* name : LineEndFolderNames) {
+        SCOPED_TRACE(shellQuoted(name));
+        std::string parent = scratch + "line-end/";
+        std::filesystem::remove_all(parent);
+        std::string sibling = parent + "maps", odd = parent + name;
+        for (const std::string& folder : {sibling, odd}) {
+            std::filesystem::create_directories(folder);
+            ASSERT_EQ(runProgram("git -C " + shellQuoted(folder) + " init -q -b main", scratch).status, 0);
+        }
+        ProgramRun ran = runProgram(maptool("git-setup " + shellQuoted(odd)), scratch);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_NE(ran.out.find("git-setup: " + odd + " is set up\n"), std::string::npos) << ran.out;
+        auto driverOf = [&](const std::string& folder) {
+            return runProgram("git -C " + shellQuoted(folder) + " config --local --get diff.maptool.command", scratch);
+        };
+        EXPECT_EQ(driverOf(odd).status, 0);
+        EXPECT_EQ(driverOf(sibling).status, 1) << "the sibling was set up";
+        EXPECT_TRUE(std::filesystem::exists(odd + "/.gitattributes"));
+        EXPECT_FALSE(std::filesystem::exists(sibling + "/.gitattributes"));
+    }
 }
 
 } // namespace

@@ -31,13 +31,14 @@ using Stages = std::map<int, std::string>;
 
 bool findRepository(const std::string& argument, ConflictQuery& query, std::string& reason)
 {
-    GitRun found = runGit({"rev-parse", "--show-toplevel", "--absolute-git-dir", "--show-prefix"}, true);
+    GitRun found = runGit({"rev-parse", "--show-toplevel"}, true);
     if (!found.started) return reason = "git cannot be run (is it installed?)", false;
-    std::vector<std::string> lines = splitLines(found.out);
-    if (found.status != 0 || lines.size() < 2) return reason = "not inside a git work tree", false;
-    query.top = lines[0];
-    query.gitFolder = lines[1];
-    std::string prefix = lines.size() > 2 ? lines[2] : std::string();
+    if (found.status != 0) return reason = "not inside a git work tree", false;
+    query.top = gitLine(found.out);
+    // one question each: a folder's name may hold a line end, so answers cannot share lines
+    std::string prefix;
+    if (!askGit({"rev-parse", "--absolute-git-dir"}, query.gitFolder) || !askGit({"rev-parse", "--show-prefix"}, prefix))
+        return reason = "not inside a git work tree", false;
     namespace fs = std::filesystem;
     // no PATH: the whole work tree, as git status shows it
     fs::path asked = argument.empty()    ? fs::path(".")

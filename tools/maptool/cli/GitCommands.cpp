@@ -24,7 +24,7 @@ const char* const MapFilesUnderGit[] = {TileMapFileName, CollisionFileName};
 bool setConfig(const std::string& top, const std::string& key, const std::string& value, bool& changed)
 {
     GitRun current = runGit({"-C", top, "config", "--local", "--get", key});
-    if (current.status == 0 && withoutNewline(current.out) == value) {
+    if (current.status == 0 && gitLine(current.out) == value) {
         std::printf("unchanged: %s = %s\n", key.c_str(), value.c_str());
         return true;
     }
@@ -184,7 +184,7 @@ bool attributesHold(const std::string& top)
             if (++found <= 20)
                 std::fprintf(stderr, "maptool git-setup: %s: %s is %s, not %s, by %s\n", path.c_str(), name.c_str(),
                              state.c_str(), wanted.c_str(),
-                             overridingLine(top, withoutNewline(info.out), path, name, state).c_str());
+                             overridingLine(top, gitLine(info.out), path, name, state).c_str());
         };
         for (const WantedAttribute& wanted : WantedAttributes) {
             std::string state = states.count(wanted.name) ? states[wanted.name] : "unspecified";

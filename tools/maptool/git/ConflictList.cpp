@@ -37,7 +37,7 @@ std::string readAll(std::FILE* file)
 std::string listPathOf(const std::string& path)
 {
     GitRun folder = runGit({"rev-parse", "--git-path", ConflictListFolder}, true);
-    return folder.status == 0 ? withoutNewline(folder.out) + "/" + path : std::string();
+    return folder.status == 0 ? gitLine(folder.out) + "/" + path : std::string();
 }
 
 bool underPath(const std::string& candidate, const std::string& path)
@@ -83,7 +83,7 @@ int mergeKeepingConflicts(const std::string& path, const std::string& theirs, co
     GitRun head = runGit({"rev-parse", "-q", "--verify", "HEAD"}, true);
     GitRun blob = runGit({"hash-object", "--", theirs}, true);
     std::string text =
-        StampStart + withoutNewline(head.out) + StampMiddle + withoutNewline(blob.out) + "\n" + lines;
+        StampStart + gitLine(head.out) + StampMiddle + gitLine(blob.out) + "\n" + lines;
     std::filesystem::create_directories(std::filesystem::path(listPath).parent_path(), ignored);
     // the list is a convenience: a merge never fails for want of it
     writeWholeFile(listPath, std::vector<unsigned char>(text.begin(), text.end()));
@@ -98,7 +98,7 @@ std::vector<std::string> currentStamps(const std::string& top, const std::string
     std::vector<std::string> stamps;
     for (const char* revision : IncomingRevisions) {
         GitRun blob = runGit({"-C", top, "rev-parse", "-q", "--verify", std::string(revision) + ":" + path}, true);
-        if (blob.status == 0) stamps.push_back(StampStart + head + StampMiddle + withoutNewline(blob.out));
+        if (blob.status == 0) stamps.push_back(StampStart + head + StampMiddle + gitLine(blob.out));
     }
     return stamps;
 }
@@ -109,7 +109,7 @@ std::vector<KeptConflicts> keptConflictLists(const std::string& top, const std::
                                              const std::string& path)
 {
     std::vector<KeptConflicts> kept;
-    std::string head = withoutNewline(runGit({"-C", top, "rev-parse", "-q", "--verify", "HEAD"}, true).out);
+    std::string head = gitLine(runGit({"-C", top, "rev-parse", "-q", "--verify", "HEAD"}, true).out);
     std::string folder = gitFolder + "/" + ConflictListFolder;
     std::error_code error;
     for (std::filesystem::recursive_directory_iterator entry(folder, error), end; !error && entry != end;

@@ -48,6 +48,20 @@ std::string withoutNewline(std::string text)
     return text;
 }
 
+std::string gitLine(std::string out)
+{
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+bool askGit(const std::vector<std::string>& words, std::string& answer)
+{
+    GitRun run = runGit(words, true);
+    if (run.status != 0) return false;
+    answer = gitLine(run.out);
+    return true;
+}
+
 namespace {
 
 std::vector<std::string> fieldsEndedBy(const std::string& text, char end)
@@ -80,7 +94,7 @@ bool workTreeTop(const std::string& repo, std::string& top, std::string& reason)
     GitRun found = runGit({"-C", repo, "rev-parse", "--show-toplevel"}, true);
     if (!found.started) return reason = "git cannot be run (is it installed?)", false;
     if (found.status != 0) return reason = repo + ": not inside a git work tree", false;
-    top = withoutNewline(found.out);
+    top = gitLine(found.out);
     return true;
 }
 

@@ -19,8 +19,15 @@ GitRun runGit(const std::vector<std::string>& words, bool quiet = false, int out
 // installed?)", "REPO: not inside a git work tree"), when git cannot tell it; git's own complaint is not shown.
 bool workTreeTop(const std::string& repo, std::string& top, std::string& reason);
 
-// text without the line ends at its end.
+// A line of a text file for showing, without the CR of a CRLF file and the LF at its end.
 std::string withoutNewline(std::string text);
+
+// git's answer of one line (a path, a hash, a config value) without the one LF git ends it with: a CR or an LF
+// that ends the answer itself (a folder named "maps\r") stays.
+std::string gitLine(std::string out);
+
+// Runs git with words, quietly; answer gets its one-line answer (see gitLine). False when git failed.
+bool askGit(const std::vector<std::string>& words, std::string& answer);
 
 // text split at NUL bytes, as git's -z output is; a NUL at the end ends the last field.
 std::vector<std::string> nulFields(const std::string& text);

@@ -94,7 +94,7 @@ bool setUpPreCommitHook(const std::string& top, const std::string& program, bool
 {
     GitRun hooks = runGit({"-C", top, "rev-parse", "--git-path", "hooks"});
     if (hooks.status != 0) return reason = top + ": git does not say where its hooks are", false;
-    std::string folder = withoutNewline(hooks.out);
+    std::string folder = gitLine(hooks.out);
     if (folder.empty() || folder[0] != '/') folder = top + "/" + folder;
     HookInstall install;
     if (!installPreCommitHook(folder, program, install)) return reason = install.reason, false;
