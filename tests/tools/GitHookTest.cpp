@@ -295,4 +295,33 @@ TEST_F(PreCommitHook, ChecksTheWorkTreeWhoseNameEndsInALineEndNotItsSibling)
     }
 }
 
+// What a save cut short leaves, added by force past git-setup's ignore rules: the commit is refused with the file
+// and why, and taking a committed one out of the repository is let through.
+TEST_F(PreCommitHook, RefusesAStagedSaveManifestOrTemporaryFileAndLetsItsRemovalThrough)
+{
+    const struct {
+        const char* name;
+        const char* why;
+    } leftovers[] = {
+        {"PendingSave.manifest", "the manifest of a save that was cut short"},
+        {"TileMap.mpt.saving-a1B2c3", "a temporary file of a save that was cut short"},
+    };
+    for (const auto& leftover : leftovers) {
+        SCOPED_TRACE(leftover.name);
+        std::string path = MapFolder + leftover.name;
+        writeFile(repo + path, "payload");
+        std::string commits = git("rev-list --count HEAD").out;
+        ASSERT_EQ(git("add -f " + path).status, 0);
+        ProgramRun refused = git("commit -q -m leftover");
+        EXPECT_NE(refused.status, 0);
+        EXPECT_NE(refused.err.find("maptool git-pre-commit: " + path + ": is staged, but it is " + leftover.why),
+                  std::string::npos) << refused.err;
+        EXPECT_EQ(git("rev-list --count HEAD").out, commits);
+        ASSERT_EQ(git("commit -q --no-verify -m leftover").status, 0);
+        ASSERT_EQ(git("rm -q --cached " + path).status, 0);
+        ProgramRun removed = git("commit -q -m removed");
+        EXPECT_EQ(removed.status, 0) << removed.err;
+    }
+}
+
 } // namespace

@@ -164,4 +164,52 @@ TEST_F(GitSetup, SetsUpTheWorkTreeWhoseNameEndsInALineEndNotItsSibling)
     }
 }
 
+// A .gitignore as a team may already have it, and what git-setup leaves there: every byte kept, each missing rule
+// added once, a rule already there (in a CRLF file, with blanks after it) never repeated.
+struct IgnoreCase {
+    const char* name;
+    const char* before;  // nullptr: no .gitignore
+    const char* after;
+    const char* said;
+};
+
+const IgnoreCase IgnoreCases[] = {
+    {"NoFile", nullptr, "PendingSave.manifest\n*.saving-*\n*.mapeditor-lock\n",
+     "added to .gitignore: PendingSave.manifest *.saving-* *.mapeditor-lock ("},
+    {"OwnLinesWithoutAClosingNewline", "build/\n*.o", "build/\n*.o\nPendingSave.manifest\n*.saving-*\n*.mapeditor-lock\n",
+     "added to .gitignore: PendingSave.manifest *.saving-* *.mapeditor-lock ("},
+    {"SomeThereInCrlf", "*.saving-*  \r\nbuild/\r\n", "*.saving-*  \r\nbuild/\r\nPendingSave.manifest\n*.mapeditor-lock\n",
+     "added to .gitignore: PendingSave.manifest *.mapeditor-lock ("},
+    {"AllThere", "*.mapeditor-lock\nPendingSave.manifest\n*.saving-*\n", "*.mapeditor-lock\nPendingSave.manifest\n*.saving-*\n",
+     "unchanged: .gitignore has PendingSave.manifest *.saving-* *.mapeditor-lock\n"},
+};
+
+TEST_F(GitSetup, IgnoresWhatASaveCutShortAndAnOpenEditorLeaveOnceKeepingTheFile)
+{
+    for (const IgnoreCase& c : IgnoreCases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(repo + ".gitignore");
+        if (c.before) writeFile(repo + ".gitignore", c.before);
+        ProgramRun first = setup();
+        EXPECT_EQ(first.status, 0) << first.err;
+        EXPECT_NE(first.out.find(c.said), std::string::npos) << first.out;
+        EXPECT_EQ(fileText(repo + ".gitignore"), c.after);
+        ProgramRun again = setup();
+        EXPECT_NE(again.out.find("unchanged: .gitignore has"), std::string::npos) << again.out;
+        EXPECT_EQ(fileText(repo + ".gitignore"), c.after);
+    }
+    for (const char* name : {"PendingSave.manifest", "TileMap.mpt.saving-a1B2c3", ".mapeditor-lock", "Map.cfg.saving-x"})
+        EXPECT_EQ(git("check-ignore -q " + MapFolder + name).status, 0) << name;
+    for (const char* name : {"TileMap.mpt", "ColMap.mpc", "Map.cfg"})
+        EXPECT_EQ(git("check-ignore -q " + MapFolder + name).status, 1) << name;
+}
+
+TEST_F(GitSetup, AnIgnoreFileThatIsNoFileIsLeftAsItWas)
+{
+    std::filesystem::create_directory(repo + ".gitignore");
+    ProgramRun ran = setup();
+    EXPECT_EQ(ran.status, 2) << ran.err;
+    EXPECT_NE(ran.err.find(".gitignore is a folder, not a file; it was left as it was"), std::string::npos) << ran.err;
+}
+
 } // namespace

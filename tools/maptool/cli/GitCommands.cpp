@@ -15,6 +15,7 @@
 #include "tools/maptool/cli/SubcommandTable.h"
 #include "tools/maptool/git/GitRun.h"
 #include "tools/maptool/git/PreCommitHook.h"
+#include "tools/maptool/git/SaveLeftovers.h"
 
 namespace {
 
@@ -213,6 +214,24 @@ bool setMergeTools(const std::string& root, const std::string& program, bool& ch
     return true;
 }
 
+// Adds the ignore rules of a save's leftovers and the editor's locks to .gitignore, and says which it added.
+bool ignoreSaveLeftovers(const std::string& top, bool& changed, std::string& reason)
+{
+    std::vector<std::string> added;
+    if (!addSaveLeftoverIgnores(top, added, reason)) return false;
+    std::string patterns;
+    for (const std::string& pattern : added.empty() ? saveLeftoverPatterns() : added)
+        patterns += (patterns.empty() ? "" : " ") + pattern;
+    if (added.empty()) {
+        std::printf("unchanged: .gitignore has %s\n", patterns.c_str());
+        return true;
+    }
+    std::printf("added to .gitignore: %s (what a save cut short and an open editor leave in a map folder, which "
+                "never belongs in a commit)\n", patterns.c_str());
+    changed = true;
+    return true;
+}
+
 } // namespace
 
 int runGitSetup(const CommandLine& line)
@@ -232,6 +251,7 @@ int runGitSetup(const CommandLine& line)
               setMergeTools(root, program, changed);
     if (!ok) return failCommand("git-setup", root + ": git config could not be written");
     if (!addAttributes(root, changed, reason)) return failCommand("git-setup", reason);
+    if (!ignoreSaveLeftovers(root, changed, reason)) return failCommand("git-setup", reason);
     if (hasFlag(line, "--hooks") && !setUpPreCommitHook(root, runningProgram(), changed, reason))
         return failCommand("git-setup", reason);
     if (!attributesHold(root)) {

@@ -4,6 +4,7 @@
 #include "tools/maptool/cli/CommandSupport.h"
 #include "tools/maptool/cli/SubcommandTable.h"
 #include "tools/maptool/git/GitRun.h"
+#include "tools/maptool/git/SaveLeftovers.h"
 #include "tools/maptool/git/StagedMapCheck.h"
 
 namespace {
@@ -27,9 +28,15 @@ int runGitPreCommit(const CommandLine& line)
     std::string repo = line.positional.empty() ? "." : line.positional[0];
     std::string top, reason;
     if (!workTreeTop(repo, top, reason)) return failCommand("git-pre-commit", reason);
+    std::vector<std::string> leftovers;
+    if (!stagedSaveLeftovers(top, leftovers)) return failCommand("git-pre-commit", "git diff --cached failed in " + top);
+    for (const std::string& path : leftovers)
+        std::fprintf(stderr, "maptool git-pre-commit: %s: is staged, but it is %s; the commit is refused (git rm "
+                     "--cached it; maptool git-setup ignores such files)\n", path.c_str(),
+                     saveLeftoverReason(path.substr(path.rfind('/') + 1)).c_str());
     std::vector<StagedFolderCheck> checks;
     if (!checkStagedMaps(top, checks, reason)) return failCommand("git-pre-commit", reason);
-    bool refused = false;
+    bool refused = !leftovers.empty();
     for (const StagedFolderCheck& check : checks) {
         if (check.report.errors == 0) continue;
         printRefusal(check);
