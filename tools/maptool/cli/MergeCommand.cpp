@@ -19,6 +19,7 @@
 #include "io/WholeFile.h"
 #include "merge/ConfigMerge.h"
 #include "merge/MapMerge.h"
+#include "tools/maptool/check/DamagedFiles.h"
 #include "tools/maptool/check/TileCheck.h"
 #include "tools/maptool/git/ConflictList.h"
 
@@ -50,6 +51,22 @@ const char* choiceText(ConflictChoice choice)
 std::string sideName(const FileMerge& merge, const std::string& path, const char* side)
 {
     return merge.gitSides ? merge.label + " (" + side + ")" : path;
+}
+
+// The merge's refusal, its sides named as sideName names them: git's temporary files mean nothing to the user.
+int failMerge(const FileMerge& merge, std::string reason)
+{
+    const struct {
+        const std::string& path;
+        const char* side;
+    } sides[] = {{merge.base, "base"}, {merge.ours, "ours"}, {merge.theirs, "theirs"}};
+    for (const auto& s : sides) {
+        if (!merge.gitSides || s.path.empty()) continue;
+        std::string name = sideName(merge, s.path, s.side);
+        for (std::size_t at = reason.find(s.path); at != std::string::npos; at = reason.find(s.path, at + name.size()))
+            reason.replace(at, s.path.size(), name);
+    }
+    return failCommand("merge", reason);
 }
 
 std::string codeText(int code)
@@ -149,7 +166,7 @@ bool writeCollisionResult(const CollisionMap& map, const std::string& path, Writ
 // The merge's failure to write its result.
 int failedMergeWrite(const FileMerge& merge, const WriteOutcome& outcome)
 {
-    return failCommand("merge", writeFailureText(merge.out, "could not be written whole", outcome));
+    return failMerge(merge, writeFailureText(merge.out, "could not be written whole", outcome));
 }
 
 std::string sizeText(const MapConfig& c)
@@ -189,7 +206,7 @@ int mergeWholeTileFile(const FileMerge& merge, const MapConfig& ours, const MapC
 {
     bool theirsWhole = takesTheirs(merge.choice);
     std::string reason;
-    if (!copyFile(merge, theirsWhole ? merge.theirs : merge.ours, reason)) return failCommand("merge", reason);
+    if (!copyFile(merge, theirsWhole ? merge.theirs : merge.ours, reason)) return failMerge(merge, reason);
     const MapConfig& kept = theirsWhole ? theirs : ours;
     const MapConfig& lost = theirsWhole ? ours : theirs;
     const char* keptSide = theirsWhole ? "theirs" : "ours";
@@ -295,13 +312,13 @@ int mergeTileFiles(const FileMerge& merge)
     MapConfig base, ours, theirs;
     std::string reason;
     if (!readTileFileSize(merge.ours, ours, reason) || !readTileFileSize(merge.theirs, theirs, reason))
-        return failCommand("merge", reason);
+        return failMerge(merge, reason);
     // an empty base is no common ancestor (git gives one when both sides added the file): every cell was empty
     bool baseRead = readTileFileSize(merge.base, base, reason);
     bool noAncestor = !baseRead && isEmptyFile(merge.base);
-    if (!baseRead && !noAncestor) return failCommand("merge", reason);
+    if (!baseRead && !noAncestor) return failMerge(merge, reason);
     std::string damaged = damagedTileSide(merge);
-    if (!damaged.empty()) return failCommand("merge", damaged);
+    if (!damaged.empty()) return failMerge(merge, damaged);
     if (noAncestor && (ours.width != theirs.width || ours.height != theirs.height))
         return mergeWholeTileFile(merge, ours, theirs, "both sides added it, at " + sizeText(ours) + " and " +
                                                            sizeText(theirs));
@@ -312,7 +329,7 @@ int mergeTileFiles(const FileMerge& merge)
         return mergeWholeTileFile(merge, ours, theirs, refusal);
     // a side left as base had it yields to the other whole, whatever its resize did to the cells
     std::string whole = noAncestor || oneSize(base, ours, theirs) ? "" : resizedSideAlone(merge);
-    if (!whole.empty() && !copyFile(merge, whole, reason)) return failCommand("merge", reason);
+    if (!whole.empty() && !copyFile(merge, whole, reason)) return failMerge(merge, reason);
     if (!whole.empty()) return noteMergedSize(merge, whole == merge.ours ? ours : theirs), ExitDone;
     if (!noAncestor) {
         std::string moved = movedCells(merge, base, ours, merge.ours, "ours");
@@ -342,41 +359,21 @@ void printCollisionReport(const FileMerge& merge, const CollisionMergeReport& re
     printMore(merge, report.conflictCount, report.conflicts.size(), "conflicts", stderr);
 }
 
-// False with the reason when the collision file at path lost records it counts (cut short, or a header too short
-// or negative), as check reports it: merged, its missing records would read as shapes taken out. An empty file is
-// no common ancestor, and bytes after the last record are left to check.
-bool collisionFileWhole(const std::string& path, std::string& reason)
-{
-    ReadableFile file;
-    std::string problem;
-    // only the header is read, so any size will do; what cannot be opened, the readers that follow refuse
-    if (openReadableFile(path, AnyFileSize, file, problem) != FileOpening::Opened) return true;
-    unsigned char header[CollisionHeaderBytes] = {};
-    std::size_t got = std::fread(header, 1, sizeof header, file.file);
-    std::uint64_t size = file.size;
-    closeReadableFile(file);
-    std::string damage = collisionFileDamage(header, got, size);
-    CollisionHeader counts = decodeCollisionHeader(header);
-    bool counted = got == CollisionHeaderBytes && counts.pointCount >= 0 && counts.shapeCount >= 0;
-    std::uint64_t expected =
-        counted ? collisionFileBytes(std::uint64_t(counts.pointCount), std::uint64_t(counts.shapeCount)) : 0;
-    if (damage.empty() || (counted && size >= expected)) return true;
-    reason = path + " " + damage + "; a damaged file is not merged (see maptool check)";
-    return false;
-}
-
 int mergeCollisionFiles(const FileMerge& merge)
 {
     std::string reason;
+    // a side check calls damaged is not merged: its lost records would read as shapes taken out, the records its
+    // header does not count would be dropped; an empty file is no common ancestor
     for (const std::string* path : {&merge.base, &merge.ours, &merge.theirs}) {
-        if (!collisionFileWhole(*path, reason)) return failCommand("merge", reason);
+        std::string damage = collisionFileDamageAt(*path);
+        if (!damage.empty()) return failMerge(merge, damage + ": the files are not merged (mend or replace it)");
     }
     CollisionMap result;
-    if (!loadCollisionFile(merge.ours, result, false, reason)) return failCommand("merge", reason);
+    if (!loadCollisionFile(merge.ours, result, false, reason)) return failMerge(merge, reason);
     CollisionRecordReader base, theirs;
     if (!openCollisionRecordFile(base, merge.base, reason) || !openCollisionRecordFile(theirs, merge.theirs, reason)) {
         closeCollisionRecords(base);
-        return failCommand("merge", reason);
+        return failMerge(merge, reason);
     }
     CollisionMergeReport report;
     report.limit = merge.limit;
@@ -385,7 +382,7 @@ int mergeCollisionFiles(const FileMerge& merge)
     closeCollisionRecords(base);
     closeCollisionRecords(theirs);
     if (report.wholeFile) {
-        if (!copyFile(merge, merge.ours, reason)) return failCommand("merge", reason);
+        if (!copyFile(merge, merge.ours, reason)) return failMerge(merge, reason);
     } else {
         WriteOutcome outcome;
         if (!writeCollisionResult(result, merge.out, outcome)) return failedMergeWrite(merge, outcome);
@@ -418,7 +415,7 @@ int mergeConfigFiles(const FileMerge& merge)
     std::string reason;
     if (!readConfigSide(merge.base, true, base, reason) || !readConfigSide(merge.ours, false, ours, reason) ||
         !readConfigSide(merge.theirs, false, theirs, reason))
-        return failCommand("merge", reason);
+        return failMerge(merge, reason);
     ConfigMergeReport report;
     report.choice = merge.choice;
     MapConfig result = mergeMapConfigs(base, ours, theirs, report);
@@ -444,7 +441,7 @@ int mergeFiles(FileMerge merge, MapFileKind kind)
     merge.maxBytes = kind == MapFileKind::Tiles ? MaxTileMapFileBytes : MaxCollisionFileBytes;
     if (kind == MapFileKind::Tiles) return mergeTileFiles(merge);
     if (kind == MapFileKind::Collision) return mergeCollisionFiles(merge);
-    return failCommand("merge", merge.label + ": neither a TileMap.mpt nor a ColMap.mpc (by its name or its size)");
+    return failMerge(merge, merge.label + ": neither a TileMap.mpt nor a ColMap.mpc (by its name or its size)");
 }
 
 // --prefer's side into choice; false for a value that names no side.

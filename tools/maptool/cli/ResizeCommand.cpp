@@ -12,6 +12,7 @@
 #include "tiles/TileMapMove.h"
 #include "tiles/TileSet.h"
 #include "tools/maptool/cli/CommandSupport.h"
+#include "tools/maptool/check/DamagedFiles.h"
 #include "tools/maptool/cli/SubcommandTable.h"
 #include "tools/maptool/resize/MapResize.h"
 
@@ -166,12 +167,19 @@ bool resizeLoaded(const std::string& directory, LoadedMap& loaded, const ResizeR
     return true;
 }
 
+// False, with the refusal, when a map file is damaged: rewritten, it would keep only what could be read of it.
+bool wholeMapFiles(const std::string& directory, std::string& reason)
+{
+    reason = damagedMapFileRefusal(directory);
+    return reason.empty();
+}
+
 // The resize of a folder whose lock the caller holds.
 bool resizeLocked(const std::string& directory, const ResizeRequest& request, std::string& reason)
 {
     LoadedMap loaded;
     bool resized = finishForCommand("resize", directory, reason) && loadMap(directory, loaded, reason) &&
-                   resizeLoaded(directory, loaded, request, reason);
+                   wholeMapFiles(directory, reason) && resizeLoaded(directory, loaded, request, reason);
     closeReadableFile(loaded.tiles);
     return resized;
 }
