@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "collision/CollisionFile.h"
 #include "tiles/TileMapFile.h"
 #include "ToolTestSupport.h"
 
@@ -213,6 +214,65 @@ TEST_F(DamagedMergeRepository, PaintAgainstAResizeMergesAtTheWiderSizeAndCheckTe
     EXPECT_EQ(check.status, 1);
     EXPECT_NE(check.out.find("is a 32 x 8 map, but Map.cfg gives 16 x 8; fix one of the two"), std::string::npos)
         << check.out;
+}
+
+// The collision file of two segments, as the editor saves it, with one more segment when wider.
+std::vector<unsigned char> segmentsFile(bool wider)
+{
+    CollisionMap map;
+    addSegment(map, Cl, 0, 64, 128, 64);
+    addSegment(map, Cl, 128, 64, 128, 0);
+    if (wider) addSegment(map, Pl, 16, 32, 64, 32);
+    return collisionMapBytes(map);
+}
+
+// How theirs spoils a file that ours changed too, so that git runs the driver on it.
+struct DamagedTheirsCase {
+    const char* name;
+    const char* file;
+    void (*spoil)(std::vector<unsigned char>& bytes);
+    const char* errPart;  // after "Level/FILE (theirs)"
+};
+
+const DamagedTheirsCase DamagedTheirsCases[] = {
+    {"TilesShorterThanTheirHeader", "TileMap.mpt", [](std::vector<unsigned char>& b) { b.resize(6); }, ": "},
+    {"CollisionCutShort", "ColMap.mpc", [](std::vector<unsigned char>& b) { b.resize(b.size() - 20); },
+     " is shorter than the 3 points and 2 shapes its header counts"},
+    {"CollisionCountingFewerShapesThanItHolds", "ColMap.mpc", [](std::vector<unsigned char>& b) { b[8] = 1; },
+     " has 20 bytes after its last record; maptool check calls it damaged, and a save would lose the 20 bytes"},
+    {"CollisionOfAnotherFormat", "ColMap.mpc", [](std::vector<unsigned char>& b) { b[0] = 2; },
+     " has format number 2, not 1"},
+};
+
+// git hands the driver temporary files (".merge_file_XXXXXX"); the refusal names the path and the side instead.
+TEST_F(DamagedMergeRepository, ADamagedSideIsNamedByItsPathAndSideNotGitsTemporaryFile)
+{
+    writeBytes(repo + "Level/ColMap.mpc", segmentsFile(false));
+    commit("main", "segments");
+    for (const DamagedTheirsCase& c : DamagedTheirsCases) {
+        SCOPED_TRACE(c.name);
+        std::string path = std::string("Level/") + c.file;
+        ASSERT_EQ(git("checkout -q -B ours main").status, 0);
+        if (std::string(c.file) == "ColMap.mpc") writeBytes(repo + path, segmentsFile(true));
+        else writeBytes(repo + path, paintedTiles(16, 8, 5, 0x0101));
+        commit("ours", "ours");
+        ASSERT_EQ(git("checkout -q -B theirs main").status, 0);
+        std::vector<unsigned char> bytes = fileBytes(repo + path);
+        c.spoil(bytes);
+        writeBytes(repo + path, bytes);
+        commit("theirs", "theirs");
+        ASSERT_EQ(git("checkout -q ours").status, 0);
+        ProgramRun merged = git("merge --no-edit theirs");
+        EXPECT_NE(merged.status, 0);
+        EXPECT_NE(merged.err.find(path + " (theirs)" + c.errPart), std::string::npos) << merged.err;
+        EXPECT_EQ(merged.err.find(".merge_file"), std::string::npos) << merged.err;
+        EXPECT_TRUE(conflicted(path)) << git("status --porcelain").out;
+        ProgramRun listed = runProgram("cd " + repo + " && " + maptool("conflicts " + path), scratch);
+        EXPECT_EQ(listed.status, 1) << listed.err;
+        EXPECT_NE(listed.out.find(path + ": conflict: the whole file, which cannot be merged: " + path + " (theirs)"),
+                  std::string::npos) << listed.out;
+        ASSERT_EQ(git("merge --abort").status, 0);
+    }
 }
 
 } // namespace

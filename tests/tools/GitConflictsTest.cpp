@@ -244,7 +244,8 @@ TEST_F(GitConflicts, NamesAFileRemovedOnOneSide)
                           "changed it; git add or git rm it\n");
 }
 
-// A side that cannot be merged at all (a tile file cut short) is named with why, as the driver named it.
+// A side that cannot be merged at all (a tile file cut short) is a conflict of the whole file, named with why as
+// the driver named it.
 TEST_F(GitConflicts, NamesASideThatCannotBeMerged)
 {
     ASSERT_EQ(git("checkout -q theirs").status, 0);
@@ -254,9 +255,10 @@ TEST_F(GitConflicts, NamesASideThatCannotBeMerged)
     ASSERT_EQ(git("checkout -q ours").status, 0);
     ASSERT_NE(git("merge --no-edit theirs").status, 0);
     ProgramRun listed = conflicts(TilePath);
-    EXPECT_EQ(listed.status, 2);
-    EXPECT_EQ(listed.out, "");
-    EXPECT_NE(listed.err.find("Maps/Level/TileMap.mpt (theirs): "), std::string::npos) << listed.err;
+    EXPECT_EQ(listed.status, 1) << "the path is conflicted, which a script tells by status 1";
+    EXPECT_EQ(listed.err, "");
+    EXPECT_EQ(listed.out.find("Maps/Level/TileMap.mpt: conflict: the whole file, which cannot be merged: "
+                              "Maps/Level/TileMap.mpt (theirs): 100 bytes where its header's"), 0u) << listed.out;
 }
 
 TEST_F(GitConflicts, OutsideAWorkTreeIsUnusable)

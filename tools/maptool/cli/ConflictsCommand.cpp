@@ -102,6 +102,14 @@ int stagedConflicts(const ConflictQuery& query, const std::string& path, const S
         return catchOutput(STDERR_FILENO, [&] { return mergeGitVersions(base, ours, theirs, path, query.limit); },
                            lines);
     }, notes);
+    if (status == ExitUnusable) {
+        // git holds the path conflicted all the same: it is listed as a conflict of the whole file, with why
+        const std::string prefix = "maptool merge: ";
+        if (lines.compare(0, prefix.size(), prefix) == 0) lines.erase(0, prefix.size());
+        lines = path + ": conflict: the whole file, which cannot be merged: " + lines;
+        if (lines.back() != '\n') lines += "\n";
+        return ExitProblems;
+    }
     if (status == ExitDone) {
         lines = path + ": conflict: git holds it conflicted, but its versions merge without a conflict (is the merge "
                 "driver set up? see maptool git-setup); git add it once it holds what it should\n";
