@@ -118,6 +118,30 @@ TEST_F(NewResizeCommand, NewNamesTheMapAfterItsFolderByDefault)
     EXPECT_EQ(fileText(map + "Map.cfg"), "Name = Level\nWidth = 16\nHeight = 8\n");
 }
 
+// A name Map.cfg cannot give back as it was: what new reports, and warns of, is what the editor reads.
+TEST_F(NewResizeCommand, NewReportsTheNameTheMapReadsBackAs)
+{
+    const struct {
+        const char* argument;
+        const char* readBack;
+        bool warned;
+    } cases[] = {{"''", "Map", true}, {"'  Level 2  '", "Level 2", true}, {"'Level\t2'", "Level 2", false},
+                 {"'Level 2'", "Level 2", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        std::filesystem::remove_all(map);
+        ProgramRun run = maptoolIn(std::string("new Data/Maps/Level --size 16x8 --name ") + c.argument);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, std::string("Data/Maps/Level: new map \"") + c.readBack +
+                               "\" of 16 x 8 cells (Map.cfg, TileMap.mpt, ColMap.mpc)\n");
+        EXPECT_EQ(run.err.find(std::string("warning: the name reads back as \"") + c.readBack + "\"") !=
+                      std::string::npos, c.warned) << run.err;
+        TileMapHolder tiles = editorTiles(map);
+        ASSERT_TRUE(tiles);
+        EXPECT_EQ(tiles->name, c.readBack);
+    }
+}
+
 // A level in a repository that has no map yet: the folders above it are made too, as mkdir -p makes them, and a
 // refused one leaves none of them behind.
 TEST_F(NewResizeCommand, NewMakesTheFoldersAboveTheMapThatAreMissing)

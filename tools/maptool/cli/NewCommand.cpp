@@ -89,6 +89,17 @@ bool makeFolders(const std::string& target, std::vector<std::string>& created, s
     return true;
 }
 
+// The name that config's Map.cfg, as new writes it, reads back as: the one the editor and every tool will show.
+std::string nameAsRead(const MapConfig& config)
+{
+    std::string text = mapConfigText(config);
+    MapConfig read;
+    MapConfigProblem problem;
+    if (!parseMapConfig(reinterpret_cast<const unsigned char*>(text.data()), text.size(), read, problem))
+        return mapConfigName(config.name);
+    return read.name;
+}
+
 } // namespace
 
 int runNew(const CommandLine& line)
@@ -109,11 +120,15 @@ int runNew(const CommandLine& line)
     if (stored != config.name)
         std::fprintf(stderr, "maptool new: warning: the name is stored as \"%s\", as Map.cfg can hold it\n",
                      stored.c_str());
+    std::string readBack = nameAsRead(config);
+    if (readBack != stored)
+        std::fprintf(stderr, "maptool new: warning: the name reads back as \"%s\": the editor reads Map.cfg's name "
+                     "without the blanks at its ends, and an empty one as its default\n", readBack.c_str());
     made = made && makeMap(directory, config, reason);
     // only while empty, the deepest first
     for (auto folder = created.rbegin(); !made && folder != created.rend(); ++folder) rmdir(folder->c_str());
     if (!made) return failCommand("new", reason);
-    std::printf("%s: new map \"%s\" of %d x %d cells (%s, %s, %s)\n", folderName(directory).c_str(), stored.c_str(),
+    std::printf("%s: new map \"%s\" of %d x %d cells (%s, %s, %s)\n", folderName(directory).c_str(), readBack.c_str(),
                 config.width, config.height, MapConfigFileName, TileMapFileName, CollisionFileName);
     return ExitDone;
 }
