@@ -39,6 +39,12 @@ const CommandCase CommandCases[] = {
     {"MergeOfAHugeWidthIsRefused", "merge " + Fixtures + "clean/TileMap.mpt " + Fixtures + "clean/TileMap.mpt " + Fixtures +
      "tiles_header_huge_width/TileMap.mpt out.mpt", 2, "",
      "tiles_header_huge_width/TileMap.mpt: header: Width 1073741824 x Height 8 is more than 16777216 cells"},
+    {"TileFileOfAnotherFormatIsSaidAndNeverEqual", "diff " + Fixtures + "tiles_format_number_2/TileMap.mpt " +
+     Fixtures + "tiles_format_number_2/TileMap.mpt", 1,
+     "tiles_format_number_2/TileMap.mpt: format number 2, where the only format is 1; maptool check calls it damaged", ""},
+    {"CollisionFileOfAnotherFormatIsSaidAndNeverEqual", "diff " + Fixtures + "clean " + Fixtures +
+     "collision_format_number_2", 1, "collision_format_number_2/ColMap.mpc has format number 2, not 1; maptool check "
+     "calls it damaged", ""},
     {"ShortTileFileReadsAsEmptyCells", "diff " + Fixtures + "tiles_short " + Fixtures + "clean", 1, "TileMap.mpt: ", ""},
     {"MissingDirectory", "diff " + Fixtures + "absent " + Fixtures + "clean", 2, "", "absent: no such file or directory"},
     {"DirectoryAndFile", "diff " + Fixtures + "clean " + Fixtures + "clean/TileMap.mpt", 2, "",

@@ -187,6 +187,41 @@ TEST_F(GitDiff, ADamagedSideIsOneLineAndTheDiffGoesOn)
     }
 }
 
+// Only a header's format number changed, in either file: git diff, git log -p (the listing) and maptool diff each
+// say so, where the cells and shapes alone compare equal.
+TEST_F(GitDiff, AChangedFormatNumberShowsInEveryDiff)
+{
+    const struct {
+        const char* name;
+        const std::string& path;
+        const char* driverLine;   // under git diff's header
+        const char* listingLine;  // in git log -p
+    } cases[] = {
+        {"Tiles", TilePath, "b/Maps/Level/TileMap.mpt: format number 2, where the only format is 1; compared as the "
+                            "editor reads it\n",
+         "+TileMap.mpt: damaged: format number 2, where the only format is 1 (maptool check calls it an error)\n"},
+        {"Collision", CollisionPath, "b/Maps/Level/ColMap.mpc has format number 2, not 1; compared as the editor "
+                                     "reads it\n",
+         "+ColMap.mpc: damaged: has format number 2, not 1 (maptool check calls it an error)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> bytes = fileBytes(repo + c.path);
+        bytes[0] = 2;
+        writeFile(repo + c.path, std::string(bytes.begin(), bytes.end()));
+        ProgramRun driver = git("diff -- " + c.path);
+        EXPECT_EQ(driver.status, 0) << driver.err;
+        EXPECT_NE(driver.out.find(c.driverLine), std::string::npos) << driver.out;
+        EXPECT_NE(mapDiffOf(c.path).find("maptool check calls it damaged"), std::string::npos);
+        commit(std::string("format-") + c.name);
+        ProgramRun log = git("log -p -1 -- " + c.path);
+        EXPECT_NE(log.out.find(c.listingLine), std::string::npos) << log.out;
+        bytes[0] = 1;
+        writeFile(repo + c.path, std::string(bytes.begin(), bytes.end()));
+        commit(std::string("format-back-") + c.name);
+    }
+}
+
 TEST_F(GitDiff, StatNamesAndPatchesStayGits)
 {
     paintAndAddShape();

@@ -83,3 +83,20 @@ std::string damagedMapFileRefusal(const std::string& directory)
     if (!collision.empty()) return collision + ": it was left as it was (mend or replace it first)";
     return "";
 }
+
+std::string mapFileDamage(const std::string& path, bool tiles)
+{
+    if (tiles) {
+        std::string why = tileFileLayoutError(path);
+        return why.empty() ? why : ": " + why;
+    }
+    ReadableFile file;
+    std::string problem;
+    if (openReadableFile(path, AnyFileSize, file, problem) != FileOpening::Opened) return "";
+    unsigned char header[CollisionHeaderBytes] = {};
+    std::size_t got = std::fread(header, 1, sizeof header, file.file);
+    std::uint64_t size = file.size;
+    closeReadableFile(file);
+    std::string damage = collisionFileDamage(header, got, size);
+    return damage.empty() ? damage : " " + damage;
+}

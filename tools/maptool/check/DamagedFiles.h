@@ -14,3 +14,7 @@ std::string collisionFileDamageAt(const std::string& path);
 // The refusal of a command that would rewrite directory's map files (directory ends with a separator): the first
 // damaged one of TileMap.mpt and ColMap.mpc named with why and what a save would lose; "" when neither is.
 std::string damagedMapFileRefusal(const std::string& directory);
+
+// Why maptool check calls the map file at path damaged, as one phrase after its name ("has format number 2, not
+// 1", ": 1046 bytes where ..."); "" when it is whole, empty or missing. tiles tells a TileMap.mpt from a ColMap.mpc.
+std::string mapFileDamage(const std::string& path, bool tiles);

@@ -8,6 +8,7 @@
 #include "tiles/TileMapFile.h"
 #include "io/ReadableFile.h"
 #include "tiles/TileSet.h"
+#include "tools/maptool/check/DamagedFiles.h"
 #include "tools/maptool/cli/CommandSupport.h"
 #include "tools/maptool/cli/SubcommandTable.h"
 #include "tools/maptool/diff/DiffPanels.h"
@@ -46,6 +47,9 @@ int runTextconv(const CommandLine& line)
     if (kind == MapFileKind::Tiles) {
         MapConfig config;
         if (!readTileFileSize(path, config, reason)) return failCommand("diff", reason);
+        // a line of its own, so that a changed format number or a cut shows in git log -p
+        std::string damage = mapFileDamage(path, true);
+        if (!damage.empty()) std::printf("%s: damaged%s (maptool check calls it an error)\n", TileMapFileName, damage.c_str());
         TileRowReader reader;
         openTileRowReader(reader, path, config);
         writeTileListing(stdout, reader);
@@ -53,6 +57,9 @@ int runTextconv(const CommandLine& line)
     } else if (kind == MapFileKind::Collision) {
         CollisionMap map;
         if (!loadCollisionFile(path, map, false, reason)) return failCommand("diff", reason);
+        std::string damage = mapFileDamage(path, false);
+        if (!damage.empty())
+            std::printf("%s: damaged:%s (maptool check calls it an error)\n", CollisionFileName, damage.c_str());
         writeCollisionListing(stdout, map);
     } else {
         return failCommand("diff", path + ": neither a TileMap.mpt nor a ColMap.mpc (by its name or its size)");
@@ -232,6 +239,18 @@ int runMapDiff(const CommandLine& line)
         return failCommand("diff", "--png: a collision file alone has no map to draw it on; compare the directories");
     if (line.values.count("--png") && !checkPictureOutput(line, oldSide, newSide, reason)) return failCommand("diff", reason);
     bool directories = kind == MapFileKind::Unknown;
+    // a damaged side compares as whatever could be read of it, where a changed format number or a cut would not
+    // show: each is said, and the maps are never called equal
+    std::vector<std::string> damaged;
+    for (const DiffSide* side : {&oldSide, &newSide}) {
+        for (bool tiles : {true, false}) {
+            if (kind == (tiles ? MapFileKind::Collision : MapFileKind::Tiles)) continue;
+            const std::string& path = tiles ? side->tilePath : side->collisionPath;
+            std::string damage = mapFileDamage(path, tiles);
+            if (!damage.empty())
+                damaged.push_back(path + damage + "; maptool check calls it damaged: compared as the editor reads it\n");
+        }
+    }
     if (directories) {
         diff.hasConfig = true;
         diff.oldName = oldSide.config.name;
@@ -249,10 +268,18 @@ int runMapDiff(const CommandLine& line)
         return failCommand("diff", reason);
     if (picture && !writePicture(line, oldSide, newSide, directories, collisionBytes, finder, reason))
         return failCommand("diff", reason);
-    std::string text = hasFlag(line, "--json") ? mapDiffJson(diff) : mapDiffText(diff);
+    bool json = hasFlag(line, "--json");
+    // the JSON stays one object: the damage goes to the error stream there
+    std::string text = json ? mapDiffJson(diff) : mapDiffText(diff);
+    std::string said;
+    for (const std::string& damage : damaged) {
+        if (json) std::fprintf(stderr, "maptool diff: %s", damage.c_str());
+        else said += damage;
+    }
+    text = said + text;
     std::fputs(text.c_str(), stdout);
     if (std::fflush(stdout) != 0) return ExitUnusable;
-    return mapsEqual(diff) ? ExitDone : ExitProblems;
+    return mapsEqual(diff) && damaged.empty() ? ExitDone : ExitProblems;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "collision/CollisionFile.h"
 #include "io/ReadableFile.h"
+#include "tools/maptool/check/DamagedFiles.h"
 #include "tools/maptool/cli/CommandSupport.h"
 #include "tools/maptool/diff/MapDiff.h"
 #include "tools/maptool/files/MapFileReaders.h"
@@ -89,6 +90,11 @@ bool diffTileSides(MapDiff& diff, const GitSide& oldSide, const GitSide& newSide
     if (!oldRead) out += oldReason + "\n";
     if (!newRead) out += newReason + "\n";
     if (!oldRead || !newRead) return false;
+    // said, as for a damaged collision file: its format number or lost cells would not show in the cells' diff
+    for (const GitSide* side : {&oldSide, &newSide}) {
+        std::string damage = side->absent() ? std::string() : mapFileDamage(side->file, true);
+        if (!damage.empty()) out += side->label + damage + "; compared as the editor reads it\n";
+    }
     TileRowReader oldReader, newReader;
     if (!oldSide.absent()) openTileRowReader(oldReader, oldSide.file, oldConfig);
     if (!newSide.absent()) openTileRowReader(newReader, newSide.file, newConfig);
