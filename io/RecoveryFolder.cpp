@@ -1,6 +1,8 @@
 // Recovery folders: fresh and private, each made by mkdtemp, so that nothing there is ever overwritten.
 #include "io/RecoveryFolder.h"
 
+#include "io/FileWriter.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -29,7 +31,15 @@ bool makePrivateFolders(const std::string& path, int& error)
 {
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         std::string folder = path.substr(0, slash);
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return error = errno, false;
+        if (mkdir(folder.c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            return error = errno, false;
+        }
+        // 0700 whatever the umask, and its name on the disk before anything is put in it (a parent that may be
+        // written but not read cannot be synced, and is not asked to be)
+        if (chmod(folder.c_str(), 0700) != 0) return error = errno, false;
+        int synced = syncFolderOf(folder);
+        if (synced != 0 && synced != EACCES) return error = synced, false;
     }
     return true;
 }

@@ -18,8 +18,8 @@ std::vector<RecoveryPlace> recoveryPlaces();
 // absolute path), then /tmp; each ends with "/".
 std::vector<std::string> temporaryStateParents();
 
-// Makes every missing folder of path (absolute, ending with "/"), private to the user; false with error set to the
-// errno when one cannot be made. Folders already there are left as they are.
+// Makes every missing folder of path (absolute, ending with "/"), private to the user (mode 0700) and synced into
+// its parent; false with error set to the errno when one cannot be made. Folders already there are left as they are.
 bool makePrivateFolders(const std::string& path, int& error);
 
 // A new empty folder in place, made for this call alone (mkdtemp: mode 0700, never an existing one); its path ends
