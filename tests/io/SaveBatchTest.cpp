@@ -212,8 +212,10 @@ TEST_F(SaveBatchFolder, AnIncompleteManifestIsReportedAndLeftAlone)
         std::vector<std::string> before = listing();
         PendingSave pending = finish();
         EXPECT_EQ(pending.manifest, folder + SaveManifestName);
-        EXPECT_EQ(pending.problem, "names a save that was cut short and cannot be finished: " +
-                                       batch.files[2].temporary + c.problem + folder + "ColMap.mpc") << c.name;
+        std::string expected = "names a save that was cut short and cannot be finished: " +
+                               batch.files[2].temporary + c.problem + folder + "ColMap.mpc. Nothing was renamed or "
+                               "removed; a copy of PendingSave.manifest, ";
+        EXPECT_EQ(pending.problem.substr(0, expected.size()), expected) << c.name;
         EXPECT_TRUE(pending.placed.empty() && pending.removed.empty()) << c.name;
         EXPECT_EQ(ages(), none) << c.name;
         EXPECT_EQ(listing(), before) << c.name;
@@ -233,7 +235,9 @@ TEST_F(SaveBatchFolder, ADamagedManifestIsReported)
     ASSERT_TRUE(writeWholeFile(folder + SaveManifestName, bytes));
     PendingSave pending = finish();
     EXPECT_EQ(pending.problem, "is left by a save that was cut short, but cannot be used to finish it: it is damaged: "
-                               "its checksum does not match its bytes");
+                               "its checksum does not match its bytes. Nothing was renamed or removed; a copy of "
+                               "PendingSave.manifest is in " + pending.evidence);
+    EXPECT_EQ(Bytes(textBytes(textOf(pending.evidence + SaveManifestName))), bytes);
     EXPECT_EQ(ages(), none);
 }
 
@@ -362,35 +366,78 @@ TEST_F(PlantedManifest, IsRefusedWhenItIsALink)
     EXPECT_TRUE(std::filesystem::exists(elsewhere));
 }
 
-// Paths relative to the map folder: a save made from one working directory is finished from another, and a map
-// file that is a link into another folder gets its new bytes there, the link kept.
-TEST_F(SaveBatchFolder, ThePathsHoldFromAnotherWorkingDirectory)
+// The manifest names the folder's own files by plain name: a save made from one working directory is finished from
+// another.
+TEST_F(SaveBatchFolder, ThePlainNamesHoldFromAnotherWorkingDirectory)
+{
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(root.path().c_str()), 0);
+    writeBatch(MapFiles, false, "map/");
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    Bytes bytes;
+    SaveManifest manifest;
+    std::string problem;
+    ASSERT_TRUE(readWholeFile(folder + SaveManifestName, AnyFileSize, bytes));
+    ASSERT_TRUE(readSaveManifest(bytes.data(), bytes.size(), manifest, problem)) << problem;
+    PendingSave pending = finish("../map/");
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_EQ(manifest.entries.size(), 3u);
+    for (std::size_t i = 0; i < MapFiles.size(); ++i) {
+        EXPECT_EQ(manifest.entries[i].target, MapFiles[i]);
+        EXPECT_EQ(manifest.entries[i].temporary.rfind(MapFiles[i] + ".saving-", 0), 0u) << manifest.entries[i].temporary;
+    }
+    EXPECT_EQ(pending.problem, "");
+    EXPECT_EQ(ages(), all);
+}
+
+// A map file that is a link into another folder gets its new bytes there, the link kept; but a save of it cut
+// short is not finished, since the next open cannot tell its manifest from one that names any file at all: it is
+// reported, every file kept as it was.
+TEST_F(SaveBatchFolder, AMapFileThatIsALinkIsSavedButItsCutShortSaveIsReported)
 {
     std::string shared = root.folder() + "shared/";
     ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
     ASSERT_TRUE(writeWholeFile(shared + "tiles", textBytes("old TileMap.mpt")));
     std::filesystem::remove(folder + "TileMap.mpt");
     std::filesystem::create_symlink("../shared/tiles", folder + "TileMap.mpt");
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(root.path().c_str()), 0);
-    writeBatch(MapFiles, false, "map/");
-    ASSERT_EQ(chdir(shared.c_str()), 0);
-    Bytes bytes;
-    SaveManifest manifest;
-    std::string problem;
-    ASSERT_TRUE(readWholeFile(folder + SaveManifestName, AnyFileSize, bytes));
-    ASSERT_TRUE(readSaveManifest(bytes.data(), bytes.size(), manifest, problem)) << problem;
-    PendingSave pending = finish();
-    ASSERT_EQ(chdir(previous), 0);
-    ASSERT_EQ(manifest.entries.size(), 3u);
-    EXPECT_EQ(manifest.entries[0].target, "Map.cfg");
-    EXPECT_EQ(manifest.entries[1].target, "../shared/tiles");
-    EXPECT_EQ(manifest.entries[1].temporary.rfind("../shared/tiles.saving-", 0), 0u) << manifest.entries[1].temporary;
-    EXPECT_EQ(pending.problem, "");
+    writeBatch(MapFiles, true);
     EXPECT_EQ(ages(), all);
     EXPECT_TRUE(std::filesystem::is_symlink(folder + "TileMap.mpt"));
     EXPECT_EQ(listing(shared), std::vector<std::string>{"tiles"});
+
+    for (const std::string& name : MapFiles) ASSERT_TRUE(writeWholeFile(folder + name, textBytes("old " + name)));
+    SaveBatch batch = writeBatch(MapFiles, false);
+    std::vector<std::string> before = listing(), sharedBefore = listing(shared);
+    PendingSave pending = finish();
+    std::string expected = "names a save that was cut short and cannot be finished: it names a target outside its "
+                           "folder: ../shared/tiles. Nothing was renamed or removed";
+    EXPECT_EQ(pending.problem.substr(0, expected.size()), expected);
+    EXPECT_EQ(ages(), none);
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(listing(shared), sharedBefore);
+}
+
+// A refused manifest is copied with the regular files it names in the folder, a link never followed: the
+// recovery folder keeps what a person needs to see what was planted, or to finish a save by hand.
+TEST_F(PlantedManifest, IsCopiedWithItsFilesToARecoveryFolder)
+{
+    std::filesystem::remove(folder + "TileMap.mpt");
+    std::filesystem::create_symlink(victim, folder + "TileMap.mpt");
+    plant("TileMap.mpt", "TileMap.mpt.saving-a1B2c3", folder + SaveManifestName);
+    PendingSave pending = finish();
+    std::string parent = root.folder() + "home/.local/state/mapeditor/recovery/map-cut-short-save-";
+    ASSERT_EQ(pending.evidence.substr(0, parent.size()), parent) << pending.problem;
+    EXPECT_NE(pending.problem.find(". Nothing was renamed or removed; a copy of PendingSave.manifest, "
+                                   "TileMap.mpt.saving-a1B2c3 is in " + pending.evidence), std::string::npos)
+        << pending.problem;
+    EXPECT_EQ(listing(pending.evidence), (std::vector<std::string>{"PendingSave.manifest", "TileMap.mpt.saving-a1B2c3"}));
+    Bytes planted, copied;
+    ASSERT_TRUE(readWholeFile(folder + SaveManifestName, AnyFileSize, planted));
+    ASSERT_TRUE(readWholeFile(pending.evidence + SaveManifestName, AnyFileSize, copied));
+    EXPECT_EQ(copied, planted);
+    EXPECT_EQ(std::filesystem::file_size(pending.evidence + "TileMap.mpt.saving-a1B2c3"), std::strlen(Payload));
+    EXPECT_EQ(textOf(victim), "victim");
 }
 
 // The manifest's bytes read back as written; every shorter prefix is refused.
