@@ -5,15 +5,45 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "io/FileWriter.h"
+
 namespace {
+
+constexpr std::size_t CopyBlockBytes = 1 << 16;
 
 std::string withSlash(std::string folder)
 {
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
+}
+
+// An open file to copy and the name it goes under.
+struct OpenedCopy {
+    std::string name;
+    int fd;
+};
+
+// Copies what fd holds, from its start, into folder + name through the durable writer; the errno, or 0.
+int copyInto(const std::string& folder, const OpenedCopy& source)
+{
+    FileWriter writer;
+    if (!openFileWriter(writer, folder + source.name)) return writer.outcome.error;
+    std::vector<unsigned char> block(CopyBlockBytes);
+    off_t at = 0;
+    for (;;) {
+        ssize_t got = pread(source.fd, block.data(), block.size(), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) failFileWriter(writer, errno);
+        if (got <= 0) break;
+        writeFileBytes(writer, block.data(), static_cast<std::size_t>(got));
+        at += got;
+    }
+    closeFileWriter(writer);
+    return writer.outcome.error;
 }
 
 } // namespace
@@ -65,6 +95,40 @@ void removeRecoveryFolder(const std::string& folder, const std::vector<std::stri
 {
     for (const std::string& name : names) unlink((folder + name).c_str());
     rmdir(folder.c_str());
+}
+
+std::string copyFilesAside(const std::string& folder, const std::vector<std::string>& names, const std::string& label,
+                           std::vector<std::string>& kept, int& error)
+{
+    kept.clear();
+    error = 0;
+    std::vector<OpenedCopy> sources;
+    for (const std::string& name : names) {
+        // O_NONBLOCK: a FIFO at the name is looked at, never waited on; O_NOFOLLOW: a link is never read through
+        int fd = open((withSlash(folder) + name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat info;
+        if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) sources.push_back({name, fd});
+        else if (fd >= 0) close(fd);
+    }
+    std::string made;
+    for (const RecoveryPlace& place : recoveryPlaces()) {
+        if (sources.empty()) break;
+        std::string aside = makeRecoveryFolder(place, label, error);
+        if (aside.empty()) continue;
+        std::vector<std::string> written;
+        for (const OpenedCopy& source : sources) {
+            if ((error = copyInto(aside, source)) != 0) break;
+            written.push_back(source.name);
+        }
+        if (error == 0) {
+            made = aside;
+            kept = written;
+            break;
+        }
+        removeRecoveryFolder(aside, written);
+    }
+    for (const OpenedCopy& source : sources) close(source.fd);
+    return made;
 }
 
 std::string recoveryLabel(const std::string& directory)
