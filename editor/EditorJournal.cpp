@@ -2,8 +2,10 @@
 #include "editor/EditorJournal.h"
 
 #include <chrono>
+#include <cstring>
 
 #include "collision/CollisionFile.h"
+#include "io/RecoveryFolder.h"
 #include "tiles/MapConfig.h"
 #include "tiles/TileMapFile.h"
 
@@ -23,13 +25,24 @@ std::size_t replay(const JournalContents& contents, EditHistory& history, TileMa
     return played;
 }
 
-// Starts the journal afresh with the first played records of contents alone.
-void keepOnly(SessionJournal& journal, const JournalContents& contents, std::size_t played,
-              const MapFingerprint& fingerprint)
+// Keeps the whole journal in a recovery folder, then starts it afresh with the first played records of contents
+// alone, so that what is appended next is replayed after them. What the user is told of where it is kept; when it
+// cannot be kept, the journal is left as it is and stops, since starting afresh would drop the records left out.
+std::string keepOnly(SessionJournal& journal, const JournalOpening& opening, std::size_t played,
+                     const MapFingerprint& fingerprint, const std::string& directory)
 {
+    int error = 0;
+    std::string kept = keepJournalInRecoveryFolder(journal, opening.contents.bytes, recoveryLabel(directory), error);
+    if (kept.empty()) {
+        leaveSessionJournal(journal, "couldn't keep " + journal.path + " anywhere else (" + std::strerror(error) +
+                                         "), so it is left as it is for the next start");
+        return "";
+    }
     restartSessionJournal(journal, fingerprint);
+    const JournalContents& contents = opening.contents;
     for (std::size_t i = 0; i < played; ++i)
         appendJournalRecord(journal, journalRecordBytes(contents, i), contents.records[i].size, journalClockMs());
+    return "; the whole journal is kept in " + kept;
 }
 
 std::string notJournaled(const std::string& failure)
@@ -45,6 +58,18 @@ std::string recoveredNotice(const JournalOpening& opening, std::size_t played, c
     if (played < records)
         notice += "; " + std::to_string(records - played) + " records after them did not fit the map and were left out";
     if (opening.torn) notice += "; its last record was cut short and is left out";
+    return notice;
+}
+
+// One line for each place passed over, and for a journal a save had put into the files already.
+std::string placesNotice(const JournalOpening& opening)
+{
+    std::string notice;
+    for (const std::string& line : opening.passedOver) notice += (notice.empty() ? "" : "\n") + line;
+    if (opening.start == JournalStart::Saved)
+        notice += (notice.empty() ? "" : "\n") + std::string("The session journal ") + opening.foundPath +
+                  " was of a session that was saved: every edit of it is in the map's files, nothing is lost, and"
+                  " it was removed";
     return notice;
 }
 
@@ -77,12 +102,15 @@ std::string openEditorJournal(SessionJournal& journal, const std::string& direct
         std::size_t played = replay(opening.contents, history, tiles, collision);
         notice = recoveredNotice(opening, played, journal.path);
         // records left out would stop the next start's replay before anything appended after them
-        if (played < opening.contents.records.size()) keepOnly(journal, opening.contents, played, fingerprint);
+        if (played < opening.contents.records.size())
+            notice += keepOnly(journal, opening, played, fingerprint, directory);
     }
     if (opening.start == JournalStart::Mismatch)
         notice = asideNotice(opening, "was of map files that changed since, so none of it was replayed");
     if (opening.start == JournalStart::Unreadable)
         notice = asideNotice(opening, "could not be read (" + opening.problem + ")");
+    std::string places = placesNotice(opening);
+    if (!places.empty()) notice = places + (notice.empty() ? "" : "\n") + notice;
     std::string failure = notJournaled(takeJournalFailure(journal));
     if (!failure.empty()) notice += (notice.empty() ? "" : "\n") + failure;
     return notice;

@@ -13,8 +13,10 @@
 MapFingerprint openedFingerprint(const OpenedMap& opened);
 
 // Opens directory's journal for the files opened saw, and plays back onto the maps and history what a session
-// that did not save left in it. What the user is told: "Recovered 12 edits of an unsaved session from PATH", that
-// a journal was moved aside, or that edits are not being journaled; empty when there is nothing to say.
+// that did not save left in it; when records do not fit, the whole journal is kept in a recovery folder first.
+// What the user is told, one line each: places passed over and why, "Recovered 12 edits of an unsaved session
+// from PATH" (and where the whole journal is kept), that a saved session's journal was removed, that a journal was
+// moved aside, or that edits are not being journaled; empty when there is nothing to say.
 std::string openEditorJournal(SessionJournal& journal, const std::string& directory, const OpenedMap& opened,
                               EditHistory& history, TileMap& tiles, CollisionMap& collision);
 

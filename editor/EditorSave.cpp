@@ -111,15 +111,31 @@ bool refuseChangedFiles(MapSaveReport& report, const std::string& directory, con
     return true;
 }
 
+// The fingerprint of the folder's files once the committed batch is applied: Map.cfg as opened saw it (a save
+// leaves it alone), then each map file's new bytes as its writer counted and hashed them.
+MapFingerprint savedFingerprint(const SaveBatch& batch, const OpenedMap& opened)
+{
+    MapFingerprint fingerprint;
+    fingerprint.files.push_back(fingerprintOfSnapshot(MapConfigFileName, opened.config));
+    for (int i = 0; i < SavedMapFiles; ++i) {
+        const FileWriter& writer = batch.files[static_cast<std::size_t>(i)];
+        fingerprint.files.push_back({savedMapFileName(i), true, writer.hash.total, contentHashValue(writer.hash)});
+    }
+    return fingerprint;
+}
+
 // The save of both files together, as one batch, into report.
 bool saveTogether(MapSaveReport& report, const std::string& directory, const TileMap& tiles,
-                  const CollisionMap& collision)
+                  const CollisionMap& collision, const OpenedMap* opened,
+                  const std::function<void(const MapFingerprint&)>& beforeRenames)
 {
     SaveBatch batch;
     openSaveBatch(batch, directory);
     for (int i = 0; i < SavedMapFiles; ++i)
         writeMapFile(i, addSaveBatchFile(batch, savedMapFileName(i)), tiles, collision);
-    bool allSaved = closeSaveBatch(batch);
+    bool committed = commitSaveBatch(batch);
+    if (committed && opened && beforeRenames) beforeRenames(savedFingerprint(batch, *opened));
+    bool allSaved = committed && applySaveBatch(batch);
     std::string failed = failedMapFile(batch);
     for (int i = 0; i < SavedMapFiles; ++i) {
         MapFileSave& file = report.files[i];
@@ -149,12 +165,13 @@ std::string damagedOriginalsNotice(const MapSaveReport& report, const OpenedMap&
 } // namespace
 
 MapSaveReport saveEditorMaps(const std::string& directory, const TileMap& tiles, const CollisionMap& collision,
-                             const OpenedMap* opened)
+                             const OpenedMap* opened,
+                             const std::function<void(const MapFingerprint&)>& beforeRenames)
 {
     MapSaveReport report;
     nameFiles(report, directory);
     bool refused = opened && refuseChangedFiles(report, directory, *opened);
-    bool allSaved = !refused && saveTogether(report, directory, tiles, collision);
+    bool allSaved = !refused && saveTogether(report, directory, tiles, collision, opened, beforeRenames);
     if (opened) report.notice = damagedOriginalsNotice(report, *opened);
     if (!allSaved) keepUnsaved(report, directory, tiles, collision);
     return report;

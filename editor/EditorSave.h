@@ -1,9 +1,11 @@
 // The editor's save on close: both map files in place, and what could not be saved kept in a recovery folder.
 #pragma once
+#include <functional>
 #include <string>
 
 #include "editor/OpenedMap.h"
 #include "io/FileWriter.h"
+#include "io/Fingerprint.h"
 
 struct TileMap;
 struct CollisionMap;
@@ -35,9 +37,12 @@ struct MapSaveReport {
 // replaced, or neither is. Whatever could not be saved there is written to a new recovery folder named after the
 // directory, at the first place that takes it whole. With opened (what the editor read at open), a file that
 // changed on disk since then, or a damaged one whose original could not be kept, is not written, nor is the other
-// file, to match: both go to the recovery folder, with the reason.
+// file, to match: both go to the recovery folder, with the reason. beforeRenames, when given with opened, is
+// called once the save is decided and before any file is replaced, with the fingerprint (Map.cfg as opened saw
+// it, then both map files) that the folder's files will have once the save is done.
 MapSaveReport saveEditorMaps(const std::string& directory, const TileMap& tiles, const CollisionMap& collision,
-                             const OpenedMap* opened = nullptr);
+                             const OpenedMap* opened = nullptr,
+                             const std::function<void(const MapFingerprint&)>& beforeRenames = {});
 
 // Writes both files to a new recovery folder named after directory, and nothing into directory itself: for an
 // ending that cannot tell whether the map is whole. Every file of the report is unsaved, with no error.

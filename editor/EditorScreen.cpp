@@ -230,9 +230,13 @@ SaveOutcome EditorScreen::save(bool goingOn)
 {
     // A refused map was never opened, so there is nothing of the user's to write back.
     if (!tileMap || !collisionMap) return {};
+    // a stroke still held is a step before the save: journaled after it, its old values would be the unsaved ones
+    endStroke();
     DiskMerge merge = mergeWithDisk(mapDirectory, base, tileMap, *collisionMap, opened);
     if (merge.merged) reindexShapes();
-    MapSaveReport report = saveEditorMaps(mapDirectory, *tileMap, *collisionMap, &opened);
+    // should the session end between the renames and the journal's start afresh, the next start knows it saved
+    auto markSavedInJournal = [this](const MapFingerprint& saved) { markJournalSaved(journal, saved); };
+    MapSaveReport report = saveEditorMaps(mapDirectory, *tileMap, *collisionMap, &opened, markSavedInJournal);
     SaveOutcome outcome{saveFailureMessage(report, diskMergeFailure(merge)), report.notice};
     if (merge.merged) outcome.notice += (outcome.notice.empty() ? "" : "\n") + diskMergeNotice(mapDirectory);
     // the next save's base and guard are the files just written

@@ -109,3 +109,21 @@ void appendJournalRecordBytes(std::vector<unsigned char>& out, std::uint64_t ind
     storeUint64(head + 4, recordChecksum(index, bytes, size));
     if (size > 0) std::memcpy(head + JournalRecordHeadBytes, bytes, size);
 }
+
+std::vector<unsigned char> journalSavedMarkBytes(const MapFingerprint& saved)
+{
+    std::vector<unsigned char> bytes(1 + JournalSavedTagBytes, JournalSavedMark);
+    std::memcpy(bytes.data() + 1, JournalSavedTag, JournalSavedTagBytes);
+    appendFingerprintBytes(bytes, saved);
+    return bytes;
+}
+
+bool readJournalSavedMark(const JournalContents& contents, std::size_t i, MapFingerprint& saved)
+{
+    const unsigned char* bytes = journalRecordBytes(contents, i);
+    std::size_t size = contents.records[i].size;
+    if (size < 1 + JournalSavedTagBytes || bytes[0] != JournalSavedMark) return false;
+    if (std::memcmp(bytes + 1, JournalSavedTag, JournalSavedTagBytes) != 0) return false;
+    std::size_t at = 1 + JournalSavedTagBytes;
+    return readFingerprintBytes(bytes, size, &at, saved) && at == size;
+}

@@ -21,6 +21,24 @@ std::string withSlash(std::string folder)
     return folder;
 }
 
+// Why the thing lstat saw may not be trusted as this user's own: a link, or another user's.
+std::string ownerDistrust(const struct stat& info)
+{
+    if (S_ISLNK(info.st_mode)) return "is a link";
+    if (info.st_uid != geteuid()) return "is owned by user " + std::to_string(info.st_uid) + ", not by this user";
+    return "";
+}
+
+// Why the journal folder lstat saw is not this user's alone; empty when it is.
+std::string folderDistrust(const struct stat& info)
+{
+    std::string owner = ownerDistrust(info);
+    if (!owner.empty()) return owner;
+    if (!S_ISDIR(info.st_mode)) return "is not a folder";
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "may be written by others";
+    return "";
+}
+
 } // namespace
 
 std::vector<JournalPlace> journalPlaces()
@@ -90,7 +108,20 @@ bool prepareJournalPlace(const JournalPlace& place, std::string& problem)
     struct stat info;
     if (lstat(folder.c_str(), &info) != 0)
         return problem = "couldn't use " + place.folder + " (" + std::strerror(errno) + ")", false;
-    if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return problem = place.folder + " is not a folder of this user's alone", false;
+    std::string distrust = folderDistrust(info);
+    if (!distrust.empty()) return problem = place.folder + " " + distrust + ", so it is not this user's alone", false;
     return true;
+}
+
+std::string journalPlaceDistrust(const JournalPlace& place, const std::string& name)
+{
+    std::string folder = place.folder.substr(0, place.folder.size() - 1);
+    struct stat info;
+    // a folder not there (or not to be looked into) holds no journal; the start afresh judges it again
+    if (lstat(folder.c_str(), &info) != 0) return "";
+    std::string distrust = folderDistrust(info);
+    if (!distrust.empty()) return distrust;
+    if (lstat((place.folder + name).c_str(), &info) != 0) return "";
+    distrust = ownerDistrust(info);
+    return distrust.empty() ? "" : "holds " + name + ", which " + distrust;
 }

@@ -33,6 +33,13 @@ std::string absoluteMapFolder(const std::string& folder);
 // The journal's file name for the map folder at absolute path absoluteFolder.
 std::string journalFileName(const std::string& absoluteFolder);
 
-// Makes place's folder when missing. False, with problem, when journals cannot go there: only a folder of this
-// user's that no one else may write will do, since a shared temporary folder could hold one planted by another.
+// Why place may hold no journal of this user's, as a phrase after the place's folder ("is owned by user 65534,
+// not by this user"): its folder is not a folder (a link is not followed), is another user's, or others may write
+// it; or the journal called name there is a link or another user's. Empty when the place may be used, or when its
+// folder is not there yet. A place that someone else could have planted is never read nor written.
+std::string journalPlaceDistrust(const JournalPlace& place, const std::string& name);
+
+// Makes place's folder when missing (mode 0700, synced into its parent). False, with problem, when journals cannot
+// go there: only a folder of this user's that no one else may write will do, since a shared temporary folder
+// could hold one planted by another.
 bool prepareJournalPlace(const JournalPlace& place, std::string& problem);

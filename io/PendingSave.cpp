@@ -11,6 +11,7 @@
 
 #include "io/ContentHash.h"
 #include "io/FileWriter.h"
+#include "io/RecoveryFolder.h"
 #include "io/SaveManifest.h"
 
 namespace {
@@ -66,6 +67,7 @@ bool readManifestFile(const std::string& path, SaveManifest& manifest, std::stri
 {
     struct stat info;
     if (lstat(path.c_str(), &info) != 0 && errno == ENOENT) return false;
+    if (S_ISLNK(info.st_mode)) return problem = "is a symbolic link, not a file a save wrote", true;
     int fd = openPlainFile(path, info);
     if (fd < 0) return problem = std::string("cannot be read (") + std::strerror(errno) + ")", true;
     // one byte more than a manifest may hold is enough to refuse a file that grows as it is read
@@ -80,14 +82,65 @@ bool readManifestFile(const std::string& path, SaveManifest& manifest, std::stri
     return true;
 }
 
-// The temporary files to rename, once every entry is found complete; problem says which one is not.
+// True when name is a plain name of a file in the folder: no separator, not the folder itself or its parent.
+bool isPlainName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// True when temporary is a name the writer gives the temporary files of target: "TileMap.mpt.saving-a1B2c3".
+bool isTemporaryNameOf(const std::string& temporary, const std::string& target)
+{
+    std::string front = target + TemporaryInfix;
+    return temporary.size() == front.size() + TemporarySuffixLength && temporary.compare(0, front.size(), front) == 0 &&
+           isSaveLeftoverName(temporary);
+}
+
+// What stands at path, not followed: "" for a regular file or nothing, else why it may not be used as kind.
+std::string entryKindProblem(const std::string& path, const char* kind)
+{
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) return errno == ENOENT ? "" : std::string("it names ") + kind + " that "
+                                                 "cannot be looked at (" + std::strerror(errno) + "): " + path;
+    if (S_ISLNK(info.st_mode)) return std::string("it names ") + kind + " that is a symbolic link: " + path;
+    if (!S_ISREG(info.st_mode)) return std::string("it names ") + kind + " that is not a regular file: " + path;
+    return "";
+}
+
+// Why the manifest may not be finished by its names alone, before any file's bytes are read: each target one of
+// fileNames once, by plain name, no link there; each temporary file a name the writer gives that target's, in
+// the folder, no link there. Empty when every entry passes.
+std::string namesProblem(const SaveManifest& manifest, const std::string& folder,
+                         const std::vector<std::string>& fileNames)
+{
+    std::vector<std::string> seen;
+    for (const SaveManifestEntry& entry : manifest.entries) {
+        if (!isPlainName(entry.target)) return "it names a target outside its folder: " + entry.target;
+        if (std::find(fileNames.begin(), fileNames.end(), entry.target) == fileNames.end())
+            return "it names a target that is not one of the folder's map files: " + entry.target;
+        if (std::find(seen.begin(), seen.end(), entry.target) != seen.end())
+            return "it names the target " + entry.target + " twice";
+        seen.push_back(entry.target);
+        if (!isPlainName(entry.temporary)) return "it names a temporary file outside its folder: " + entry.temporary;
+        if (!isTemporaryNameOf(entry.temporary, entry.target))
+            return "it names a temporary file not named as a save names those of " + entry.target + ": " +
+                   entry.temporary;
+        std::string problem = entryKindProblem(folder + entry.target, "a target");
+        if (problem.empty()) problem = entryKindProblem(folder + entry.temporary, "a temporary file");
+        if (!problem.empty()) return problem;
+    }
+    return "";
+}
+
+// The temporary files to rename, once every entry is found complete; problem says which one is not. Every name
+// has passed namesProblem: each file is the folder's own, opened without following a link.
 std::vector<const SaveManifestEntry*> waitingEntries(const SaveManifest& manifest, const std::string& folder,
                                                      std::string& problem)
 {
     std::vector<const SaveManifestEntry*> waiting;
     for (const SaveManifestEntry& entry : manifest.entries) {
-        std::string temporary = pathFromManifest(entry.temporary, folder);
-        std::string target = pathFromManifest(entry.target, folder);
+        std::string temporary = folder + entry.temporary;
+        std::string target = folder + entry.target;
         bool present = false, targetPresent = false;
         if (holdsBytes(temporary, entry.size, entry.hash, present)) {
             waiting.push_back(&entry);
@@ -100,14 +153,35 @@ std::vector<const SaveManifestEntry*> waitingEntries(const SaveManifest& manifes
     return waiting;
 }
 
+// Copies the manifest and every regular file it names by a plain name in the folder into a new recovery folder,
+// and says so as the end of the refusal's sentence; a link is never followed, nothing in the folder is changed.
+std::string keepEvidence(const std::string& folder, const SaveManifest& manifest, PendingSave& result)
+{
+    std::vector<std::string> names = {SaveManifestName};
+    for (const SaveManifestEntry& entry : manifest.entries) {
+        for (const std::string& name : {entry.target, entry.temporary}) {
+            if (isPlainName(name) && std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+        }
+    }
+    std::vector<std::string> kept;
+    int error = 0;
+    result.evidence = copyFilesAside(folder, names, recoveryLabel(folder) + "-cut-short-save", kept, error);
+    std::string untouched = ". Nothing was renamed or removed; ";
+    if (result.evidence.empty() && error == 0) return untouched + "none of it is a regular file to keep a copy of";
+    if (result.evidence.empty()) return untouched + "no copy of it could be kept (" + std::strerror(error) + ")";
+    std::string list;
+    for (const std::string& name : kept) list += (list.empty() ? "" : ", ") + name;
+    return untouched + "a copy of " + list + " is in " + result.evidence;
+}
+
 // Renames every waiting temporary file over its target and syncs their folders; problem names a rename that failed.
 void placeWaiting(const std::vector<const SaveManifestEntry*>& waiting, const std::string& folder,
                   PendingSave& result, bool& synced)
 {
     synced = true;
     for (const SaveManifestEntry* entry : waiting) {
-        std::string temporary = pathFromManifest(entry->temporary, folder);
-        std::string target = pathFromManifest(entry->target, folder);
+        std::string temporary = folder + entry->temporary;
+        std::string target = folder + entry->target;
         if (rename(temporary.c_str(), target.c_str()) == 0) {
             result.placed.push_back(target);
         } else if (result.problem.empty()) {
@@ -157,9 +231,11 @@ bool finishPendingSave(const std::string& folder, const std::vector<std::string>
     std::string problem;
     if (readManifestFile(result.manifest, manifest, problem)) {
         std::vector<const SaveManifestEntry*> waiting;
+        if (problem.empty()) problem = namesProblem(manifest, folder, fileNames);
         if (problem.empty()) waiting = waitingEntries(manifest, folder, problem);
         if (!problem.empty()) {
-            result.problem = (manifest.entries.empty() ? CannotUse : CannotFinish) + problem;
+            result.problem = (manifest.entries.empty() ? CannotUse : CannotFinish) + problem +
+                             keepEvidence(folder, manifest, result);
             return false;
         }
         bool synced = true;

@@ -1,17 +1,49 @@
 // Recovery folders: fresh and private, each made by mkdtemp, so that nothing there is ever overwritten.
 #include "io/RecoveryFolder.h"
 
+#include "io/FileWriter.h"
+
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "io/FileWriter.h"
+
 namespace {
+
+constexpr std::size_t CopyBlockBytes = 1 << 16;
 
 std::string withSlash(std::string folder)
 {
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
+}
+
+// An open file to copy and the name it goes under.
+struct OpenedCopy {
+    std::string name;
+    int fd;
+};
+
+// Copies what fd holds, from its start, into folder + name through the durable writer; the errno, or 0.
+int copyInto(const std::string& folder, const OpenedCopy& source)
+{
+    FileWriter writer;
+    if (!openFileWriter(writer, folder + source.name)) return writer.outcome.error;
+    std::vector<unsigned char> block(CopyBlockBytes);
+    off_t at = 0;
+    for (;;) {
+        ssize_t got = pread(source.fd, block.data(), block.size(), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) failFileWriter(writer, errno);
+        if (got <= 0) break;
+        writeFileBytes(writer, block.data(), static_cast<std::size_t>(got));
+        at += got;
+    }
+    closeFileWriter(writer);
+    return writer.outcome.error;
 }
 
 } // namespace
@@ -29,7 +61,15 @@ bool makePrivateFolders(const std::string& path, int& error)
 {
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         std::string folder = path.substr(0, slash);
-        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return error = errno, false;
+        if (mkdir(folder.c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            return error = errno, false;
+        }
+        // 0700 whatever the umask, and its name on the disk before anything is put in it (a parent that may be
+        // written but not read cannot be synced, and is not asked to be)
+        if (chmod(folder.c_str(), 0700) != 0) return error = errno, false;
+        int synced = syncFolderOf(folder);
+        if (synced != 0 && synced != EACCES) return error = synced, false;
     }
     return true;
 }
@@ -55,6 +95,40 @@ void removeRecoveryFolder(const std::string& folder, const std::vector<std::stri
 {
     for (const std::string& name : names) unlink((folder + name).c_str());
     rmdir(folder.c_str());
+}
+
+std::string copyFilesAside(const std::string& folder, const std::vector<std::string>& names, const std::string& label,
+                           std::vector<std::string>& kept, int& error)
+{
+    kept.clear();
+    error = 0;
+    std::vector<OpenedCopy> sources;
+    for (const std::string& name : names) {
+        // O_NONBLOCK: a FIFO at the name is looked at, never waited on; O_NOFOLLOW: a link is never read through
+        int fd = open((withSlash(folder) + name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        struct stat info;
+        if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) sources.push_back({name, fd});
+        else if (fd >= 0) close(fd);
+    }
+    std::string made;
+    for (const RecoveryPlace& place : recoveryPlaces()) {
+        if (sources.empty()) break;
+        std::string aside = makeRecoveryFolder(place, label, error);
+        if (aside.empty()) continue;
+        std::vector<std::string> written;
+        for (const OpenedCopy& source : sources) {
+            if ((error = copyInto(aside, source)) != 0) break;
+            written.push_back(source.name);
+        }
+        if (error == 0) {
+            made = aside;
+            kept = written;
+            break;
+        }
+        removeRecoveryFolder(aside, written);
+    }
+    for (const OpenedCopy& source : sources) close(source.fd);
+    return made;
 }
 
 std::string recoveryLabel(const std::string& directory)

@@ -18,8 +18,8 @@ std::vector<RecoveryPlace> recoveryPlaces();
 // absolute path), then /tmp; each ends with "/".
 std::vector<std::string> temporaryStateParents();
 
-// Makes every missing folder of path (absolute, ending with "/"), private to the user; false with error set to the
-// errno when one cannot be made. Folders already there are left as they are.
+// Makes every missing folder of path (absolute, ending with "/"), private to the user (mode 0700) and synced into
+// its parent; false with error set to the errno when one cannot be made. Folders already there are left as they are.
 bool makePrivateFolders(const std::string& path, int& error);
 
 // A new empty folder in place, made for this call alone (mkdtemp: mode 0700, never an existing one); its path ends
@@ -28,6 +28,13 @@ std::string makeRecoveryFolder(const RecoveryPlace& place, const std::string& la
 
 // Removes a recovery folder that could not be filled, with the files named that were put in it.
 void removeRecoveryFolder(const std::string& folder, const std::vector<std::string>& names);
+
+// Copies each of names (plain names) that is a regular file in folder, opened without following a link, into a new
+// recovery folder named after label, at the first place that takes them all; kept lists the names copied, in
+// order. The recovery folder (ending with "/"), or empty with error set to the errno, or to 0 when none of names is
+// a regular file to copy. Nothing in folder is changed.
+std::string copyFilesAside(const std::string& folder, const std::vector<std::string>& names, const std::string& label,
+                           std::vector<std::string>& kept, int& error);
 
 // The label of a map folder's recovery folders: its last folder's name ("Map1" for "Data/Maps/Map1/"), or "map".
 std::string recoveryLabel(const std::string& directory);

@@ -55,12 +55,21 @@ void syncTemporaryFolders(SaveBatch& batch)
     }
 }
 
+// path by its plain name when it is a file of folder itself, as the next open finishes only those; else where it
+// really is (a map file that is a link into another folder), which the next open reports rather than finishes.
+std::string manifestName(const std::string& path, const std::string& folder)
+{
+    bool own = path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+               path.find('/', folder.size()) == std::string::npos;
+    return own ? path.substr(folder.size()) : manifestPath(path, folder);
+}
+
 SaveManifest manifestOf(const SaveBatch& batch)
 {
     SaveManifest manifest;
     for (const FileWriter& writer : batch.files) {
-        manifest.entries.push_back({manifestPath(writer.target, batch.folder),
-                                    manifestPath(writer.temporary, batch.folder), writer.hash.total,
+        manifest.entries.push_back({manifestName(writer.target, batch.folder),
+                                    manifestName(writer.temporary, batch.folder), writer.hash.total,
                                     contentHashValue(writer.hash)});
     }
     return manifest;

@@ -129,8 +129,3 @@ std::string manifestPath(const std::string& path, const std::string& folder)
     char cwd[PATH_MAX];
     return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
 }
-
-std::string pathFromManifest(const std::string& path, const std::string& folder)
-{
-    return !path.empty() && path[0] == '/' ? path : folder + path;
-}

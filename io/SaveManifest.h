@@ -20,9 +20,10 @@ constexpr int SaveManifestMostEntries = 16;
 constexpr std::size_t SaveManifestLongestPath = 4096;
 constexpr std::size_t SaveManifestMostBytes = 1 << 16;
 
-// One file of the save. Paths are relative to the map folder when the file lies under it ("TileMap.mpt",
-// "../shared/TileMap.mpt"), absolute otherwise, so that the next open finds them from any working directory.
-// target is the file really replaced (symbolic links followed); size and hash are those of the new bytes.
+// One file of the save. target is the file really replaced (symbolic links followed), by its plain name when it is
+// one of the map folder's own files ("TileMap.mpt"), the only kind the next open finishes; else relative to the
+// folder when it lies under it ("../shared/TileMap.mpt"), absolute otherwise, for the refusal to name. temporary is
+// named the same way. size and hash are those of the new bytes.
 struct SaveManifestEntry {
     std::string target;
     std::string temporary;
@@ -44,6 +45,3 @@ bool readSaveManifest(const unsigned char* bytes, std::size_t size, SaveManifest
 
 // path as a manifest names it: relative to folder (which ends in "/") when it lies under it, else absolute.
 std::string manifestPath(const std::string& path, const std::string& folder);
-
-// Where a manifest's path is, seen from the working directory: folder + path for a relative one.
-std::string pathFromManifest(const std::string& path, const std::string& folder);

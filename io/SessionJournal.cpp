@@ -13,6 +13,7 @@
 
 #include "io/FileWriter.h"
 #include "io/ReadableFile.h"
+#include "io/RecoveryFolder.h"
 #include "io/WholeFile.h"
 
 namespace {
@@ -127,21 +128,54 @@ void startFreshJournal(SessionJournal& journal, const MapFingerprint& fingerprin
     failJournal(journal, firstProblem);
 }
 
-// Judges the journal read at path; true when its records are to be replayed and appended to.
+// Where the records to replay begin: 0 when the header is of the files as fingerprint has them, else one past the
+// last saved mark of them (a save put every record before it into those files); -1 when neither is.
+long replayStart(const JournalContents& contents, const MapFingerprint& fingerprint)
+{
+    if (sameFingerprint(contents.fingerprint, fingerprint)) return 0;
+    MapFingerprint saved;
+    for (std::size_t i = contents.records.size(); i-- > 0;) {
+        if (readJournalSavedMark(contents, i, saved) && sameFingerprint(saved, fingerprint))
+            return static_cast<long>(i + 1);
+    }
+    return -1;
+}
+
+// Keeps of contents' records those from first on that are steps, leaving out the saved marks.
+void keepStepsFrom(JournalContents& contents, std::size_t first)
+{
+    std::vector<JournalRecordSpan> steps;
+    MapFingerprint saved;
+    for (std::size_t i = first; i < contents.records.size(); ++i) {
+        if (!readJournalSavedMark(contents, i, saved)) steps.push_back(contents.records[i]);
+    }
+    contents.records = steps;
+}
+
+// Judges the journal read at path; true when its records are to be replayed and appended to, with records set to
+// how many whole records the file holds (saved marks too).
 bool judgeJournal(JournalOpening& opening, const MapFingerprint& fingerprint, const std::string& mapFolder,
-                  JournalReading reading)
+                  JournalReading reading, std::size_t& records)
 {
     if (reading == JournalReading::NotAJournal) {
         opening.start = JournalStart::Unreadable;
         return false;
     }
-    if (opening.contents.mapFolder != mapFolder || !sameFingerprint(opening.contents.fingerprint, fingerprint)) {
+    long first = opening.contents.mapFolder == mapFolder ? replayStart(opening.contents, fingerprint) : -1;
+    if (first < 0) {
         opening.start = JournalStart::Mismatch;
         return false;
     }
-    opening.start = JournalStart::Recovered;
+    records = opening.contents.records.size();
+    keepStepsFrom(opening.contents, static_cast<std::size_t>(first));
     opening.torn = reading == JournalReading::Torn;
     opening.droppedBytes = opening.contents.bytes.size() - opening.contents.wholeBytes;
+    // a crash after a save's renames and before the journal started afresh: every step is in the files
+    if (first > 0 && opening.contents.records.empty() && !opening.torn) {
+        opening.start = JournalStart::Saved;
+        return false;
+    }
+    opening.start = JournalStart::Recovered;
     return true;
 }
 
@@ -154,12 +188,18 @@ bool resumeJournal(SessionJournal& journal, const MapFingerprint& fingerprint, J
     if (found == FileOpening::Opened) reading = parseJournal(opening.contents, problem);
     if (found == FileOpening::Refused) problem = opening.problem;
     opening.problem = problem.empty() ? "" : journal.path + " " + problem;
-    if (judgeJournal(opening, fingerprint, journal.mapFolder, reading)) {
-        if (attachJournal(journal, opening.contents.wholeBytes, opening.contents.records.size(), problem)) return true;
+    std::size_t records = 0;
+    if (judgeJournal(opening, fingerprint, journal.mapFolder, reading, records)) {
+        if (attachJournal(journal, opening.contents.wholeBytes, records, problem)) return true;
         failJournal(journal, problem);
         return true;
     }
     opening.contents = JournalContents{};
+    if (opening.start == JournalStart::Saved) {
+        // nothing in it is lost; the start afresh writes over it should the removal fail
+        if (unlink(journal.path.c_str()) == 0) syncFolderOf(journal.path);
+        return false;
+    }
     int error = 0;
     opening.asidePath = moveAside(journal.path, error);
     if (opening.asidePath.empty()) {
@@ -177,12 +217,17 @@ void openSessionJournal(SessionJournal& journal, const std::string& mapFolder, c
     journal = SessionJournal{};
     opening = JournalOpening{};
     journal.mapFolder = absoluteMapFolder(mapFolder);
-    journal.places = places;
     if (journal.mapFolder.size() > JournalLongestPath)
         return failJournal(journal, "the map folder's path is longer than a journal keeps (" +
                                         std::to_string(JournalLongestPath) + " bytes)");
     std::string name = journalFileName(journal.mapFolder);
+    // what another user could have planted is neither replayed nor appended to nor written over: the place goes
     for (const JournalPlace& place : places) {
+        std::string distrust = journalPlaceDistrust(place, name);
+        if (distrust.empty()) journal.places.push_back(place);
+        else opening.passedOver.push_back("Passed over " + place.folder + " for the session journal: it " + distrust);
+    }
+    for (const JournalPlace& place : journal.places) {
         journal.path = place.folder + name;
         removeJournalLeftovers(place.folder, name);
         // a place that cannot even be looked into holds no journal of ours
@@ -190,9 +235,10 @@ void openSessionJournal(SessionJournal& journal, const std::string& mapFolder, c
         if (lstat(journal.path.c_str(), &info) != 0) continue;
         FileOpening found = readReadableFile(journal.path, JournalMostBytes, opening.contents.bytes, opening.problem);
         if (found == FileOpening::Missing) continue;
+        opening.foundPath = journal.path;
         if (resumeJournal(journal, fingerprint, opening, found)) return;
         // a journal that could not be moved aside is kept as it is, unjournaled edits and all
-        if (opening.asidePath.empty()) return failJournal(journal, opening.problem);
+        if (opening.start != JournalStart::Saved && opening.asidePath.empty()) return failJournal(journal, opening.problem);
         break;
     }
     startFreshJournal(journal, fingerprint);
@@ -257,6 +303,31 @@ void syncJournal(SessionJournal& journal)
     journal.unsyncedSinceMs = -1;
 }
 
+bool markJournalSaved(SessionJournal& journal, const MapFingerprint& saved)
+{
+    std::vector<unsigned char> mark = journalSavedMarkBytes(saved);
+    if (!appendJournalRecord(journal, mark.data(), mark.size(), 0)) return false;
+    // on the disk before the renames, so that no order of writes can leave the files saved and the mark lost
+    syncJournal(journal);
+    return journal.fd >= 0;
+}
+
+std::string keepJournalInRecoveryFolder(const SessionJournal& journal, const std::vector<unsigned char>& bytes,
+                                        const std::string& label, int& error)
+{
+    std::string name = journal.path.substr(journal.path.rfind('/') + 1);
+    error = ENOENT;
+    for (const RecoveryPlace& place : recoveryPlaces()) {
+        std::string folder = makeRecoveryFolder(place, label, error);
+        if (folder.empty()) continue;
+        WriteOutcome outcome;
+        if (writeWholeFile(folder + name, bytes, &outcome)) return folder + name;
+        error = outcome.error;
+        removeRecoveryFolder(folder, {name});
+    }
+    return "";
+}
+
 void restartSessionJournal(SessionJournal& journal, const MapFingerprint& fingerprint)
 {
     if (journal.fd < 0) return;
@@ -268,6 +339,13 @@ void restartSessionJournal(SessionJournal& journal, const MapFingerprint& finger
     // the old records are saved now: replayed onto the saved files they would do their steps twice
     unlink(journal.path.c_str());
     failJournal(journal, problem);
+}
+
+void leaveSessionJournal(SessionJournal& journal, const std::string& reason)
+{
+    failJournal(journal, reason);
+    // the removal after the last save must not find it
+    journal.path.clear();
 }
 
 void closeSessionJournal(SessionJournal& journal)

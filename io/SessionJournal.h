@@ -40,24 +40,32 @@ enum class JournalStart {
     Fresh,     // no journal was there: a new one was started
     Recovered, // a journal of these files: contents holds its records to replay (torn when its end was cut off)
     Mismatch,  // a journal of other files (they changed since): moved aside to asidePath, nothing to replay
+    Saved,     // a journal whose every record a save put into the files as they are: removed, nothing lost
     Unreadable // a journal that could not be read or was not one: moved aside to asidePath, problem says why
 };
 
-// The open's findings. contents holds records only when start is Recovered; torn says that the journal's end was
-// cut off there (droppedBytes of it, a crash in the middle of a write or damage after it). asidePath names the
+// The open's findings. contents holds records only when start is Recovered: the steps to replay, after the last
+// save the journal saw put in place and without the journal's own saved marks; its bytes are the whole file as
+// read. torn says that the journal's end was cut off there (droppedBytes of it, a crash in the middle of a write or
+// damage after it). foundPath names the earlier session's journal, empty when none was found. asidePath names the
 // journal moved aside; it is empty when it could not be moved (problem then says so, and the journal is off).
+// passedOver holds one line for each place passed over because someone else could have planted what is there.
 struct JournalOpening {
     JournalStart start = JournalStart::Fresh;
     JournalContents contents;
     bool torn = false;
     std::uint64_t droppedBytes = 0;
+    std::string foundPath;
     std::string asidePath;
     std::string problem;
+    std::vector<std::string> passedOver;
 };
 
 // Opens the journal of the map folder (call it under the folder's lock): reads the one an earlier session left in
-// the first of places that has one, and goes on appending to it when it is of the files as fingerprint has them,
-// after cutting off a torn end; else starts a new one in the first place where one can be written. A journal that
+// the first of places that has one, and goes on appending to it when it is of the files as fingerprint has them
+// (as its header has them, or as a save it marked left them), after cutting off a torn end; else starts a new one
+// in the first place where one can be written. A place that is not this user's alone, or whose journal is a link
+// or another user's, is passed over (said in opening.passedOver) and never read nor written. A journal that
 // cannot be written sets journal.failure and leaves every later call a no-op; editing goes on regardless.
 void openSessionJournal(SessionJournal& journal, const std::string& mapFolder, const MapFingerprint& fingerprint,
                         JournalOpening& opening, const std::vector<JournalPlace>& places = journalPlaces());
@@ -74,9 +82,23 @@ bool syncJournalIfDue(SessionJournal& journal, std::int64_t nowMs);
 // Makes every record written so far durable now.
 void syncJournal(SessionJournal& journal);
 
+// Writes a saved mark with the fingerprint of the files a save is about to put in place, and makes it durable
+// before returning: should the session end before restartSessionJournal, the next start knows that every record
+// is in those files. False when the journal is off.
+bool markJournalSaved(SessionJournal& journal, const MapFingerprint& saved);
+
+// Writes bytes (a journal as read) under the journal's own name into a new recovery folder labelled label, at
+// the first place that takes it whole; the file's path, or empty with error set to the errno.
+std::string keepJournalInRecoveryFolder(const SessionJournal& journal, const std::vector<unsigned char>& bytes,
+                                        const std::string& label, int& error);
+
 // Starts the journal afresh after a successful save: a header with the saved files' fingerprint and no records,
 // put in place of the old journal at once.
 void restartSessionJournal(SessionJournal& journal, const MapFingerprint& fingerprint);
+
+// Stops the journal for good with reason (what takeJournalFailure says), its file left as it is for the next
+// start whatever the session's end: for a journal that holds records that could not be kept anywhere else.
+void leaveSessionJournal(SessionJournal& journal, const std::string& reason);
 
 // Syncs and closes the journal; its file stays for the next start (an end without a successful save).
 void closeSessionJournal(SessionJournal& journal);

@@ -1,7 +1,7 @@
 """End-to-end checks of the session journal: an editor killed with SIGKILL at a random moment of an edit script
 comes back, at the next start, with every edit it had completed a second before the kill (a whole prefix of the
 script), says so, and Esc then writes exactly that prefix's files; a journal of files changed since is moved
-aside and nothing is replayed."""
+aside and nothing is replayed; a Ctrl+S with the button held loses no later edit to a kill."""
 import os
 import random
 import time
@@ -118,8 +118,83 @@ def case_changed_files_set_the_journal_aside(context):
     check_equal(fx.read_file(fx.map_file(context.cwd, "TileMap.mpt")), theirs.to_bytes(), "TileMap.mpt")
 
 
+def case_save_with_the_button_held(context):
+    """Ctrl+S in the middle of a stroke, the stroke painted on after it, two more strokes, then kill -9: the next
+    start replays every edit, and Esc writes them all."""
+    fx.write_fixture(context.cwd)
+    with context.session() as session:
+        program = et.start_editor(context, session)
+        session.click(program, *et.palette_cell(PAINT_TILE, 0))
+        session.move(program, *et.map_cell(0, ROW))
+        time.sleep(0.2)
+        session.button_down()
+        for c in (0, 1):
+            session.move(program, *et.map_cell(c, ROW))
+            time.sleep(0.2)
+        session.key("ctrl+s", settle=0.3)
+        for c in (2, 3):
+            session.move(program, *et.map_cell(c, ROW))
+            time.sleep(0.2)
+        session.button_up()
+        time.sleep(0.1)
+        for c in (0, 1):
+            session.click(program, *et.map_cell(c, ROW + 2), settle=0.2)
+        time.sleep(GRACE_SECONDS)
+        program.kill()
+        restarted = et.start_editor(context, session)
+        check_equal(et.close_editor(session, restarted), 0, "exit status after the restart")
+    said = restarted.output()
+    check("Recovered 3 edits" in said and "did not fit" not in said, "stderr: %r" % said)
+    expected = fx.starting_layers()
+    for c in range(4):
+        expected.set(0, c, ROW, PAINT_TILE)
+    for c in (0, 1):
+        expected.set(0, c, ROW + 2, PAINT_TILE)
+    xh.check_same_bytes(fx.read_file(fx.map_file(context.cwd, "TileMap.mpt")), expected.to_bytes(), "TileMap.mpt")
+
+
+SKIPPED = 77
+
+
+def case_another_users_journal_is_passed_over(context):
+    """A journal of the map's files in a state folder given to another user (uid 65534, as one he planted would
+    be) is not replayed nor appended to: stderr says the place was passed over and why, the next place of the list
+    takes the session's journal, and the planted one is left as it was. Needs root, to give the folder away."""
+    if os.geteuid() != 0:
+        print("skipped: needs root, to give the state folder to another user")
+        raise SystemExit(SKIPPED)
+    os.environ["XDG_STATE_HOME"] = os.path.join(context.root, "state")
+    os.environ["TMPDIR"] = xh.fresh_dir(os.path.join(context.root, "tmp"))
+    fx.write_fixture(context.cwd)
+    with context.session() as session:
+        program = et.start_editor(context, session)
+        session.click(program, *et.palette_cell(PAINT_TILE, 0))
+        session.click(program, *et.map_cell(0, ROW))
+        time.sleep(GRACE_SECONDS)
+        program.kill()
+        sessions = os.path.join(context.root, "state", "mapeditor", "sessions")
+        (planted,) = os.listdir(sessions)
+        planted_path = os.path.join(sessions, planted)
+        for path in (sessions, planted_path):
+            os.chown(path, 65534, 65534)
+        planted_bytes = fx.read_file(planted_path)
+        restarted = et.start_editor(context, session)
+        session.click(restarted, *et.palette_cell(PAINT_TILE, 0))
+        session.click(restarted, *et.map_cell(1, ROW))
+        check_equal(et.close_editor(session, restarted), 0, "exit status")
+    said = restarted.output()
+    line = "Passed over %s/ for the session journal: it is owned by user 65534, not by this user" % sessions
+    check(line in said and "Recovered" not in said, "stderr: %r" % said)
+    check_equal(fx.read_file(planted_path), planted_bytes, "the planted journal")
+    expected = fx.starting_layers()
+    expected.set(0, 1, ROW, PAINT_TILE)
+    xh.check_same_bytes(fx.read_file(fx.map_file(context.cwd, "TileMap.mpt")), expected.to_bytes(), "TileMap.mpt")
+
+
 CASES = {"kill_%d" % seed: kills(seed) for seed in range(6)}
 CASES["changed_files_set_the_journal_aside"] = case_changed_files_set_the_journal_aside
+CASES["save_with_the_button_held"] = case_save_with_the_button_held
+CASES["another_users_journal_is_passed_over"] = case_another_users_journal_is_passed_over
 
 if __name__ == "__main__":
     xh.main(CASES)

@@ -212,9 +212,10 @@ TEST_F(EditorSave, TheOpenRefusesASaveThatCannotBeFinished)
     ASSERT_EQ(unlink(batch.files[1].temporary.c_str()), 0);
     std::unique_ptr<EditorScreen> editor(newEditor());
     EXPECT_EQ(editor->tileMap, nullptr);
-    EXPECT_EQ(editor->loadFailure, mapDirectory + "PendingSave.manifest names a save that was cut short and cannot "
-                                   "be finished: " + batch.files[1].temporary +
-                                   " is missing, and the save's bytes are not in " + collisionPath());
+    std::string expected = mapDirectory + "PendingSave.manifest names a save that was cut short and cannot be "
+                           "finished: " + batch.files[1].temporary + " is missing, and the save's bytes are not in " +
+                           collisionPath() + ". Nothing was renamed or removed; a copy of PendingSave.manifest, ";
+    EXPECT_EQ(editor->loadFailure.substr(0, expected.size()), expected);
     EXPECT_EQ(bytesOf(tilePath()), Bytes(44, 1)) << "nothing renamed";
 }
 

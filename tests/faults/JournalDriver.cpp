@@ -39,6 +39,7 @@ const char* startName(JournalStart start)
     case JournalStart::Fresh: return "fresh";
     case JournalStart::Recovered: return "recovered";
     case JournalStart::Mismatch: return "mismatch";
+    case JournalStart::Saved: return "saved";
     case JournalStart::Unreadable: return "unreadable";
     }
     return "?";

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <filesystem>
 #include <string>
@@ -45,6 +47,16 @@ protected:
         ASSERT_FALSE(root.path().empty()) << "no temporary directory";
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
         for (const std::string& name : MapFiles) ASSERT_TRUE(writeWholeFile(folder + name, textBytes("old " + name)));
+        // a save that cannot be finished is copied to a recovery folder under HOME: the test's own
+        const char* home = std::getenv("HOME");
+        if (home) previousHome = home;
+        setenv("HOME", (root.folder() + "home").c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (previousHome.empty()) unsetenv("HOME");
+        else setenv("HOME", previousHome.c_str(), 1);
     }
 
     // Writes "new NAME" into each file of names through one batch, committed and, when apply is set, applied.
@@ -88,6 +100,7 @@ protected:
         return pending;
     }
 
+    std::string previousHome;
     TempDir root{"savebatch-"};
     const std::string folder = root.folder() + "map/";
     const std::vector<std::string> all = {"new", "new", "new"};
@@ -199,8 +212,10 @@ TEST_F(SaveBatchFolder, AnIncompleteManifestIsReportedAndLeftAlone)
         std::vector<std::string> before = listing();
         PendingSave pending = finish();
         EXPECT_EQ(pending.manifest, folder + SaveManifestName);
-        EXPECT_EQ(pending.problem, "names a save that was cut short and cannot be finished: " +
-                                       batch.files[2].temporary + c.problem + folder + "ColMap.mpc") << c.name;
+        std::string expected = "names a save that was cut short and cannot be finished: " +
+                               batch.files[2].temporary + c.problem + folder + "ColMap.mpc. Nothing was renamed or "
+                               "removed; a copy of PendingSave.manifest, ";
+        EXPECT_EQ(pending.problem.substr(0, expected.size()), expected) << c.name;
         EXPECT_TRUE(pending.placed.empty() && pending.removed.empty()) << c.name;
         EXPECT_EQ(ages(), none) << c.name;
         EXPECT_EQ(listing(), before) << c.name;
@@ -220,39 +235,209 @@ TEST_F(SaveBatchFolder, ADamagedManifestIsReported)
     ASSERT_TRUE(writeWholeFile(folder + SaveManifestName, bytes));
     PendingSave pending = finish();
     EXPECT_EQ(pending.problem, "is left by a save that was cut short, but cannot be used to finish it: it is damaged: "
-                               "its checksum does not match its bytes");
+                               "its checksum does not match its bytes. Nothing was renamed or removed; a copy of "
+                               "PendingSave.manifest is in " + pending.evidence);
+    EXPECT_EQ(Bytes(textBytes(textOf(pending.evidence + SaveManifestName))), bytes);
     EXPECT_EQ(ages(), none);
 }
 
-// Paths relative to the map folder: a save made from one working directory is finished from another, and a map
-// file that is a link into another folder gets its new bytes there, the link kept.
-TEST_F(SaveBatchFolder, ThePathsHoldFromAnotherWorkingDirectory)
+// A manifest put in the folder by someone else, as a cloned repository or another member of a shared folder's
+// group can: a victim file outside the folder, a payload beside the map files and a leftover that a finished
+// save would remove. How each case names its files, and what the refusal must say.
+struct PlantedCase {
+    const char* name;
+    std::string target;
+    std::string temporary;
+    void (*prepare)(const std::string& root, const std::string& folder);
+    std::string reason;
+};
+
+void noPreparation(const std::string&, const std::string&) {}
+
+class PlantedManifest : public SaveBatchFolder {
+protected:
+    // Writes a manifest naming target and temporary, with the payload's size and hash: a manifest whose files
+    // hold the bytes it gives, as the old finishing asked for and nothing more.
+    void plant(const std::string& target, const std::string& temporary, const std::string& at)
+    {
+        Bytes payload = textBytes(Payload);
+        SaveManifest manifest;
+        manifest.entries.push_back({target, temporary, payload.size(), contentHashOf(payload.data(), payload.size())});
+        ASSERT_TRUE(writeWholeFile(at, saveManifestBytes(manifest)));
+    }
+
+    void SetUp() override
+    {
+        SaveBatchFolder::SetUp();
+        SetUpFresh();
+    }
+
+    // The folder as each case starts from: the old map files, the payload under the names cases give it, a
+    // leftover, and outside the folder the victim and one more payload.
+    void SetUpFresh()
+    {
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        for (const std::string& name : MapFiles) ASSERT_TRUE(writeWholeFile(folder + name, textBytes("old " + name)));
+        ASSERT_TRUE(writeWholeFile(victim, textBytes("victim")));
+        for (const char* name : {"payload", "TileMap.mpt.saving-a1B2c3", ".bashrc.saving-a1B2c3"})
+            ASSERT_TRUE(writeWholeFile(folder + name, textBytes(Payload)));
+        ASSERT_TRUE(writeWholeFile(root.folder() + "outside.saving-a1B2c3", textBytes(Payload)));
+        ASSERT_TRUE(writeWholeFile(folder + "ColMap.mpc.saving-torn00", textBytes("torn")));
+    }
+
+    static constexpr const char* Payload = "payload";
+    const std::string victim = root.folder() + "victim";
+};
+
+// Whatever a planted manifest names that is not one of the folder's own map files, or not a temporary file of
+// the writer's making there that holds the bytes it gives, nothing is renamed or removed, the victim outside the
+// folder keeps its bytes, and the refusal names the manifest's fault.
+TEST_F(PlantedManifest, IsRefusedUnlessItNamesTheFolderOwnFilesAlone)
+{
+    const PlantedCase cases[] = {
+        {"a target up and out of the folder", "../victim", "payload", noPreparation,
+         "it names a target outside its folder: ../victim"},
+        {"an absolute target", "VICTIM", "payload", noPreparation, "it names a target outside its folder: VICTIM"},
+        {"a target of another name", ".bashrc", ".bashrc.saving-a1B2c3", noPreparation,
+         "it names a target that is not one of the folder's map files: .bashrc"},
+        {"a target that is a link", "TileMap.mpt", "TileMap.mpt.saving-a1B2c3",
+         [](const std::string& root, const std::string& folder) {
+             std::filesystem::remove(folder + "TileMap.mpt");
+             std::filesystem::create_symlink(root + "victim", folder + "TileMap.mpt");
+         },
+         "it names a target that is a symbolic link: FOLDER/TileMap.mpt"},
+        {"a temporary file outside the folder", "TileMap.mpt", "../outside.saving-a1B2c3", noPreparation,
+         "it names a temporary file outside its folder: ../outside.saving-a1B2c3"},
+        {"a temporary file of a name the writer does not give", "TileMap.mpt", "payload", noPreparation,
+         "it names a temporary file not named as a save names those of TileMap.mpt: payload"},
+        {"a temporary file of another target's name", "ColMap.mpc", "TileMap.mpt.saving-a1B2c3", noPreparation,
+         "it names a temporary file not named as a save names those of ColMap.mpc: TileMap.mpt.saving-a1B2c3"},
+        {"a temporary file that is a link", "TileMap.mpt", "TileMap.mpt.saving-link00",
+         [](const std::string& root, const std::string& folder) {
+             std::filesystem::create_symlink(root + "outside.saving-a1B2c3", folder + "TileMap.mpt.saving-link00");
+         },
+         "it names a temporary file that is a symbolic link: FOLDER/TileMap.mpt.saving-link00"},
+        {"a temporary file that does not hold the bytes", "TileMap.mpt", "TileMap.mpt.saving-a1B2c3",
+         [](const std::string&, const std::string& folder) {
+             writeWholeFile(folder + "TileMap.mpt.saving-a1B2c3", textBytes("PAYLOAD"));
+         },
+         "FOLDER/TileMap.mpt.saving-a1B2c3 does not hold the bytes the save wrote, and neither does "
+         "FOLDER/TileMap.mpt"},
+    };
+    for (const PlantedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUpFresh();
+        c.prepare(root.folder(), folder);
+        auto fill = [&](std::string text) {
+            for (const auto& [word, value] : {std::pair<std::string, std::string>{"VICTIM", victim},
+                                             {"FOLDER/", folder}}) {
+                for (std::size_t at; (at = text.find(word)) != std::string::npos;) text.replace(at, word.size(), value);
+            }
+            return text;
+        };
+        plant(fill(c.target), c.temporary, folder + SaveManifestName);
+        std::vector<std::string> before = listing();
+        PendingSave pending = finish();
+        std::string expected = "names a save that was cut short and cannot be finished: " + fill(c.reason);
+        EXPECT_EQ(pending.problem.substr(0, expected.size()), expected);
+        EXPECT_TRUE(pending.placed.empty() && pending.removed.empty());
+        EXPECT_EQ(textOf(victim), "victim");
+        EXPECT_EQ(std::filesystem::file_size(root.folder() + "outside.saving-a1B2c3"), std::strlen(Payload))
+            << "the temporary file outside the folder stays there";
+        EXPECT_EQ(listing(), before) << "nothing renamed, nothing removed";
+        EXPECT_EQ(textOf(folder + "ColMap.mpc"), "old ColMap.mpc");
+    }
+}
+
+// A manifest that is a link is no manifest a save wrote, even when the file it leads to would be finished.
+TEST_F(PlantedManifest, IsRefusedWhenItIsALink)
+{
+    std::string elsewhere = root.folder() + "elsewhere.manifest";
+    plant("TileMap.mpt", "TileMap.mpt.saving-a1B2c3", elsewhere);
+    std::filesystem::create_symlink(elsewhere, folder + SaveManifestName);
+    std::vector<std::string> before = listing();
+    PendingSave pending = finish();
+    std::string expected = "is left by a save that was cut short, but cannot be used to finish it: it is a symbolic "
+                           "link";
+    EXPECT_EQ(pending.problem.substr(0, expected.size()), expected);
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(textOf(folder + "TileMap.mpt"), "old TileMap.mpt");
+    EXPECT_TRUE(std::filesystem::exists(elsewhere));
+}
+
+// The manifest names the folder's own files by plain name: a save made from one working directory is finished from
+// another.
+TEST_F(SaveBatchFolder, ThePlainNamesHoldFromAnotherWorkingDirectory)
+{
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(root.path().c_str()), 0);
+    writeBatch(MapFiles, false, "map/");
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    Bytes bytes;
+    SaveManifest manifest;
+    std::string problem;
+    ASSERT_TRUE(readWholeFile(folder + SaveManifestName, AnyFileSize, bytes));
+    ASSERT_TRUE(readSaveManifest(bytes.data(), bytes.size(), manifest, problem)) << problem;
+    PendingSave pending = finish("../map/");
+    ASSERT_EQ(chdir(previous), 0);
+    ASSERT_EQ(manifest.entries.size(), 3u);
+    for (std::size_t i = 0; i < MapFiles.size(); ++i) {
+        EXPECT_EQ(manifest.entries[i].target, MapFiles[i]);
+        EXPECT_EQ(manifest.entries[i].temporary.rfind(MapFiles[i] + ".saving-", 0), 0u) << manifest.entries[i].temporary;
+    }
+    EXPECT_EQ(pending.problem, "");
+    EXPECT_EQ(ages(), all);
+}
+
+// A map file that is a link into another folder gets its new bytes there, the link kept; but a save of it cut
+// short is not finished, since the next open cannot tell its manifest from one that names any file at all: it is
+// reported, every file kept as it was.
+TEST_F(SaveBatchFolder, AMapFileThatIsALinkIsSavedButItsCutShortSaveIsReported)
 {
     std::string shared = root.folder() + "shared/";
     ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
     ASSERT_TRUE(writeWholeFile(shared + "tiles", textBytes("old TileMap.mpt")));
     std::filesystem::remove(folder + "TileMap.mpt");
     std::filesystem::create_symlink("../shared/tiles", folder + "TileMap.mpt");
-    char previous[4096];
-    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-    ASSERT_EQ(chdir(root.path().c_str()), 0);
-    writeBatch(MapFiles, false, "map/");
-    ASSERT_EQ(chdir(shared.c_str()), 0);
-    Bytes bytes;
-    SaveManifest manifest;
-    std::string problem;
-    ASSERT_TRUE(readWholeFile(folder + SaveManifestName, AnyFileSize, bytes));
-    ASSERT_TRUE(readSaveManifest(bytes.data(), bytes.size(), manifest, problem)) << problem;
-    PendingSave pending = finish();
-    ASSERT_EQ(chdir(previous), 0);
-    ASSERT_EQ(manifest.entries.size(), 3u);
-    EXPECT_EQ(manifest.entries[0].target, "Map.cfg");
-    EXPECT_EQ(manifest.entries[1].target, "../shared/tiles");
-    EXPECT_EQ(manifest.entries[1].temporary.rfind("../shared/tiles.saving-", 0), 0u) << manifest.entries[1].temporary;
-    EXPECT_EQ(pending.problem, "");
+    writeBatch(MapFiles, true);
     EXPECT_EQ(ages(), all);
     EXPECT_TRUE(std::filesystem::is_symlink(folder + "TileMap.mpt"));
     EXPECT_EQ(listing(shared), std::vector<std::string>{"tiles"});
+
+    for (const std::string& name : MapFiles) ASSERT_TRUE(writeWholeFile(folder + name, textBytes("old " + name)));
+    SaveBatch batch = writeBatch(MapFiles, false);
+    std::vector<std::string> before = listing(), sharedBefore = listing(shared);
+    PendingSave pending = finish();
+    std::string expected = "names a save that was cut short and cannot be finished: it names a target outside its "
+                           "folder: ../shared/tiles. Nothing was renamed or removed";
+    EXPECT_EQ(pending.problem.substr(0, expected.size()), expected);
+    EXPECT_EQ(ages(), none);
+    EXPECT_EQ(listing(), before);
+    EXPECT_EQ(listing(shared), sharedBefore);
+}
+
+// A refused manifest is copied with the regular files it names in the folder, a link never followed: the
+// recovery folder keeps what a person needs to see what was planted, or to finish a save by hand.
+TEST_F(PlantedManifest, IsCopiedWithItsFilesToARecoveryFolder)
+{
+    std::filesystem::remove(folder + "TileMap.mpt");
+    std::filesystem::create_symlink(victim, folder + "TileMap.mpt");
+    plant("TileMap.mpt", "TileMap.mpt.saving-a1B2c3", folder + SaveManifestName);
+    PendingSave pending = finish();
+    std::string parent = root.folder() + "home/.local/state/mapeditor/recovery/map-cut-short-save-";
+    ASSERT_EQ(pending.evidence.substr(0, parent.size()), parent) << pending.problem;
+    EXPECT_NE(pending.problem.find(". Nothing was renamed or removed; a copy of PendingSave.manifest, "
+                                   "TileMap.mpt.saving-a1B2c3 is in " + pending.evidence), std::string::npos)
+        << pending.problem;
+    EXPECT_EQ(listing(pending.evidence), (std::vector<std::string>{"PendingSave.manifest", "TileMap.mpt.saving-a1B2c3"}));
+    Bytes planted, copied;
+    ASSERT_TRUE(readWholeFile(folder + SaveManifestName, AnyFileSize, planted));
+    ASSERT_TRUE(readWholeFile(pending.evidence + SaveManifestName, AnyFileSize, copied));
+    EXPECT_EQ(copied, planted);
+    EXPECT_EQ(std::filesystem::file_size(pending.evidence + "TileMap.mpt.saving-a1B2c3"), std::strlen(Payload));
+    EXPECT_EQ(textOf(victim), "victim");
 }
 
 // The manifest's bytes read back as written; every shorter prefix is refused.

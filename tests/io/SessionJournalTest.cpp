@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -384,6 +385,182 @@ TEST_F(JournalFixture, AFolderOthersMayWriteIsPassedOver)
     reopen(journal);
     EXPECT_EQ(journal.path.rfind(places[1].folder, 0), 0u) << journal.path;
     closeSessionJournal(journal);
+}
+
+// What another user could have planted at the first place: it is passed over with a one-line reason and the next
+// place used, now and at the next start; nothing planted is replayed, appended to, moved or removed. The cases
+// that give a file or folder to another user (uid 65534) need root.
+struct PlantedCase {
+    const char* name;
+    bool needsRoot;
+    // Plants at folder (the first place, no "/" at its end) the journal whose bytes are journal, or something in
+    // its place at path.
+    void (*plant)(const std::string& folder, const std::string& path, const Bytes& journal);
+    const char* reason;
+};
+
+const PlantedCase plantedCases[] = {
+    {"a folder of another user's", true,
+     [](const std::string& folder, const std::string& path, const Bytes& journal) {
+         putFile(path, journal);
+         EXPECT_EQ(chown(path.c_str(), 65534, 65534) | chown(folder.c_str(), 65534, 65534), 0);
+         chmod(folder.c_str(), 0755);
+     },
+     "it is owned by user 65534, not by this user"},
+    {"a folder others may write", false,
+     [](const std::string& folder, const std::string& path, const Bytes& journal) {
+         putFile(path, journal);
+         chmod(folder.c_str(), 0777);
+     },
+     "it may be written by others"},
+    {"a folder its group may write", false,
+     [](const std::string& folder, const std::string& path, const Bytes& journal) {
+         putFile(path, journal);
+         chmod(folder.c_str(), 0770);
+     },
+     "it may be written by others"},
+    {"a link in the folder's place", false,
+     [](const std::string& folder, const std::string& path, const Bytes& journal) {
+         std::filesystem::create_directory(folder + "-real");
+         chmod((folder + "-real").c_str(), 0700);
+         putFile(folder + "-real/" + path.substr(path.rfind('/') + 1), journal);
+         std::filesystem::remove(folder);
+         std::filesystem::create_directory_symlink(folder + "-real", folder);
+     },
+     "it is a link"},
+    {"a journal of another user's", true,
+     [](const std::string&, const std::string& path, const Bytes& journal) {
+         putFile(path, journal);
+         EXPECT_EQ(chown(path.c_str(), 65534, 65534), 0);
+     },
+     "which is owned by user 65534, not by this user"},
+    {"a journal that is a link", false,
+     [](const std::string& folder, const std::string& path, const Bytes& journal) {
+         putFile(folder + "/elsewhere", journal);
+         std::filesystem::create_symlink("elsewhere", path);
+     },
+     "which is a link"},
+    {"a folder of another user's under the journal's name", true,
+     [](const std::string&, const std::string& path, const Bytes&) {
+         std::filesystem::create_directory(path);
+         EXPECT_EQ(chown(path.c_str(), 65534, 65534), 0);
+     },
+     "which is owned by user 65534, not by this user"},
+};
+
+// Every file, link and folder below folder, links not followed: what each is and holds.
+std::map<std::string, std::string> treeOf(const std::string& folder)
+{
+    std::map<std::string, std::string> tree;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        const std::string path = it->path().string();
+        struct stat info;
+        lstat(path.c_str(), &info);
+        std::string what = std::to_string(info.st_mode) + " " + std::to_string(info.st_uid);
+        if (S_ISREG(info.st_mode)) {
+            Bytes bytes = fileBytes(path);
+            what += " " + std::string(bytes.begin(), bytes.end());
+        }
+        tree[path] = what;
+    }
+    return tree;
+}
+
+TEST_F(JournalFixture, WhatAnotherUserCouldHavePlantedIsPassedOverForTheNextPlace)
+{
+    std::vector<std::string> skipped;
+    int run = 0;
+    for (const PlantedCase& planted : plantedCases) {
+        SCOPED_TRACE(planted.name);
+        if (planted.needsRoot && geteuid() != 0) {
+            skipped.push_back(planted.name);
+            continue;
+        }
+        std::string caseFolder = root.folder() + "case" + std::to_string(run++) + "/";
+        places = {{caseFolder + "first/"}, {caseFolder + "second/"}};
+        std::string path = writeJournal(payloads(3));
+        ASSERT_EQ(path.rfind(places[0].folder, 0), 0u) << path;
+        Bytes journalBytes = fileBytes(path);
+        std::filesystem::remove(path);
+        std::string first = places[0].folder.substr(0, places[0].folder.size() - 1);
+        planted.plant(first, path, journalBytes);
+        std::map<std::string, std::string> plantedTree = treeOf(caseFolder + "first");
+
+        for (int start = 0; start < 2; ++start) {
+            SessionJournal journal;
+            JournalOpening opening = reopen(journal);
+            EXPECT_EQ(opening.start, start == 0 ? JournalStart::Fresh : JournalStart::Recovered);
+            EXPECT_EQ(opening.contents.records.size(), static_cast<std::size_t>(start)) << "never the planted one's";
+            EXPECT_EQ(journal.path.rfind(places[1].folder, 0), 0u) << journal.path;
+            ASSERT_EQ(opening.passedOver.size(), 1u);
+            EXPECT_EQ(opening.passedOver[0], "Passed over " + places[0].folder + " for the session journal: " +
+                                                 (std::string(planted.reason).rfind("which", 0) == 0
+                                                      ? "it holds " + path.substr(path.rfind('/') + 1) + ", "
+                                                      : std::string()) +
+                                                 planted.reason);
+            EXPECT_TRUE(appendJournalRecord(journal, "x", 1, 0));
+            closeSessionJournal(journal);
+            EXPECT_EQ(takeJournalFailure(journal), "");
+        }
+        EXPECT_EQ(treeOf(caseFolder + "first"), plantedTree) << "the planted one is left as it was";
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "needs root, to give files to another user: " << skipped.size() << " cases";
+}
+
+// The mark a save writes before its renames tells the next start what is in the saved files already.
+TEST_F(JournalFixture, ASavedMarkTellsTheNextStartWhatTheSavedFilesHold)
+{
+    MapFingerprint saved = fingerprintOf(77);
+    std::vector<Bytes> before = payloads(3);
+    std::vector<Bytes> after = {payload(7), payload(8)};
+    std::vector<Bytes> all = before;
+    all.insert(all.end(), after.begin(), after.end());
+    struct Case {
+        const char* name;
+        std::vector<Bytes> after;
+        MapFingerprint files;
+        JournalStart start;
+        std::vector<Bytes> replayed;
+    };
+    const Case cases[] = {
+        {"cut off between the save's renames and the start afresh", {}, saved, JournalStart::Saved, {}},
+        {"a save the next open finished, with steps after it", after, saved, JournalStart::Recovered, after},
+        {"the files as the header has them", after, fingerprintOf(42), JournalStart::Recovered, all},
+        {"files of neither", {}, fingerprintOf(99), JournalStart::Mismatch, {}},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        places = {{root.folder() + "case" + std::to_string(run++) + "/"}};
+        fingerprint = fingerprintOf(42);
+        SessionJournal journal;
+        reopen(journal);
+        for (const Bytes& record : before) appendJournalRecord(journal, record.data(), record.size(), 0);
+        ASSERT_TRUE(markJournalSaved(journal, saved));
+        for (const Bytes& record : c.after) appendJournalRecord(journal, record.data(), record.size(), 0);
+        closeSessionJournal(journal);
+        std::string path = journal.path;
+
+        fingerprint = c.files;
+        JournalOpening opening = reopen(journal);
+        EXPECT_EQ(opening.start, c.start);
+        EXPECT_EQ(opening.foundPath, path);
+        EXPECT_EQ(recordsOf(opening.contents), c.replayed);
+        Bytes more = payload(9);
+        appendJournalRecord(journal, more.data(), more.size(), 0);
+        closeSessionJournal(journal);
+        std::vector<Bytes> next = c.start == JournalStart::Recovered ? c.replayed : std::vector<Bytes>();
+        next.push_back(more);
+        EXPECT_EQ(recordsOf(reopen(journal).contents), next) << "appends follow on, the mark counted";
+        closeSessionJournal(journal);
+        if (c.start != JournalStart::Saved) continue;
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(places[0].folder))
+            left.push_back(entry.path().string());
+        EXPECT_EQ(left, std::vector<std::string>{path}) << "nothing set aside";
+    }
 }
 
 // Sets environment variables for one scope and puts back what was there.

@@ -404,13 +404,19 @@ TEST(CommandRoundTrip, ASaveThatCannotBeFinishedIsReported)
     SaveBatch batch = cutShortSave(directory);
     ASSERT_EQ(unlink(batch.files[1].temporary.c_str()), 0);
     std::string reason = "names a save that was cut short and cannot be finished: " + batch.files[1].temporary +
-                         " is missing, and the save's bytes are not in " + directory + "ColMap.mpc";
-    ProgramRun check = runProgram(maptool("check " + directory + Sheet), scratch);
+                         " is missing, and the save's bytes are not in " + directory + "ColMap.mpc. Nothing was "
+                         "renamed or removed; a copy of PendingSave.manifest, TileMap.mpt, ";
+    // the copy goes under HOME: the test's own
+    std::string home = "HOME=" + scratch + "home ";
+    ProgramRun check = runProgram(home + maptool("check " + directory + Sheet), scratch);
     EXPECT_EQ(check.status, 1);
-    EXPECT_NE(check.out.find(directory + "PendingSave.manifest: file: " + reason), std::string::npos) << check.out;
-    ProgramRun render = runProgram(maptool("render " + directory + " " + scratch + "out.png" + Sheet), scratch);
+    EXPECT_NE(check.out.find(directory + "PendingSave.manifest: file: " + reason), std::string::npos)
+        << check.out;
+    ProgramRun render = runProgram(home + maptool("render " + directory + " " + scratch + "out.png" + Sheet), scratch);
     EXPECT_EQ(render.status, 2);
-    EXPECT_EQ(render.err, "maptool render: " + directory + "PendingSave.manifest " + reason + "\n");
+    EXPECT_EQ(render.err.rfind("maptool render: " + directory + "PendingSave.manifest " + reason, 0), 0u)
+        << render.err;
+    EXPECT_EQ(std::count(render.err.begin(), render.err.end(), '\n'), 1) << render.err;
     EXPECT_EQ(fileBytes(directory + "TileMap.mpt"), fileBytes(Fixtures + "clean/TileMap.mpt")) << "nothing renamed";
     EXPECT_TRUE(std::filesystem::exists(batch.files[0].temporary));
 }
