@@ -165,7 +165,7 @@ std::string keepEvidence(const std::string& folder, const SaveManifest& manifest
     }
     std::vector<std::string> kept;
     int error = 0;
-    result.evidence = copyFilesAside(folder, names, recoveryLabel(folder) + "-cut-short-save", kept, error);
+    result.evidence = copyFilesAside(folder, names, recoveryLabel(folder) + "-cut-short-save", kept, error, true);
     std::string untouched = ". Nothing was renamed or removed; ";
     if (result.evidence.empty() && error == 0) return untouched + "none of it is a regular file to keep a copy of";
     if (result.evidence.empty()) return untouched + "no copy of it could be kept (" + std::strerror(error) + ")";

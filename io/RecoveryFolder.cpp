@@ -1,10 +1,10 @@
 // Recovery folders: fresh and private, each made by mkdtemp, so that nothing there is ever overwritten.
 #include "io/RecoveryFolder.h"
 
-#include "io/FileWriter.h"
-
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +44,52 @@ int copyInto(const std::string& folder, const OpenedCopy& source)
     }
     closeFileWriter(writer);
     return writer.outcome.error;
+}
+
+// True when the file at path is a regular file, not a link, holding exactly the bytes of source.
+bool holdsSameBytes(const std::string& path, const OpenedCopy& source)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat mine, theirs;
+    bool same = fstat(fd, &mine) == 0 && S_ISREG(mine.st_mode) && fstat(source.fd, &theirs) == 0 &&
+                mine.st_size == theirs.st_size;
+    std::vector<unsigned char> ours(CopyBlockBytes), kept(CopyBlockBytes);
+    for (off_t at = 0; same && at < mine.st_size;) {
+        ssize_t got = pread(source.fd, ours.data(), ours.size(), at);
+        ssize_t had = got > 0 ? pread(fd, kept.data(), static_cast<std::size_t>(got), at) : -1;
+        same = got > 0 && had == got && std::memcmp(ours.data(), kept.data(), static_cast<std::size_t>(got)) == 0;
+        at += got > 0 ? got : 0;
+    }
+    close(fd);
+    return same;
+}
+
+// A recovery folder of this user's in place, made for label before, that already holds a copy of every source: a
+// refusal met again (each run of maptool check on the same folder) then adds no copy. Empty when there is none.
+std::string earlierCopy(const RecoveryPlace& place, const std::string& label, const std::vector<OpenedCopy>& sources)
+{
+    std::string front = place.prefix + label + "-";
+    std::string found;
+    DIR* listing = opendir(place.parent.c_str());
+    if (!listing) return found;
+    while (const dirent* entry = readdir(listing)) {
+        std::string name = entry->d_name;
+        if (name.size() != front.size() + 6 || name.compare(0, front.size(), front) != 0) continue;
+        std::string aside = place.parent + name + "/";
+        struct stat info;
+        if (lstat(aside.substr(0, aside.size() - 1).c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != geteuid())
+            continue;
+        bool all = true;
+        for (const OpenedCopy& source : sources) all = all && holdsSameBytes(aside + source.name, source);
+        if (all) {
+            found = aside;
+            break;
+        }
+    }
+    closedir(listing);
+    return found;
 }
 
 } // namespace
@@ -98,7 +144,7 @@ void removeRecoveryFolder(const std::string& folder, const std::vector<std::stri
 }
 
 std::string copyFilesAside(const std::string& folder, const std::vector<std::string>& names, const std::string& label,
-                           std::vector<std::string>& kept, int& error)
+                           std::vector<std::string>& kept, int& error, bool reuseEarlier)
 {
     kept.clear();
     error = 0;
@@ -113,6 +159,10 @@ std::string copyFilesAside(const std::string& folder, const std::vector<std::str
     std::string made;
     for (const RecoveryPlace& place : recoveryPlaces()) {
         if (sources.empty()) break;
+        if (reuseEarlier && !(made = earlierCopy(place, label, sources)).empty()) {
+            for (const OpenedCopy& source : sources) kept.push_back(source.name);
+            break;
+        }
         std::string aside = makeRecoveryFolder(place, label, error);
         if (aside.empty()) continue;
         std::vector<std::string> written;

@@ -32,9 +32,10 @@ void removeRecoveryFolder(const std::string& folder, const std::vector<std::stri
 // Copies each of names (plain names) that is a regular file in folder, opened without following a link, into a new
 // recovery folder named after label, at the first place that takes them all; kept lists the names copied, in
 // order. The recovery folder (ending with "/"), or empty with error set to the errno, or to 0 when none of names is
-// a regular file to copy. Nothing in folder is changed.
+// a regular file to copy. Nothing in folder is changed. With reuseEarlier, a recovery folder of this user's made
+// for label before that already holds the same bytes under every name is given instead of a new one.
 std::string copyFilesAside(const std::string& folder, const std::vector<std::string>& names, const std::string& label,
-                           std::vector<std::string>& kept, int& error);
+                           std::vector<std::string>& kept, int& error, bool reuseEarlier = false);
 
 // The label of a map folder's recovery folders: its last folder's name ("Map1" for "Data/Maps/Map1/"), or "map".
 std::string recoveryLabel(const std::string& directory);

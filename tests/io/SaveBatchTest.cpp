@@ -440,6 +440,24 @@ TEST_F(PlantedManifest, IsCopiedWithItsFilesToARecoveryFolder)
     EXPECT_EQ(textOf(victim), "victim");
 }
 
+// A refusal met again (a build pipeline's maptool check on every run) keeps no second copy of the same bytes; once
+// a file it names holds other bytes, a new copy is kept beside the first.
+TEST_F(PlantedManifest, IsCopiedOnceWhileItsFilesStayTheSame)
+{
+    plant("../victim", "payload", folder + SaveManifestName);
+    std::string first = finish().evidence;
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(finish().evidence, first);
+    std::string recovery = root.folder() + "home/.local/state/mapeditor/recovery/";
+    EXPECT_EQ(listing(recovery).size(), 1u);
+    ASSERT_TRUE(writeWholeFile(folder + "payload", textBytes("another payload")));
+    std::string second = finish().evidence;
+    EXPECT_NE(second, first);
+    EXPECT_EQ(listing(recovery).size(), 2u);
+    EXPECT_EQ(textOf(second + "payload"), "another payload");
+    EXPECT_EQ(textOf(first + "payload"), Payload);
+}
+
 // The manifest's bytes read back as written; every shorter prefix is refused.
 TEST(SaveManifest, ReadsBackWhatWasWrittenAndRefusesAnyPrefix)
 {
