@@ -51,6 +51,9 @@ const CrissCrossCase CrissCrossCases[] = {
      "conflict: shape 0: base: the merge bases differ, ours Pl on points 0, 1, theirs Removed on points 0, 1; kept ours"},
     {"SizeResolvedDifferently", {32, 8, 0, 0, Cl}, {16, 16, 0, 0, Cl}, {32, 8, 0, 0, Cl}, {16, 16, 0, 0, Cl},
      "TileMap.mpt", "conflict: the whole file: git's merge bases of it could not be merged into one"},
+    // x shrank the map that y painted outside it: the cut-off cell has no place in git's base for a mark
+    {"CutOffCellResolvedDifferently", {8, 8, 0, 0, Cl}, {16, 8, 0x0101, 0, Cl}, {8, 8, 0, 0, Cl},
+     {16, 8, 0x0101, 0, Cl}, "TileMap.mpt", "conflict: the whole file: git's merge bases of it could not be merged"},
     // resolved alike, with a clean edit after it on one side: the mark in git's base is no conflict
     {"CellResolvedAlike", {16, 8, 0x0101, 0, Cl}, {16, 8, 0x0105, 0, Cl}, {16, 8, 0x0101, 0, Cl},
      {16, 8, 0x0101, 0x0202, Cl}, "TileMap.mpt", ""},
@@ -78,14 +81,20 @@ protected:
     {
         writeFile(repo + MapFolder + "Map.cfg",
                   "Name = Level\nWidth = " + std::to_string(v.width) + "\nHeight = " + std::to_string(v.height) + "\n");
-        TileMapPointer tiles(createTileMap({"Level", v.width, v.height}), destroyTileMap);
-        tiles->layers[2][tileCellIndex(*tiles, 10, 2)] = v.contested;
-        tiles->layers[0][tileCellIndex(*tiles, 3, 1)] = v.clean;
+        ASSERT_TRUE(saveTileMap(repo + MapFolder, *tilesOf(v)));
         CollisionMap collision;
         addSegment(collision, Cl, 0, 64, 256, 64);
         collision.shapes[0].kind = v.shapeKind;
-        ASSERT_TRUE(saveTileMap(repo + MapFolder, *tiles));
         ASSERT_TRUE(saveCollisionMap(repo + MapFolder, collision));
+    }
+
+    // v's tile map.
+    static TileMapPointer tilesOf(const MapVersion& v)
+    {
+        TileMapPointer tiles(createTileMap({"Level", v.width, v.height}), destroyTileMap);
+        tiles->layers[2][tileCellIndex(*tiles, 10, 2)] = v.contested;
+        tiles->layers[0][tileCellIndex(*tiles, 3, 1)] = v.clean;
+        return tiles;
     }
 
     void commit(const std::string& message)
@@ -132,6 +141,7 @@ TEST_P(GitCrissCross, MergesOfMergesThatResolvedDifferentlyConflict)
         EXPECT_EQ(merged.status, 0) << merged.out << merged.err;
         EXPECT_EQ(merged.err.find(path + ": conflict"), std::string::npos) << merged.err;
         EXPECT_EQ(git("status --porcelain").out, "");
+        EXPECT_EQ(fileBytes(repo + TilePath), tileMapBytes(*tilesOf(c.y1)));
         return;
     }
     EXPECT_NE(merged.status, 0) << merged.out << merged.err;
