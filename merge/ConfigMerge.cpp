@@ -15,7 +15,7 @@ bool takeTheirs(const std::string& what, const std::string& base, const std::str
     if (theirs == base || ours == theirs) return false;
     if (ours == base) return true;
     report.conflicts.push_back(what + ": base " + base + ", ours " + ours + ", theirs " + theirs);
-    if (report.choice == ConflictChoice::Ours) ++report.unsettledCount;
+    if (!isPreference(report.choice)) ++report.unsettledCount;
     return takesTheirs(report.choice);
 }
 

@@ -7,7 +7,7 @@
 #include "tiles/MapConfig.h"
 
 // Invariant: conflicts holds one line per value that both sides changed differently ("size: base 16 x 8, ours
-// 32 x 8, theirs 16 x 16"); unsettledCount counts them when choice is ConflictChoice::Ours, none otherwise.
+// 32 x 8, theirs 16 x 16"); unsettledCount counts them unless choice is a preference, which settles them.
 struct ConfigMergeReport {
     ConflictChoice choice = ConflictChoice::Ours;
     std::vector<std::string> conflicts;

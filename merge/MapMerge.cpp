@@ -30,6 +30,7 @@ std::int16_t mergedCell(TileMergeReport& report, int layer, int x, int y, std::i
         return t;
     }
     noteTileConflict(report, {layer, x, y, b, o, t}, report.choice != ConflictChoice::Ours);
+    if (report.choice == ConflictChoice::MarkUnmerged) return UnmergedCellCode;
     return takesTheirs(report.choice) ? t : o;
 }
 
@@ -39,7 +40,7 @@ void cutOffCell(TileMergeReport& report, int layer, int x, int y, std::int16_t b
 {
     if (o == b && t == b) return;
     bool painterPreferred = o != b ? report.choice == ConflictChoice::PreferOurs : takesTheirs(report.choice);
-    noteTileConflict(report, {layer, x, y, b, o, t, true}, report.choice != ConflictChoice::Ours && !painterPreferred);
+    noteTileConflict(report, {layer, x, y, b, o, t, true}, isPreference(report.choice) && !painterPreferred);
 }
 
 std::string sizeText(TileSize size)
@@ -160,7 +161,7 @@ void conflict(CollisionMerge& merge, const std::string& line, bool settled)
 
 void conflict(CollisionMerge& merge, const std::string& line)
 {
-    conflict(merge, line, merge.report.choice != ConflictChoice::Ours);
+    conflict(merge, line, isPreference(merge.report.choice));
 }
 
 void note(CollisionMerge& merge, const std::string& line)
@@ -319,6 +320,12 @@ std::array<std::int32_t, 3> valueOf(bool held, const CollisionShape& shape)
     return {shape.kind, shape.reserved1, shape.reserved2};
 }
 
+// Base's part of a conflict's line; a base shape marked unmerged says so.
+std::string baseText(const CollisionShape& base)
+{
+    return base.kind == UnmergedShapeKind ? "base: the merge bases differ" : "base " + fieldsText(base);
+}
+
 std::string sideText(const char* side, std::int32_t base, const SideMatch& match)
 {
     if (match.index < 0) return std::string(side) + " without it";
@@ -327,16 +334,20 @@ std::string sideText(const char* side, std::int32_t base, const SideMatch& match
 }
 
 // Three-way on what each side made of one base shape: a change on one side only is taken, alike on both kept, and
-// any two different changes (a removal among them) are a conflict that keeps ours, or takes theirs when preferred.
+// any two different changes (a removal among them) are a conflict that keeps ours, takes theirs when preferred, or
+// marks ours' shape unmerged.
 void mergePendingShape(CollisionMerge& merge, const PendingShape& entry)
 {
     auto vb = valueOf(true, entry.base), vo = valueOf(entry.ours.index >= 0, entry.ours.shape),
          vt = valueOf(entry.theirs.index >= 0, entry.theirs.shape);
     if (vt == vb || vo == vt) return;
     if (vo != vb) {
-        conflict(merge, "shape " + std::to_string(entry.index) + ": base " + fieldsText(entry.base) + ", " +
+        bool marked = merge.report.choice == ConflictChoice::MarkUnmerged && entry.ours.index >= 0;
+        conflict(merge, "shape " + std::to_string(entry.index) + ": " + baseText(entry.base) + ", " +
                             sideText("ours", entry.index, entry.ours) + ", " +
-                            sideText("theirs", entry.index, entry.theirs));
+                            sideText("theirs", entry.index, entry.theirs),
+                 isPreference(merge.report.choice) || marked);
+        if (marked) merge.result.shapes[entry.ours.index].kind = UnmergedShapeKind;
         if (!takesTheirs(merge.report.choice)) return;
     }
     if (entry.ours.index < 0) {
@@ -506,6 +517,17 @@ bool mergeResizedTileRows(TileSize base, TileSize ours, TileSize theirs, const T
                 else cutOffCell(report, layer, x, y, bv, ov, tv);
             }
             if (y < size.height) out(merged.data());
+        }
+    }
+    return true;
+}
+
+bool allCellsUnmerged(int width, int height, const TileRowFetch& rows)
+{
+    for (int layer = 0; layer < TileLayerCount; ++layer) {
+        for (int y = 0; y < height; ++y) {
+            const std::int16_t* row = rows(layer, y);
+            if (std::any_of(row, row + width, [](std::int16_t code) { return code != UnmergedCellCode; })) return false;
         }
     }
     return true;

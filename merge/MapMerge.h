@@ -11,12 +11,29 @@
 #include "tiles/TileMap.h"
 #include "tiles/TileRowReader.h"
 
-// What a conflict takes: ours, left for the user to judge (the default), or the side the user prefers, which
-// settles it while both sides' clean edits are kept.
-enum class ConflictChoice { Ours, PreferOurs, PreferTheirs };
+// What a conflict takes: ours, left for the user to judge (the default); the side the user prefers, which
+// settles it while both sides' clean edits are kept; or neither side, marked unmerged in the result: for the base
+// git builds by merging the merge bases of a criss-cross merge, so that the merge after it sees both sides
+// changed what the bases disagree on, and reports it.
+enum class ConflictChoice { Ours, PreferOurs, PreferTheirs, MarkUnmerged };
 
 // True when choice settles a conflict by taking theirs.
 inline bool takesTheirs(ConflictChoice choice) { return choice == ConflictChoice::PreferTheirs; }
+
+// True when choice settles a conflict by taking the side the user prefers.
+inline bool isPreference(ConflictChoice choice)
+{
+    return choice == ConflictChoice::PreferOurs || choice == ConflictChoice::PreferTheirs;
+}
+
+// The code of a cell that ConflictChoice::MarkUnmerged marked: no tile set can name it (its set number is
+// negative), so the code of any side's cell differs from it. A foreign file's cell of this code in a base reads
+// as marked.
+constexpr std::int16_t UnmergedCellCode = INT16_MIN;
+
+// The kind of a shape that ConflictChoice::MarkUnmerged marked, its points and reserved fields kept: no kind the
+// editor has, so any side's shape on those places differs from it.
+constexpr std::int32_t UnmergedShapeKind = INT32_MIN;
 
 // A cell changed differently on both sides, with its three codes; the result takes the side the choice names.
 // outside: the cell lies outside the merged map (cut off by the other side's shrink), and the result has no such
@@ -33,7 +50,8 @@ struct TileConflict {
 
 // Invariant: conflictCount counts every conflicting cell and conflicts lists the first limit of them in file order;
 // unsettledCount counts those the choice did not settle (all of them for ConflictChoice::Ours; for a preference,
-// cells the preferred side painted outside the merged map); takenFromTheirs counts the cells that took their side's
+// cells the preferred side painted outside the merged map; for a mark, every cell outside it, which the result
+// cannot hold marked); takenFromTheirs counts the cells that took their side's
 // code. wholeFile is set (with its reason) when the maps could not be merged cell by cell: then the result is ours
 // as it was.
 struct TileMergeReport {
@@ -80,6 +98,10 @@ struct CellShift {
 
 inline bool operator==(CellShift a, CellShift b) { return a.dx == b.dx && a.dy == b.dy; }
 
+// True when every cell of the map of width x height, fetched row by row in file order, is UnmergedCellCode: the
+// mark of a whole file that git's merge bases of it could not be merged into (both resized differently).
+bool allCellsUnmerged(int width, int height, const TileRowFetch& rows);
+
 // Hands out one whole layer of a map, width * height cells row by row, valid until the next call; layers are
 // asked for in order.
 using TileLayerFetch = std::function<const std::int16_t*(int layer)>;
@@ -111,7 +133,8 @@ struct Renumbering {
 // lines of text; a conflict takes the side the choice names (ours unless theirs is preferred), a note says what
 // was left out by the editor's rules (a duplicate, a segment whose ends became one point). unsettledCount counts
 // the conflicts the choice did not settle: all of them for ConflictChoice::Ours; for a preference, a shape of
-// theirs that names a point theirs lacks. wholeFile as for tiles; the record merge never sets it.
+// theirs that names a point theirs lacks; for a mark, those besides a shape ours holds (a point moved, a shape
+// ours lacks), which keep ours. wholeFile as for tiles; the record merge never sets it.
 struct CollisionMergeReport {
     std::size_t limit = 100;
     ConflictChoice choice = ConflictChoice::Ours;

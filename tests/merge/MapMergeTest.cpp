@@ -96,6 +96,8 @@ const TileChoiceCase TileChoiceCases[] = {
     {"OursLeftToJudge", ConflictChoice::Ours, {9, 5, 3, 7}, 1},
     {"OursPreferred", ConflictChoice::PreferOurs, {9, 5, 3, 7}, 0},
     {"TheirsPreferred", ConflictChoice::PreferTheirs, {9, 6, 3, 7}, 0},
+    // git's base of the merge bases: neither side, so that the merge after it sees both changed the cell
+    {"MarkedUnmerged", ConflictChoice::MarkUnmerged, {9, UnmergedCellCode, 3, 7}, 0},
 };
 
 class TileChoices : public testing::TestWithParam<TileChoiceCase> {};
@@ -162,6 +164,11 @@ const ResizeCase ResizeCases[] = {
     {"PaintingPreferredCannotBeKept", sizedRows(4, 2, {1, 2, 3, 4, 5, 6, 7, 8}),
      sizedRows(4, 2, {1, 2, 3, 9, 9, 6, 7, 8}), sizedRows(2, 1, {1, 2}), sizedRows(2, 1, {1, 2}), 2, 2,
      ConflictChoice::PreferOurs},
+    // a cut-off cell has no place for a mark: left unsettled, for the whole file to be marked
+    {"CutOffCannotBeMarked", sizedRows(4, 2, {1, 2, 3, 4, 5, 6, 7, 8}), sizedRows(4, 2, {1, 2, 3, 9, 9, 6, 7, 8}),
+     sizedRows(2, 1, {1, 2}), sizedRows(2, 1, {1, 2}), 2, 2, ConflictChoice::MarkUnmerged},
+    {"ResizedAlikeConflictInsideMarked", sizedRows(2, 1, {1, 2}), sizedRows(4, 1, {3, 2, 0, 0}),
+     sizedRows(4, 1, {4, 2, 0, 6}), sizedRows(4, 1, {UnmergedCellCode, 2, 0, 6}), 1, 0, ConflictChoice::MarkUnmerged},
     // both resized alike, a conflict inside taking theirs
     {"ResizedAlikeConflictInside", sizedRows(2, 1, {1, 2}), sizedRows(4, 1, {3, 2, 0, 0}), sizedRows(4, 1, {4, 2, 0, 6}),
      sizedRows(4, 1, {4, 2, 0, 6}), 1, 0, ConflictChoice::PreferTheirs},
@@ -198,6 +205,18 @@ TEST_P(ResizedTileMerges, MergeCellByCellAtTheResizedSize)
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ResizedTileMerges, testing::ValuesIn(ResizeCases),
                          [](const testing::TestParamInfo<ResizeCase>& info) { return std::string(info.param.name); });
+
+TEST(UnmergedTileFiles, AreThoseMarkedInEveryCell)
+{
+    SizedRows marked = sizedRows(2, 1, {UnmergedCellCode, UnmergedCellCode});
+    std::vector<std::int16_t> markedRest(2, UnmergedCellCode);
+    auto rowsOf = [&](const SizedRows& map) {
+        return [&map, &markedRest](int layer, int) { return layer == 0 ? map.cells.data() : markedRest.data(); };
+    };
+    EXPECT_TRUE(allCellsUnmerged(2, 1, rowsOf(marked)));
+    SizedRows oneCellMarked = sizedRows(2, 1, {UnmergedCellCode, 5});
+    EXPECT_FALSE(allCellsUnmerged(2, 1, rowsOf(oneCellMarked)));
+}
 
 TEST(ResizedTileMergeSizes, BothResizedDifferentlyIsRefusedNamingBothSizes)
 {
@@ -320,28 +339,32 @@ struct RecordConflictCase {
     CollisionShape theirsShape1; // shape 1 when theirs is preferred
     int point3x; // where the result's point 3 lies, and where when theirs is preferred
     int theirsPoint3x;
+    bool marked; // shape 1 is marked unmerged in git's base of the merge bases; a moved point cannot be
 };
 
 const RecordConflictCase RecordConflictCases[] = {
     {"ReservedChangedDifferently", [](CollisionMap& m) { m.shapes[1].reserved1 = 5; },
-     [](CollisionMap& m) { m.shapes[1].reserved1 = 7; }, 1, {Pl, 1, 2, 5, 0, {0, 0}, 0}, {Pl, 1, 2, 7, 0, {0, 0}, 0}, 8, 8},
+     [](CollisionMap& m) { m.shapes[1].reserved1 = 7; }, 1, {Pl, 1, 2, 5, 0, {0, 0}, 0}, {Pl, 1, 2, 7, 0, {0, 0}, 0}, 8, 8,
+     true},
     {"ReservedChangedAlike", [](CollisionMap& m) { m.shapes[1].reserved2 = 4; },
-     [](CollisionMap& m) { m.shapes[1].reserved2 = 4; }, 0, {Pl, 1, 2, 0, 4, {0, 0}, 0}, {Pl, 1, 2, 0, 4, {0, 0}, 0}, 8, 8},
+     [](CollisionMap& m) { m.shapes[1].reserved2 = 4; }, 0, {Pl, 1, 2, 0, 4, {0, 0}, 0}, {Pl, 1, 2, 0, 4, {0, 0}, 0}, 8, 8,
+     false},
     {"ReservedChangedOnTheirSideOnly", [](CollisionMap&) {}, [](CollisionMap& m) { m.shapes[1].reserved1 = 3; }, 0,
-     {Pl, 1, 2, 3, 0, {0, 0}, 0}, {Pl, 1, 2, 3, 0, {0, 0}, 0}, 8, 8},
+     {Pl, 1, 2, 3, 0, {0, 0}, 0}, {Pl, 1, 2, 3, 0, {0, 0}, 0}, 8, 8, false},
     {"RemovedWhileTheOtherSideChangedAField", [](CollisionMap& m) { removeShape(m, 1); },
      [](CollisionMap& m) { m.shapes[1].reserved1 = 3; }, 1, {Removed, 1, 2, 0, 0, {0, 0}, 0},
-     {Pl, 1, 2, 3, 0, {0, 0}, 0}, 8, 8},
+     {Pl, 1, 2, 3, 0, {0, 0}, 0}, 8, 8, true},
     {"KindChangedDifferently", [](CollisionMap& m) { m.shapes[1].kind = Dr; }, [](CollisionMap& m) { m.shapes[1].kind = Kl; },
-     1, {Dr, 1, 2, 0, 0, {0, 0}, 0}, {Kl, 1, 2, 0, 0, {0, 0}, 0}, 8, 8},
+     1, {Dr, 1, 2, 0, 0, {0, 0}, 0}, {Kl, 1, 2, 0, 0, {0, 0}, 0}, 8, 8, true},
     {"PointMovedDifferently", [](CollisionMap& m) { m.points[3] = {1, 1}; }, [](CollisionMap& m) { m.points[3] = {2, 2}; },
-     1, {Pl, 1, 2, 0, 0, {0, 0}, 0}, {Pl, 1, 2, 0, 0, {0, 0}, 0}, 1, 2},
+     1, {Pl, 1, 2, 0, 0, {0, 0}, 0}, {Pl, 1, 2, 0, 0, {0, 0}, 0}, 1, 2, false},
 };
 
 class RecordConflicts : public testing::TestWithParam<RecordConflictCase> {};
 
-// Shape 1 and point 3 of the merge of the case's two sides under choice.
-void expectRecordMerge(const RecordConflictCase& c, ConflictChoice choice, const CollisionShape& shape1, int point3x)
+// Shape 1 and point 3 of the merge of the case's two sides under choice, and the conflicts it leaves unsettled.
+void expectRecordMerge(const RecordConflictCase& c, ConflictChoice choice, const CollisionShape& shape1, int point3x,
+                       long long unsettled)
 {
     CollisionMap base;
     applyEdits(base, BaseEdits);
@@ -352,8 +375,7 @@ void expectRecordMerge(const RecordConflictCase& c, ConflictChoice choice, const
     report.choice = choice;
     mergeCollisionMaps(base, ours, theirs, report);
     EXPECT_EQ(report.conflictCount, c.conflicts);
-    // a preference settles every conflict between the sides
-    EXPECT_EQ(report.unsettledCount, choice == ConflictChoice::Ours ? c.conflicts : 0);
+    EXPECT_EQ(report.unsettledCount, unsettled);
     const CollisionShape& s = ours.shapes[1];
     EXPECT_EQ(s.kind, shape1.kind);
     EXPECT_EQ(s.pointA, shape1.pointA);
@@ -363,15 +385,27 @@ void expectRecordMerge(const RecordConflictCase& c, ConflictChoice choice, const
     EXPECT_EQ(ours.points[3].x, point3x);
 }
 
+// a preference settles every conflict between the sides
 TEST_P(RecordConflicts, KeepOursWhereBothSidesDiffer)
 {
-    expectRecordMerge(GetParam(), ConflictChoice::Ours, GetParam().shape1, GetParam().point3x);
-    expectRecordMerge(GetParam(), ConflictChoice::PreferOurs, GetParam().shape1, GetParam().point3x);
+    const RecordConflictCase& c = GetParam();
+    expectRecordMerge(c, ConflictChoice::Ours, c.shape1, c.point3x, c.conflicts);
+    expectRecordMerge(c, ConflictChoice::PreferOurs, c.shape1, c.point3x, 0);
 }
 
 TEST_P(RecordConflicts, TakeTheirsWhereTheirsIsPreferred)
 {
-    expectRecordMerge(GetParam(), ConflictChoice::PreferTheirs, GetParam().theirsShape1, GetParam().theirsPoint3x);
+    const RecordConflictCase& c = GetParam();
+    expectRecordMerge(c, ConflictChoice::PreferTheirs, c.theirsShape1, c.theirsPoint3x, 0);
+}
+
+// ours' shape with its kind marked, its points and reserved fields as ours has them; a moved point stays unsettled
+TEST_P(RecordConflicts, MarkOursShapeUnmergedForGitsBase)
+{
+    const RecordConflictCase& c = GetParam();
+    CollisionShape shape1 = c.shape1;
+    if (c.marked) shape1.kind = UnmergedShapeKind;
+    expectRecordMerge(c, ConflictChoice::MarkUnmerged, shape1, c.point3x, c.marked ? 0 : c.conflicts);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, RecordConflicts, testing::ValuesIn(RecordConflictCases),

@@ -248,6 +248,12 @@ int runGitSetup(const CommandLine& line)
               setConfig(root, "merge.maptool.name", "maptool: tile maps cell by cell, collision maps shape by shape",
                         changed) &&
               setConfig(root, "merge.maptool.driver", program + " git-merge %O %A %B %P", changed) &&
+              // git's merge of a criss-cross merge's bases into the base it merges against: conflicts marked
+              setConfig(root, "merge.maptool.recursive", "maptool-virtual-base", changed) &&
+              setConfig(root, "merge.maptool-virtual-base.name",
+                        "maptool: the merge bases merged, each conflict marked unmerged", changed) &&
+              setConfig(root, "merge.maptool-virtual-base.driver",
+                        program + " git-merge --virtual-base %O %A %B %P", changed) &&
               setMergeTools(root, program, changed);
     if (!ok) return failCommand("git-setup", root + ": git config could not be written");
     if (!addAttributes(root, changed, reason)) return failCommand("git-setup", reason);

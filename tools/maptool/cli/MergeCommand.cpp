@@ -44,8 +44,19 @@ struct FileMerge {
 // What the messages say a conflict took.
 const char* choiceText(ConflictChoice choice)
 {
+    if (choice == ConflictChoice::MarkUnmerged) return "marked unmerged for the merge to report";
     return takesTheirs(choice) ? "took theirs" : "kept ours";
 }
+
+// The word a conflict's line starts with: while git merges the merge bases, the difference is no conflict yet.
+const char* conflictWord(ConflictChoice choice)
+{
+    return choice == ConflictChoice::MarkUnmerged ? "merge bases differ" : "conflict";
+}
+
+// The reason of the whole-file conflict a base that git's merge bases could not be merged into gives.
+const char* const UnmergedBaseReason = "git's merge bases of it could not be merged into one (each side of this "
+                                       "criss-cross merge comes from a merge that resolved them differently)";
 
 // The name a message gives one side's file: its path, or for git the path in the repository and the side.
 std::string sideName(const FileMerge& merge, const std::string& path, const char* side)
@@ -74,6 +85,12 @@ std::string codeText(int code)
     char text[16];
     std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(code) & 0xFFFFu);
     return text;
+}
+
+// Base's part of a cell conflict's line; a cell of git's base marked unmerged says so.
+std::string baseCodeText(int code)
+{
+    return code == UnmergedCellCode ? "base: the merge bases differ" : "base " + codeText(code);
 }
 
 void printMore(const FileMerge& merge, long long total, std::size_t listed, const char* what, std::FILE* out)
@@ -200,10 +217,37 @@ bool oneSize(const MapConfig& base, const MapConfig& ours, const MapConfig& thei
     return tileSizeOf(base) == tileSizeOf(ours) && tileSizeOf(ours) == tileSizeOf(theirs);
 }
 
+// Writes at merge.out a map of size whose every cell is UnmergedCellCode: a base of git's that marks the whole file
+// unmerged, which the merge after it takes as a whole-file conflict.
+int writeUnmergedTileFile(const FileMerge& merge, const MapConfig& size)
+{
+    FileWriter writer;
+    if (!openFileWriter(writer, merge.out)) return failedMergeWrite(merge, writer.outcome);
+    unsigned char header[TileMapHeaderSize];
+    storeTileMapHeader(header, size.width, size.height);
+    writeFileBytes(writer, header, sizeof header);
+    std::vector<std::int16_t> row(static_cast<std::size_t>(size.width), UnmergedCellCode);
+    for (long long rows = 0; rows < static_cast<long long>(TileLayerCount) * size.height; ++rows)
+        writeFileInt16s(writer, row.data(), row.size());
+    if (!closeFileWriter(writer)) return failedMergeWrite(merge, writer.outcome);
+    return ExitDone;
+}
+
+// The whole file marked unmerged, at ours' size, for git's base of the merge bases: why says what kept it whole.
+int markWholeTileFile(const FileMerge& merge, const MapConfig& ours, const std::string& why)
+{
+    int status = writeUnmergedTileFile(merge, ours);
+    if (status == ExitDone)
+        std::fprintf(stderr, "%s: %s: the whole file: %s; %s\n", merge.label.c_str(), conflictWord(merge.choice),
+                     why.c_str(), choiceText(merge.choice));
+    return status;
+}
+
 // Sizes that cannot be merged cell by cell (both sides resized differently, or both added the file at different
-// sizes): the whole file of one side is kept, ours unless theirs is preferred.
+// sizes): the whole file of one side is kept, ours unless theirs is preferred, or marked.
 int mergeWholeTileFile(const FileMerge& merge, const MapConfig& ours, const MapConfig& theirs, const std::string& why)
 {
+    if (merge.choice == ConflictChoice::MarkUnmerged) return markWholeTileFile(merge, ours, why);
     bool theirsWhole = takesTheirs(merge.choice);
     std::string reason;
     if (!copyFile(merge, theirsWhole ? merge.theirs : merge.ours, reason)) return failMerge(merge, reason);
@@ -259,15 +303,15 @@ std::string movedCells(const FileMerge& merge, const MapConfig& base, const MapC
 void printTileConflicts(const FileMerge& merge, const TileMergeReport& report, const MapConfig& size)
 {
     for (const TileConflict& c : report.conflicts) {
-        std::string codes = "base " + codeText(c.base) + ", ours " + codeText(c.ours) + ", theirs " + codeText(c.theirs);
+        std::string codes = baseCodeText(c.base) + ", ours " + codeText(c.ours) + ", theirs " + codeText(c.theirs);
         if (!c.outside) {
-            std::fprintf(stderr, "%s: conflict: %s cell (%d, %d): %s; %s\n", merge.label.c_str(),
+            std::fprintf(stderr, "%s: %s: %s cell (%d, %d): %s; %s\n", merge.label.c_str(), conflictWord(merge.choice),
                          TileLayerNames[c.layer], c.x, c.y, codes.c_str(), choiceText(merge.choice));
             continue;
         }
         const char* painter = c.ours != c.base ? "ours" : "theirs";
-        std::fprintf(stderr, "%s: conflict: %s cell (%d, %d): %s; %s painted it outside the merged %s map, which "
-                     "has no such cell\n", merge.label.c_str(), TileLayerNames[c.layer], c.x, c.y, codes.c_str(),
+        std::fprintf(stderr, "%s: %s: %s cell (%d, %d): %s; %s painted it outside the merged %s map, which "
+                     "has no such cell\n", merge.label.c_str(), conflictWord(merge.choice), TileLayerNames[c.layer], c.x, c.y, codes.c_str(),
                      painter, sizeText(size).c_str());
     }
     printMore(merge, report.conflictCount, report.conflicts.size(), "conflicting cells", stderr);
@@ -304,7 +348,20 @@ int mergeTileCells(const FileMerge& merge, const std::string& basePath, const Ma
     if (!opened || !closeFileWriter(writer)) return failedMergeWrite(merge, writer.outcome);
     if (!sameSizes) noteMergedSize(merge, result);
     printTileConflicts(merge, report, result);
+    // a cell cut off by a resize cannot hold its mark, so the whole file is marked
+    if (merge.choice == ConflictChoice::MarkUnmerged && report.unsettledCount)
+        return markWholeTileFile(merge, ours, "a cell painted outside the merged map cannot be marked");
     return report.unsettledCount ? ExitProblems : ExitDone;
+}
+
+// True when the base's every cell is marked unmerged: git's merge bases of it could not be merged into one.
+bool unmergedBase(const FileMerge& merge, const MapConfig& base)
+{
+    TileRowReader rows;
+    if (!openTileRowReader(rows, merge.base, base)) return false;
+    bool unmerged = allCellsUnmerged(base.width, base.height, [&](int, int) { return nextTileRow(rows); });
+    closeTileRowReader(rows);
+    return unmerged;
 }
 
 int mergeTileFiles(const FileMerge& merge)
@@ -323,6 +380,7 @@ int mergeTileFiles(const FileMerge& merge)
         return mergeWholeTileFile(merge, ours, theirs, "both sides added it, at " + sizeText(ours) + " and " +
                                                            sizeText(theirs));
     if (noAncestor) base = ours;
+    else if (unmergedBase(merge, base)) return mergeWholeTileFile(merge, ours, theirs, UnmergedBaseReason);
     TileSize mergedSize{};
     std::string refusal;
     if (!mergedTileSize(tileSizeOf(base), tileSizeOf(ours), tileSizeOf(theirs), mergedSize, refusal))
@@ -355,7 +413,7 @@ void printCollisionReport(const FileMerge& merge, const CollisionMergeReport& re
     if (report.wholeFile) std::fprintf(stderr, "%s: conflict: the whole file: %s; kept ours\n", label,
                                        report.wholeFileReason.c_str());
     for (const std::string& conflict : report.conflicts)
-        std::fprintf(stderr, "%s: conflict: %s; %s\n", label, conflict.c_str(), taken);
+        std::fprintf(stderr, "%s: %s: %s; %s\n", label, conflictWord(report.choice), conflict.c_str(), taken);
     printMore(merge, report.conflictCount, report.conflicts.size(), "conflicts", stderr);
 }
 
@@ -424,7 +482,8 @@ int mergeConfigFiles(const FileMerge& merge)
     if (!writeWholeFile(merge.out, std::vector<unsigned char>(text.begin(), text.end()), &outcome))
         return failedMergeWrite(merge, outcome);
     for (const std::string& conflict : report.conflicts)
-        std::fprintf(stderr, "%s: conflict: %s; %s\n", merge.label.c_str(), conflict.c_str(), choiceText(merge.choice));
+        std::fprintf(stderr, "%s: %s: %s; %s\n", merge.label.c_str(), conflictWord(merge.choice), conflict.c_str(),
+                     choiceText(merge.choice));
     return report.unsettledCount ? ExitProblems : ExitDone;
 }
 
@@ -488,12 +547,18 @@ int runGitMerge(const CommandLine& line)
     std::size_t limit = static_cast<std::size_t>(countOptionValue(line, "--limit", 100));
     ConflictChoice choice = ConflictChoice::Ours;
     if (!readPreference(line, choice)) return failCommand("git-merge", PreferRefusal);
+    bool virtualBase = hasFlag(line, "--virtual-base");
+    if (virtualBase && choice != ConflictChoice::Ours)
+        return failCommand("git-merge", "--virtual-base marks every conflict, so it takes no --prefer");
+    if (virtualBase) choice = ConflictChoice::MarkUnmerged;
     // git writes the result over PATH itself, lock or not; an editor open on the map merges its session onto what
     // git wrote when it saves, so the user is only told, and the lock keeps other writers out meanwhile
     FolderLock lock;
     std::string reason;
     if (!lockFolderOfFile(p[3], lock, reason))
         std::fprintf(stderr, "maptool git-merge: warning: %s; its save merges its edits onto this merge\n", reason.c_str());
+    // git's base of the merge bases is no merge of the user's: its marks show in the merge that follows
+    if (virtualBase) return mergeGitVersions(p[0], p[1], p[2], p[3], limit, choice);
     // the list stays findable after the merge: maptool conflicts shows it again
     return mergeKeepingConflicts(p[3], p[2], [&] { return mergeGitVersions(p[0], p[1], p[2], p[3], limit, choice); });
 }

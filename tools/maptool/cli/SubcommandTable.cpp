@@ -110,11 +110,13 @@ const char* const MergeUsage =
     "              the conflicts are still listed, and exit status 1 only for what S cannot give\n";
 
 const char* const GitMergeUsage =
-    "usage: maptool git-merge BASE OURS THEIRS PATH [--limit N]\n"
+    "usage: maptool git-merge BASE OURS THEIRS PATH [--limit N] [--prefer ours|theirs | --virtual-base]\n"
     "git's merge driver for TileMap.mpt and ColMap.mpc (merge.maptool.driver = maptool git-merge %O %A %B %P):\n"
     "merges as maptool merge does and writes the result over OURS. PATH tells the kind of file.\n"
-    "  --limit N   conflicts, renumberings and notes listed (default 100); the rest are counted\n"
-    "  --prefer S  every conflict takes side S (ours or theirs), as for maptool merge\n";
+    "  --limit N       conflicts, renumberings and notes listed (default 100); the rest are counted\n"
+    "  --prefer S      every conflict takes side S (ours or theirs), as for maptool merge\n"
+    "  --virtual-base  git merges the merge bases of a criss-cross merge (merge.maptool.recursive): each conflict\n"
+    "                  is marked unmerged in the result, so that the merge that follows reports it\n";
 
 const char* const GitDiffUsage =
     "usage: maptool git-diff [--limit N] [--] PATH OLD-FILE OLD-HEX OLD-MODE NEW-FILE NEW-HEX NEW-MODE [NEW-PATH INFO]\n"
@@ -197,7 +199,7 @@ const std::vector<Subcommand>& subcommandTable()
          {"OLD", "NEW"}, runDiff, 1},
         {"merge", MergeUsage, {countOption("--limit"), {"--prefer", TakesValue}}, {"BASE", "OURS", "THEIRS", "OUT"},
          runMerge},
-        {"git-merge", GitMergeUsage, {countOption("--limit"), {"--prefer", TakesValue}},
+        {"git-merge", GitMergeUsage, {countOption("--limit"), {"--prefer", TakesValue}, {"--virtual-base", Flag}},
          {"BASE", "OURS", "THEIRS", "PATH"}, runGitMerge},
         {"git-diff", GitDiffUsage, {countOption("--limit")},
          {"PATH", "OLD-FILE", "OLD-HEX", "OLD-MODE", "NEW-FILE", "NEW-HEX", "NEW-MODE", "NEW-PATH", "INFO"}, runGitDiff,
