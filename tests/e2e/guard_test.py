@@ -189,6 +189,66 @@ def git_merge_while_open(editor_cell, editor_code):
     return case
 
 
+def case_git_merge_aborted_while_open(context):
+    """The editor paints B1 cell (3, 3) and draws a segment; git merges a branch that painted (10, 10) on both sides
+    differently and (12, 12) on its own, and leaves the map conflicted. Ctrl+S merges the session onto git's files;
+    git merge --abort then takes them back to the commit, which has neither of the session's edits. Esc keeps the
+    session's edits, drops what only the aborted merge brought, and says so."""
+    if not shutil.which("git") or not os.environ.get("MAPTOOL"):
+        print("skipped: git is not installed or maptool was not built")
+        raise SystemExit(SKIPPED)
+    fx.write_fixture(context.cwd)
+    git(context, "init", "-q", "-b", "main")
+    status, errors = maptool(context, "git-setup")
+    check_equal(status, 0, "git-setup status (%s)" % errors)
+    git(context, "add", "-A")
+    git(context, "commit", "-q", "-m", "the map")
+    git(context, "checkout", "-q", "-b", "other")
+    theirs = fx.starting_layers()
+    theirs.set(0, 10, 10, 44)
+    theirs.set(0, 12, 12, 45)
+    fx.write_file(fx.map_file(context.cwd, "TileMap.mpt"), theirs.to_bytes())
+    git(context, "commit", "-q", "-am", "two cells painted")
+    git(context, "checkout", "-q", "main")
+    ours = fx.starting_layers()
+    ours.set(0, 10, 10, 43)
+    fx.write_file(fx.map_file(context.cwd, "TileMap.mpt"), ours.to_bytes())
+    git(context, "commit", "-q", "-am", "a cell painted")
+    committed = fx.read_file(fx.map_file(context.cwd, "TileMap.mpt"))
+    collision = fx.starting_collision()
+    collision.segment("Pl", (100, 50), (180, 50))
+    session_layers = fx.starting_layers()
+    session_layers.set(0, 10, 10, 43)
+    session_layers.set(0, 3, 3, 5)
+    with context.session() as session:
+        program = et.start_editor(context, session)
+        paint(session, program, (5, 0), (3, 3))
+        session.key("8")  # Pl
+        session.drag(program, et.map_point(100, 50), et.map_point(180, 50))
+        merge = subprocess.run(["git", "-c", "user.name=Map Test", "-c", "user.email=map@example.com", "merge",
+                                "-q", "--no-edit", "other"], cwd=context.cwd, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, timeout=30)
+        check(merge.returncode != 0, "git merge conflicts: %s" % merge.stdout.decode(errors="replace"))
+        merged = fx.read_file(fx.map_file(context.cwd, "TileMap.mpt"))
+        check(merged != committed, "git merge wrote the merged TileMap.mpt")
+        session.move(program, *et.RESTING_POINT)
+        session.key("ctrl+s")
+        with_merge = fx.starting_layers()
+        with_merge.set(0, 10, 10, 43)
+        with_merge.set(0, 12, 12, 45)
+        with_merge.set(0, 3, 3, 5)
+        xh.wait_until(lambda: fx.read_file(fx.map_file(context.cwd, "TileMap.mpt")) == with_merge.to_bytes(), 10,
+                      "Ctrl+S to merge the session onto git's files")
+        git(context, "merge", "--abort")
+        check_same_bytes(fx.read_file(fx.map_file(context.cwd, "TileMap.mpt")), committed, "TileMap.mpt after the abort")
+        check_equal(et.close_editor(session, program), 0, "exit status")
+        text = program.output()
+    et.check_files(context, session_layers, collision)
+    check("1 edit of yours that the files on disk had lost since your last save was kept" in text,
+          "stderr says the session's edits were kept: %r" % text)
+    check(git(context, "status", "--porcelain", "--untracked-files=no").strip() != "", "git sees the kept edits")
+
+
 def with_bytes(name, change):
     """The fixture with map file name's bytes passed through change."""
     def prepare(cwd):
@@ -248,6 +308,7 @@ CASES = {
     "changed_while_open": case_changed_while_open,
     "git_merge_while_open": git_merge_while_open((3, 3), 5),
     "git_merge_same_cell_while_open": git_merge_while_open((10, 10), 6),
+    "git_merge_aborted_while_open": case_git_merge_aborted_while_open,
     "damaged_originals_kept": case_damaged_originals_kept,
 }
 
