@@ -55,7 +55,8 @@ def save_with_message(session, program):
 
 def case_missing_folder_held(context):
     """The map folder is missing at start: maptool cannot import into it, a second editor is refused, and files
-    copied in meanwhile are not overwritten by the Esc save, which keeps its map in a recovery folder instead."""
+    copied in meanwhile are not overwritten by the Esc save of a cell they painted too, which keeps its map in a
+    recovery folder instead."""
     if not os.environ.get("MAPTOOL"):
         print("skipped: maptool was not built")
         raise SystemExit(SKIPPED)
@@ -74,6 +75,7 @@ def case_missing_folder_held(context):
         check("Data/Maps/Map1 is open in another editor" in " ".join(texts), "second editor: %r" % texts)
         session.dismiss_message(session.wait_for_message())
         check_equal(second.wait(10), 1, "second editor's exit status")
+        paint(session, program, (5, 0), (3, 4))
         # what a plain copy does, which takes no lock
         os.makedirs(target)
         copied = {name: fx.read_file(os.path.join(other_folder, name)) for name in ("Map.cfg", "TileMap.mpt", "ColMap.mpc")}
@@ -89,7 +91,9 @@ def case_missing_folder_held(context):
         check_same_bytes(fx.read_file(os.path.join(target, name)), data, name + " as copied")
     recovered = fx.take_recovered(text)
     check(recovered is not None, "recovery folder in %r" % text)
-    check_same_bytes(recovered["TileMap.mpt"], fx.TileLayers(128, 128).to_bytes(), "recovered TileMap.mpt")
+    painted = fx.TileLayers(128, 128)
+    painted.set(0, 3, 4, 5)
+    check_same_bytes(recovered["TileMap.mpt"], painted.to_bytes(), "recovered TileMap.mpt")
 
 
 def case_changed_while_open(context):
@@ -182,10 +186,12 @@ def git_merge_while_open(editor_cell, editor_code):
             return
         check("B1 cell (10, 10)" in text, "message names the cell: %r" % text)
         check_same_bytes(fx.read_file(fx.map_file(context.cwd, "TileMap.mpt")), theirs.to_bytes(), "TileMap.mpt as merged by git")
-        recovered = fx.take_recovered(text)
+        recovered = fx.take_recovered(text, versions=True)
         check(recovered is not None, "recovery folder in %r" % text)
         check_same_bytes(recovered["TileMap.mpt"], ours.to_bytes(), "the editor's TileMap.mpt kept")
         check_same_bytes(recovered["ColMap.mpc"], collision.to_bytes(), "the editor's ColMap.mpc kept")
+        check_same_bytes(recovered["base/TileMap.mpt"], fx.starting_layers().to_bytes(), "the base's TileMap.mpt")
+        check_same_bytes(recovered["disk/TileMap.mpt"], theirs.to_bytes(), "the TileMap.mpt merged by git")
     return case
 
 
