@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 #include "tiles/TileMap.h"
 
@@ -49,15 +50,22 @@ void noteShape(SessionEdits& edits, const OwnShape& shape)
     edits.shapes.push_back(shape);
 }
 
-void noteCell(SessionEdits& edits, const OwnCell& cell)
+// Merges the cells changed since the base (sorted, as the record is) into the record in one pass: a cell already
+// there keeps its first before, and one painted back to it leaves.
+void noteCells(SessionEdits& edits, const std::vector<OwnCell>& changed)
 {
-    auto it = std::lower_bound(edits.cells.begin(), edits.cells.end(), cell, cellOrder);
-    if (it == edits.cells.end() || cellOrder(cell, *it)) {
-        edits.cells.insert(it, cell);
-        return;
+    if (changed.empty()) return;
+    std::vector<OwnCell> merged;
+    merged.reserve(edits.cells.size() + changed.size());
+    auto old = edits.cells.begin();
+    for (const OwnCell& cell : changed) {
+        for (; old != edits.cells.end() && cellOrder(*old, cell); ++old) merged.push_back(*old);
+        OwnCell noted = cell;
+        if (old != edits.cells.end() && !cellOrder(cell, *old)) noted.before = (old++)->before;
+        if (noted.after != noted.before) merged.push_back(noted);
     }
-    it->after = cell.after;
-    if (it->after == it->before) edits.cells.erase(it);
+    merged.insert(merged.end(), old, edits.cells.end());
+    edits.cells = std::move(merged);
 }
 
 bool live(const CollisionMap& map, std::size_t i)
@@ -143,6 +151,7 @@ void keepShapes(const SessionEdits& edits, CollisionMap& collision, KeptEdits& k
 void noteSessionEdits(SessionEdits& edits, const TileMap& baseTiles, const CollisionMap& baseCollision,
                       const TileMap& tiles, const CollisionMap& collision)
 {
+    std::vector<OwnCell> changed;
     for (int layer = 0; layer < TileLayerCount; ++layer) {
         for (int y = 0; y < tiles.height; ++y) {
             const std::int16_t* b = baseTiles.layers[layer] + tileCellIndex(baseTiles, 0, y);
@@ -150,10 +159,11 @@ void noteSessionEdits(SessionEdits& edits, const TileMap& baseTiles, const Colli
             // a row the session left as it was, the common case, costs one comparison
             if (std::equal(s, s + tiles.width, b)) continue;
             for (int x = 0; x < tiles.width; ++x) {
-                if (s[x] != b[x]) noteCell(edits, {layer, x, y, b[x], s[x]});
+                if (s[x] != b[x]) changed.push_back({layer, x, y, b[x], s[x]});
             }
         }
     }
+    noteCells(edits, changed);
     std::size_t shapes = std::max(baseCollision.shapes.size(), collision.shapes.size());
     for (std::size_t i = 0; i < shapes; ++i) {
         bool wasLive = live(baseCollision, i), isLive = live(collision, i);

@@ -240,6 +240,21 @@ TEST_F(EditorDiskMerge, ASavedEditTheDiskChangedAgainIsSetAsideWithBothVersionsA
     delete editor;
 }
 
+TEST_F(EditorDiskMerge, ACellPaintedBackIsNoLongerTheSessionsToKeep)
+{
+    EditorScreen* editor = standardEditor();
+    paint(editor, 3, 3, 5);
+    ASSERT_EQ(editor->saveMaps().failure, "");
+    paint(editor, 3, 3, 0);
+    ASSERT_EQ(editor->saveMaps().failure, "");
+    changeOnDisk(mapDirectory, 3, 3, 9, false);
+    SaveOutcome outcome = editor->saveMaps();
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(outcome.notice, folderName(mapDirectory) + " changed on disk; your edits were merged into it");
+    EXPECT_EQ(cell(editor, 0, 3, 3), 9);
+    delete editor;
+}
+
 TEST_F(EditorDiskMerge, AFailedSaveKeepsTheBaseBesideTheSessionsMap)
 {
     EditorScreen* editor = standardEditor();
