@@ -1,11 +1,14 @@
 // The session's edits merged onto map files changed on disk, by the map merge's three-way rules.
 #include "editor/DiskMerge.h"
 
+#include <cstring>
 #include <memory>
+#include <utility>
 
 #include "collision/CollisionFile.h"
 #include "io/FolderLock.h"
 #include "merge/MapMerge.h"
+#include "merge/WholeMapMerge.h"
 #include "tiles/TileMap.h"
 #include "tiles/TileMapFile.h"
 
@@ -60,10 +63,23 @@ std::string tileConflictText(const TileMergeReport& report)
     return text;
 }
 
+// A line of the collision merge, which took the disk as ours, in the user's words: the disk's and yours.
+std::string inUsersWords(std::string line)
+{
+    const std::pair<const char*, const char*> words[] = {
+        {", ours ", ", on disk "}, {", theirs ", ", yours "}, {"theirs' shape", "your shape"},
+        {"that theirs does not hold", "that your map does not hold"}};
+    for (const auto& [from, to] : words) {
+        for (std::size_t at = line.find(from); at != std::string::npos; at = line.find(from, at + std::strlen(to)))
+            line.replace(at, std::strlen(from), to);
+    }
+    return line;
+}
+
 std::string collisionConflictText(const CollisionMergeReport& report)
 {
     std::string text;
-    for (const std::string& conflict : report.conflicts) text += (text.empty() ? "" : "; ") + conflict;
+    for (const std::string& conflict : report.conflicts) text += (text.empty() ? "" : "; ") + inUsersWords(conflict);
     long long more = report.conflictCount - static_cast<long long>(report.conflicts.size());
     if (more > 0) text += " and " + std::to_string(more) + " more shapes";
     return text;
@@ -71,12 +87,16 @@ std::string collisionConflictText(const CollisionMergeReport& report)
 
 } // namespace
 
-DiskMerge mergeWithDisk(const std::string& directory, const MapBase& base, TileMap*& tiles, CollisionMap& collision,
-                        OpenedMap& opened)
+DiskMerge mergeWithDisk(const std::string& directory, const MapBase& base, SessionEdits& edits, TileMap*& tiles,
+                        CollisionMap& collision, OpenedMap& opened)
 {
     DiskMerge merge;
+    // at every save, merged or not: the base is about to become the files saved
+    if (base.tiles) noteSessionEdits(edits, *base.tiles, base.collision, *tiles, collision);
     merge.changed = mapFilesChangedOnDisk(opened, directory);
     if (!merge.changed) return merge;
+    long long ownEdits = static_cast<long long>(edits.cells.size() + edits.shapes.size());
+    merge.setAside = ownEdits;
     if (!base.tiles) {
         merge.conflicts = "the map as it was opened was not kept to merge with";
         return merge;
@@ -87,35 +107,53 @@ DiskMerge mergeWithDisk(const std::string& directory, const MapBase& base, TileM
         merge.conflicts = "the files on disk could not be read to merge with: " + disk.problem;
         return merge;
     }
-    TileMapHolder mergedTiles(copyTileMap(*tiles), destroyTileMap);
+    TileMergeReport tileReport;
+    TileMapHolder mergedTiles(mergeWholeTileMaps(*base.tiles, *tiles, *disk.tiles, tileReport), destroyTileMap);
     if (!mergedTiles) {
-        merge.conflicts = "there was no memory to merge them";
+        merge.conflicts = tileReport.wholeFile ? tileReport.wholeFileReason : "there was no memory to merge them";
+        merge.diskTiles = std::move(disk.tiles);
+        merge.diskCollision = *disk.collision;
         return merge;
     }
-    TileMergeReport tileReport;
-    mergeTileMaps(*base.tiles, *mergedTiles, *disk.tiles, tileReport);
-    CollisionMap mergedCollision = collision;
+    // the files on disk are ours to the collision merge, so that their shapes keep their numbers
+    CollisionMap mergedCollision = *disk.collision;
     CollisionMergeReport collisionReport;
-    mergeCollisionMaps(base.collision, mergedCollision, *disk.collision, collisionReport);
+    mergeCollisionMaps(base.collision, mergedCollision, collision, collisionReport);
+    KeptEdits kept = keepSessionEdits(edits, *disk.tiles, *mergedTiles, mergedCollision);
     std::string tileText = tileConflictText(tileReport);
     std::string collisionText = collisionConflictText(collisionReport);
-    merge.conflicts = tileText + (tileText.empty() || collisionText.empty() ? "" : "; ") + collisionText;
-    if (!merge.conflicts.empty()) return merge;
+    for (const std::string* part : {&tileText, &collisionText, &kept.text}) {
+        if (!part->empty()) merge.conflicts += (merge.conflicts.empty() ? "" : "; ") + *part;
+    }
+    merge.setAside = tileReport.conflictCount + collisionReport.conflictCount + kept.setAside;
+    if (!merge.conflicts.empty()) {
+        merge.diskTiles = std::move(disk.tiles);
+        merge.diskCollision = std::move(*disk.collision);
+        return merge;
+    }
     destroyTileMap(tiles);
     tiles = mergedTiles.release();
     collision = std::move(mergedCollision);
     opened = std::move(disk.opened);
     merge.merged = true;
+    merge.kept = kept.kept;
+    merge.setAside = 0;
     return merge;
 }
 
-std::string diskMergeNotice(const std::string& directory)
+std::string diskMergeNotice(const std::string& directory, const DiskMerge& merge)
 {
-    return folderName(directory) + " changed on disk; your edits were merged into it";
+    std::string kept = keptEditsText(merge.kept);
+    return folderName(directory) + " changed on disk; your edits were merged into it" + (kept.empty() ? "" : "; ") +
+           kept;
 }
 
 std::string diskMergeFailure(const DiskMerge& merge)
 {
     if (!merge.changed || merge.merged) return "";
-    return "Your edits could not be merged with the files on disk: " + merge.conflicts + ".";
+    std::string aside;
+    if (merge.setAside > 0)
+        aside = "; " + std::to_string(merge.setAside) + (merge.setAside == 1 ? " edit of yours was" : " edits of yours were") +
+                " set aside, kept with the files on disk and the map as last saved (maptool recover merges them back)";
+    return "Your edits could not be merged with the files on disk: " + merge.conflicts + aside + ".";
 }

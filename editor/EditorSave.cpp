@@ -29,9 +29,27 @@ bool saveMapFile(int i, const std::string& folder, const TileMap& tiles, const C
     return i == 0 ? saveTileMap(folder, tiles, &outcome) : saveCollisionMap(folder, collision, &outcome);
 }
 
-// Puts every file of the report not saved for certain into a new folder at the first place that holds them all.
+// Writes both files of version into its subfolder of folder; what was made there goes to written, the subfolder
+// after its files. False, with error, when one could not be written whole.
+bool keepVersion(const std::string& folder, const KeptVersion& version, std::vector<std::string>& written, int& error)
+{
+    std::string subfolder = folder + version.folder;
+    if (mkdir(subfolder.c_str(), 0700) != 0) return error = errno, false;
+    bool whole = true;
+    for (int i = 0; i < SavedMapFiles && whole; ++i) {
+        WriteOutcome outcome;
+        whole = saveMapFile(i, subfolder, *version.tiles, *version.collision, outcome);
+        if (whole || outcome.replaced) written.push_back(version.folder + std::string(savedMapFileName(i)));
+        if (!whole) error = outcome.error;
+    }
+    written.push_back(version.folder);
+    return whole;
+}
+
+// Puts every file of the report not saved for certain into a new folder at the first place that holds them all,
+// with the versions beside them.
 void keepUnsaved(MapSaveReport& report, const std::string& directory, const TileMap& tiles,
-                 const CollisionMap& collision)
+                 const CollisionMap& collision, const std::vector<KeptVersion>& beside)
 {
     for (const RecoveryPlace& place : recoveryPlaces()) {
         std::string folder = makeRecoveryFolder(place, recoveryLabel(directory), report.recoveryError);
@@ -44,6 +62,9 @@ void keepUnsaved(MapSaveReport& report, const std::string& directory, const Tile
             whole = saveMapFile(i, folder, tiles, collision, outcome);
             if (whole || outcome.replaced) written.push_back(savedMapFileName(i));
             if (!whole) report.recoveryError = outcome.error;
+        }
+        for (const KeptVersion& version : beside) {
+            if (whole && version.tiles) whole = keepVersion(folder, version, written, report.recoveryError);
         }
         if (whole) {
             report.recoveryFolder = folder;
@@ -165,7 +186,7 @@ std::string damagedOriginalsNotice(const MapSaveReport& report, const OpenedMap&
 } // namespace
 
 MapSaveReport saveEditorMaps(const std::string& directory, const TileMap& tiles, const CollisionMap& collision,
-                             const OpenedMap* opened,
+                             const OpenedMap* opened, const std::vector<KeptVersion>& beside,
                              const std::function<void(const MapFingerprint&)>& beforeRenames)
 {
     MapSaveReport report;
@@ -173,15 +194,16 @@ MapSaveReport saveEditorMaps(const std::string& directory, const TileMap& tiles,
     bool refused = opened && refuseChangedFiles(report, directory, *opened);
     bool allSaved = !refused && saveTogether(report, directory, tiles, collision, opened, beforeRenames);
     if (opened) report.notice = damagedOriginalsNotice(report, *opened);
-    if (!allSaved) keepUnsaved(report, directory, tiles, collision);
+    if (!allSaved) keepUnsaved(report, directory, tiles, collision, beside);
     return report;
 }
 
-MapSaveReport keepEditorMapsAside(const std::string& directory, const TileMap& tiles, const CollisionMap& collision)
+MapSaveReport keepEditorMapsAside(const std::string& directory, const TileMap& tiles, const CollisionMap& collision,
+                                  const std::vector<KeptVersion>& beside)
 {
     MapSaveReport report;
     nameFiles(report, directory);
-    keepUnsaved(report, directory, tiles, collision);
+    keepUnsaved(report, directory, tiles, collision, beside);
     return report;
 }
 

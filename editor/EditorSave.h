@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "editor/OpenedMap.h"
 #include "io/FileWriter.h"
@@ -33,20 +34,32 @@ struct MapSaveReport {
     std::string notice;
 };
 
+// Another version of the map kept beside the session's in a recovery folder, both files in its own subfolder
+// (folder, ending with "/": "base/" for the map as last read or saved, "disk/" for the files a merge could not
+// go onto), so that the three can be merged again (maptool recover).
+struct KeptVersion {
+    const char* folder;
+    const TileMap* tiles;
+    const CollisionMap* collision;
+};
+
 // Saves "TileMap.mpt" and "ColMap.mpc" into directory (which ends with "/") together (a SaveBatch): both are
 // replaced, or neither is. Whatever could not be saved there is written to a new recovery folder named after the
 // directory, at the first place that takes it whole. With opened (what the editor read at open), a file that
 // changed on disk since then, or a damaged one whose original could not be kept, is not written, nor is the other
-// file, to match: both go to the recovery folder, with the reason. beforeRenames, when given with opened, is
-// called once the save is decided and before any file is replaced, with the fingerprint (Map.cfg as opened saw
-// it, then both map files) that the folder's files will have once the save is done.
+// file, to match: both go to the recovery folder, with the reason. A recovery folder also holds each of beside.
+// beforeRenames, when given with opened, is called once the save is decided and before any file is replaced, with
+// the fingerprint (Map.cfg as opened saw it, then both map files) that the folder's files will have once the save
+// is done.
 MapSaveReport saveEditorMaps(const std::string& directory, const TileMap& tiles, const CollisionMap& collision,
-                             const OpenedMap* opened = nullptr,
+                             const OpenedMap* opened = nullptr, const std::vector<KeptVersion>& beside = {},
                              const std::function<void(const MapFingerprint&)>& beforeRenames = {});
 
-// Writes both files to a new recovery folder named after directory, and nothing into directory itself: for an
-// ending that cannot tell whether the map is whole. Every file of the report is unsaved, with no error.
-MapSaveReport keepEditorMapsAside(const std::string& directory, const TileMap& tiles, const CollisionMap& collision);
+// Writes both files to a new recovery folder named after directory, with each of beside, and nothing into
+// directory itself: for an ending that cannot tell whether the map is whole. Every file of the report is unsaved,
+// with no error.
+MapSaveReport keepEditorMapsAside(const std::string& directory, const TileMap& tiles, const CollisionMap& collision,
+                                  const std::vector<KeptVersion>& beside = {});
 
 // The open's first step, under the folder's lock: finishes a save of directory's files that was cut short, and
 // removes what such saves left (finishPendingSave). False, with problem saying why, when a save is there that

@@ -226,19 +226,32 @@ void EditorScreen::saveAndGoOn()
     if (!outcome.failure.empty()) showFailure(outcome.failure);
 }
 
+// What a recovery folder keeps beside the session's map: the base, and the files on disk a merge could not go onto.
+std::vector<KeptVersion> EditorScreen::keptVersions(const DiskMerge& merge) const
+{
+    std::vector<KeptVersion> versions;
+    if (base.tiles) versions.push_back({"base/", base.tiles, &base.collision});
+    if (merge.diskTiles) versions.push_back({"disk/", merge.diskTiles.get(), &merge.diskCollision});
+    return versions;
+}
+
 SaveOutcome EditorScreen::save(bool goingOn)
 {
     // A refused map was never opened, so there is nothing of the user's to write back.
     if (!tileMap || !collisionMap) return {};
     // a stroke still held is a step before the save: journaled after it, its old values would be the unsaved ones
     endStroke();
-    DiskMerge merge = mergeWithDisk(mapDirectory, base, tileMap, *collisionMap, opened);
+    DiskMerge merge = mergeWithDisk(mapDirectory, base, ownEdits, tileMap, *collisionMap, opened);
     if (merge.merged) reindexShapes();
+    // a resize on disk merged in: the view follows the map's new size
+    if (merge.merged && (tileMap->width != base.tiles->width || tileMap->height != base.tiles->height))
+        view = makeEditorView(tileMap->width, tileMap->height);
     // should the session end between the renames and the journal's start afresh, the next start knows it saved
     auto markSavedInJournal = [this](const MapFingerprint& saved) { markJournalSaved(journal, saved); };
-    MapSaveReport report = saveEditorMaps(mapDirectory, *tileMap, *collisionMap, &opened, markSavedInJournal);
+    MapSaveReport report =
+        saveEditorMaps(mapDirectory, *tileMap, *collisionMap, &opened, keptVersions(merge), markSavedInJournal);
     SaveOutcome outcome{saveFailureMessage(report, diskMergeFailure(merge)), report.notice};
-    if (merge.merged) outcome.notice += (outcome.notice.empty() ? "" : "\n") + diskMergeNotice(mapDirectory);
+    if (merge.merged) outcome.notice += (outcome.notice.empty() ? "" : "\n") + diskMergeNotice(mapDirectory, merge);
     // the next save's base and guard are the files just written
     if (outcome.failure.empty()) markSaved(history);
     if (goingOn && outcome.failure.empty()) {
@@ -254,7 +267,7 @@ SaveOutcome EditorScreen::save(bool goingOn)
 SaveOutcome EditorScreen::keepMapsAside()
 {
     if (!tileMap || !collisionMap) return {};
-    MapSaveReport report = keepEditorMapsAside(mapDirectory, *tileMap, *collisionMap);
+    MapSaveReport report = keepEditorMapsAside(mapDirectory, *tileMap, *collisionMap, keptVersions(DiskMerge{}));
     std::string message = "Didn't save " + report.files[0].path + " or " + report.files[1].path +
                           ", since the map may be half-way through a change.";
     if (!report.recoveryFolder.empty()) return {message + " The unsaved map is in " + report.recoveryFolder, ""};

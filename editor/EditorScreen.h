@@ -10,6 +10,7 @@
 #include "editor/HeldViewKey.h"
 #include "editor/MapBase.h"
 #include "editor/OpenedMap.h"
+#include "editor/SessionEdits.h"
 #include "editor/Overview.h"
 #include "history/EditHistory.h"
 #include "history/SessionRecord.h"
@@ -22,6 +23,7 @@ struct BITMAP;
 struct TileSet;
 struct TileMap;
 class Button;
+struct DiskMerge;
 
 // How one axis of a map-view point snaps to the 16-pixel grid; the order of the buttons "None", "Grid", "Centre".
 enum SnapMode : int { SnapNone = 0, SnapGrid = 1, SnapCentre = 2 };
@@ -130,6 +132,8 @@ public:
     OpenedMap opened;
     // The map as last read or saved: a save merges the session onto files another program changed since.
     MapBase base;
+    // The session's own edits since open, saved or not: a merge onto changed files never drops or overrides them.
+    SessionEdits ownEdits;
     // Every completed edit of the session, to be taken back and done again; stroke gathers the cells the held
     // left button paints until its release makes them one step.
     EditHistory history;
@@ -151,6 +155,7 @@ public:
 private:
     // The save of saveMaps; goingOn: the session goes on after it, so its base and guard become the files saved.
     SaveOutcome save(bool goingOn);
+    std::vector<KeptVersion> keptVersions(const DiskMerge& merge) const;
     void loadTileSheet();
     void loadMaps();
     bool readMaps();

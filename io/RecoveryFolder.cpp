@@ -139,7 +139,10 @@ std::string makeRecoveryFolder(const RecoveryPlace& place, const std::string& la
 
 void removeRecoveryFolder(const std::string& folder, const std::vector<std::string>& names)
 {
-    for (const std::string& name : names) unlink((folder + name).c_str());
+    for (const std::string& name : names) {
+        if (!name.empty() && name.back() == '/') rmdir((folder + name).c_str());
+        else unlink((folder + name).c_str());
+    }
     rmdir(folder.c_str());
 }
 

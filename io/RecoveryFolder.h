@@ -26,7 +26,8 @@ bool makePrivateFolders(const std::string& path, int& error);
 // with "/". Empty, with error set to the errno, when it cannot be made.
 std::string makeRecoveryFolder(const RecoveryPlace& place, const std::string& label, int& error);
 
-// Removes a recovery folder that could not be filled, with the files named that were put in it.
+// Removes a recovery folder that could not be filled, with the files named that were put in it; a name ending
+// with "/" is a folder made in it, named after the files put there.
 void removeRecoveryFolder(const std::string& folder, const std::vector<std::string>& names);
 
 // Copies each of names (plain names) that is a regular file in folder, opened without following a link, into a new

@@ -160,11 +160,18 @@ def recovery_folder(text):
     return match.group(1) if match else None
 
 
-def take_recovered(text):
-    """The files of the recovery folder the message names, by name; the folder is removed (it may lie in /tmp)."""
+def take_recovered(text, versions=False):
+    """The session's files in the recovery folder the message names, by name; with versions, also those of the
+    versions kept beside them ("base/TileMap.mpt", "disk/ColMap.mpc"). The folder is removed (it may lie in /tmp)."""
     folder = recovery_folder(text)
     if folder is None:
         return None
-    files = {name: read_file(os.path.join(folder, name)) for name in os.listdir(folder)}
+    files = {}
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        if not os.path.isdir(path):
+            files[name] = read_file(path)
+        elif versions:
+            files.update({name + "/" + inner: read_file(os.path.join(path, inner)) for inner in os.listdir(path)})
     shutil.rmtree(folder)
     return files

@@ -55,7 +55,8 @@ def save_with_message(session, program):
 
 def case_missing_folder_held(context):
     """The map folder is missing at start: maptool cannot import into it, a second editor is refused, and files
-    copied in meanwhile are not overwritten by the Esc save, which keeps its map in a recovery folder instead."""
+    copied in meanwhile are not overwritten by the Esc save of a cell they painted too, which keeps its map in a
+    recovery folder instead."""
     if not os.environ.get("MAPTOOL"):
         print("skipped: maptool was not built")
         raise SystemExit(SKIPPED)
@@ -74,6 +75,7 @@ def case_missing_folder_held(context):
         check("Data/Maps/Map1 is open in another editor" in " ".join(texts), "second editor: %r" % texts)
         session.dismiss_message(session.wait_for_message())
         check_equal(second.wait(10), 1, "second editor's exit status")
+        paint(session, program, (5, 0), (3, 4))
         # what a plain copy does, which takes no lock
         os.makedirs(target)
         copied = {name: fx.read_file(os.path.join(other_folder, name)) for name in ("Map.cfg", "TileMap.mpt", "ColMap.mpc")}
@@ -89,7 +91,9 @@ def case_missing_folder_held(context):
         check_same_bytes(fx.read_file(os.path.join(target, name)), data, name + " as copied")
     recovered = fx.take_recovered(text)
     check(recovered is not None, "recovery folder in %r" % text)
-    check_same_bytes(recovered["TileMap.mpt"], fx.TileLayers(128, 128).to_bytes(), "recovered TileMap.mpt")
+    painted = fx.TileLayers(128, 128)
+    painted.set(0, 3, 4, 5)
+    check_same_bytes(recovered["TileMap.mpt"], painted.to_bytes(), "recovered TileMap.mpt")
 
 
 def case_changed_while_open(context):
@@ -182,11 +186,73 @@ def git_merge_while_open(editor_cell, editor_code):
             return
         check("B1 cell (10, 10)" in text, "message names the cell: %r" % text)
         check_same_bytes(fx.read_file(fx.map_file(context.cwd, "TileMap.mpt")), theirs.to_bytes(), "TileMap.mpt as merged by git")
-        recovered = fx.take_recovered(text)
+        recovered = fx.take_recovered(text, versions=True)
         check(recovered is not None, "recovery folder in %r" % text)
         check_same_bytes(recovered["TileMap.mpt"], ours.to_bytes(), "the editor's TileMap.mpt kept")
         check_same_bytes(recovered["ColMap.mpc"], collision.to_bytes(), "the editor's ColMap.mpc kept")
+        check_same_bytes(recovered["base/TileMap.mpt"], fx.starting_layers().to_bytes(), "the base's TileMap.mpt")
+        check_same_bytes(recovered["disk/TileMap.mpt"], theirs.to_bytes(), "the TileMap.mpt merged by git")
     return case
+
+
+def case_git_merge_aborted_while_open(context):
+    """The editor paints B1 cell (3, 3) and draws a segment; git merges a branch that painted (10, 10) on both sides
+    differently and (12, 12) on its own, and leaves the map conflicted. Ctrl+S merges the session onto git's files;
+    git merge --abort then takes them back to the commit, which has neither of the session's edits. Esc keeps the
+    session's edits, drops what only the aborted merge brought, and says so."""
+    if not shutil.which("git") or not os.environ.get("MAPTOOL"):
+        print("skipped: git is not installed or maptool was not built")
+        raise SystemExit(SKIPPED)
+    fx.write_fixture(context.cwd)
+    git(context, "init", "-q", "-b", "main")
+    status, errors = maptool(context, "git-setup")
+    check_equal(status, 0, "git-setup status (%s)" % errors)
+    git(context, "add", "-A")
+    git(context, "commit", "-q", "-m", "the map")
+    git(context, "checkout", "-q", "-b", "other")
+    theirs = fx.starting_layers()
+    theirs.set(0, 10, 10, 44)
+    theirs.set(0, 12, 12, 45)
+    fx.write_file(fx.map_file(context.cwd, "TileMap.mpt"), theirs.to_bytes())
+    git(context, "commit", "-q", "-am", "two cells painted")
+    git(context, "checkout", "-q", "main")
+    ours = fx.starting_layers()
+    ours.set(0, 10, 10, 43)
+    fx.write_file(fx.map_file(context.cwd, "TileMap.mpt"), ours.to_bytes())
+    git(context, "commit", "-q", "-am", "a cell painted")
+    committed = fx.read_file(fx.map_file(context.cwd, "TileMap.mpt"))
+    collision = fx.starting_collision()
+    collision.segment("Pl", (100, 50), (180, 50))
+    session_layers = fx.starting_layers()
+    session_layers.set(0, 10, 10, 43)
+    session_layers.set(0, 3, 3, 5)
+    with context.session() as session:
+        program = et.start_editor(context, session)
+        paint(session, program, (5, 0), (3, 3))
+        session.key("8")  # Pl
+        session.drag(program, et.map_point(100, 50), et.map_point(180, 50))
+        merge = subprocess.run(["git", "-c", "user.name=Map Test", "-c", "user.email=map@example.com", "merge",
+                                "-q", "--no-edit", "other"], cwd=context.cwd, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, timeout=30)
+        check(merge.returncode != 0, "git merge conflicts: %s" % merge.stdout.decode(errors="replace"))
+        merged = fx.read_file(fx.map_file(context.cwd, "TileMap.mpt"))
+        check(merged != committed, "git merge wrote the merged TileMap.mpt")
+        session.move(program, *et.RESTING_POINT)
+        session.key("ctrl+s")
+        with_merge = fx.starting_layers()
+        with_merge.set(0, 10, 10, 43)
+        with_merge.set(0, 12, 12, 45)
+        with_merge.set(0, 3, 3, 5)
+        xh.wait_until(lambda: fx.read_file(fx.map_file(context.cwd, "TileMap.mpt")) == with_merge.to_bytes(), 10,
+                      "Ctrl+S to merge the session onto git's files")
+        git(context, "merge", "--abort")
+        check_same_bytes(fx.read_file(fx.map_file(context.cwd, "TileMap.mpt")), committed, "TileMap.mpt after the abort")
+        check_equal(et.close_editor(session, program), 0, "exit status")
+        text = program.output()
+    et.check_files(context, session_layers, collision)
+    check("1 edit of yours that the files on disk had lost since your last save was kept" in text,
+          "stderr says the session's edits were kept: %r" % text)
+    check(git(context, "status", "--porcelain", "--untracked-files=no").strip() != "", "git sees the kept edits")
 
 
 def with_bytes(name, change):
@@ -248,6 +314,7 @@ CASES = {
     "changed_while_open": case_changed_while_open,
     "git_merge_while_open": git_merge_while_open((3, 3), 5),
     "git_merge_same_cell_while_open": git_merge_while_open((10, 10), 6),
+    "git_merge_aborted_while_open": case_git_merge_aborted_while_open,
     "damaged_originals_kept": case_damaged_originals_kept,
 }
 

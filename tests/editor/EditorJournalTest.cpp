@@ -196,7 +196,7 @@ TEST_F(EditorJournal, AJournalCutOffJustAfterItsSaveIsRecognisedAndRemoved)
         markJournalSaved(editor->journal, saved);
         atRenames = bytesOf(path);
     };
-    MapSaveReport report = saveEditorMaps(mapDirectory, *editor->tileMap, *editor->collisionMap, &editor->opened,
+    MapSaveReport report = saveEditorMaps(mapDirectory, *editor->tileMap, *editor->collisionMap, &editor->opened, {},
                                           takeJournal);
     ASSERT_TRUE(report.files[0].saved && report.files[1].saved);
     EXPECT_GT(atRenames.size(), before.size()) << "the mark went into the journal";
@@ -229,7 +229,7 @@ TEST_F(EditorJournal, TheFingerprintGivenBeforeTheRenamesIsThatOfTheSavedFiles)
     editor->tileMap->layers[1][5] = 77;
     MapFingerprint announced;
     int calls = 0;
-    saveEditorMaps(mapDirectory, *editor->tileMap, *editor->collisionMap, &editor->opened,
+    saveEditorMaps(mapDirectory, *editor->tileMap, *editor->collisionMap, &editor->opened, {},
                    [&](const MapFingerprint& saved) { announced = saved, ++calls; });
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(sameFingerprint(announced, diskFingerprint()));

@@ -23,6 +23,7 @@ const char* const MaptoolOverview =
     "  conflicts [PATH]                                         list the conflicts of the maps git holds conflicted\n"
     "  new MAPDIR --size WxH [--name NAME]                      make a new empty map folder\n"
     "  resize MAPDIR WxH [--anchor ANCHOR] [--drop-outside]     make a map another size, keeping the anchor's place\n"
+    "  recover RECOVERY-FOLDER MAPDIR                           merge an editor's recovery folder back into its map\n"
     "maptool COMMAND --help tells more; maptool --version prints the version.\n";
 
 namespace {
@@ -172,6 +173,15 @@ const char* const ResizeUsage =
     "  --drop-outside  remove the shapes that reach outside the new map instead of keeping them\n"
     "  --limit N       shapes outside listed (default 20); the rest are counted\n";
 
+const char* const RecoverUsage =
+    "usage: maptool recover RECOVERY-FOLDER MAPDIR\n"
+    "Merges the map an editor kept in a recovery folder back into MAPDIR, three-way with the merge rules of the\n"
+    "editor's save: the base is the folder's base/ (the map as the editor last read or saved it), ours MAPDIR's\n"
+    "files as they are now (their shapes keep their numbers), theirs the recovered TileMap.mpt and ColMap.mpc\n"
+    "(a file the editor did save is not there and is left alone). A disk/ folder beside them, the files a save's\n"
+    "merge could not go onto, is not read. The merged files are written together, under the editor's lock.\n"
+    "Exit status 0 when merged, 1 with conflicts (listed on stderr; nothing is written), 2 for unusable input.\n";
+
 constexpr bool TakesValue = true;
 constexpr bool Flag = false;
 
@@ -210,6 +220,7 @@ const std::vector<Subcommand>& subcommandTable()
         {"new", NewUsage, {{"--size", TakesValue}, {"--name", TakesValue}}, {"MAPDIR"}, runNew},
         {"resize", ResizeUsage, {{"--anchor", TakesValue}, {"--drop-outside", Flag}, countOption("--limit")},
          {"MAPDIR", "WxH"}, runResize},
+        {"recover", RecoverUsage, {}, {"RECOVERY-FOLDER", "MAPDIR"}, runRecover},
     };
     return table;
 }

@@ -55,3 +55,6 @@ int runGitPreCommit(const CommandLine& line);
 
 // maptool conflicts [PATH] [--limit N]
 int runConflicts(const CommandLine& line);
+
+// maptool recover RECOVERY-FOLDER MAPDIR
+int runRecover(const CommandLine& line);
