@@ -102,7 +102,7 @@ TEST_F(PlantedManifestClone, NoCommandPutsThePayloadOutsideTheFolder)
                 << "nothing in the clone renamed, removed or added";
         }
         std::vector<std::string> kept = copies();
-        ASSERT_EQ(kept.size(), std::size(commands));
+        ASSERT_EQ(kept.size(), 1u) << "the same planted files are copied once, whichever command meets them";
         for (const std::string& folder : kept) {
             EXPECT_EQ(fileText(folder + "/payload"), Payload);
             EXPECT_EQ(fileBytes(folder + "/PendingSave.manifest"), fileBytes(directory + "PendingSave.manifest"));
