@@ -72,8 +72,9 @@ bool lockPending(FolderLock& lock, const std::string& parent, const std::string&
     int fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0) return true;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        lock.pendingFd = fd;
-        lock.pendingPath = path;
+        lock.fd = fd;
+        lock.path = path;
+        lock.pending = true;
         return true;
     }
     int error = errno;
@@ -116,11 +117,7 @@ bool lockFolder(FolderLock& lock, const std::string& folder, std::string& proble
 
 void unlockFolder(FolderLock& lock)
 {
-    if (lock.pendingFd >= 0) {
-        // removed while still held, so the next holder cannot take a file that is about to vanish
-        unlink(lock.pendingPath.c_str());
-        close(lock.pendingFd);
-    }
+    if (lock.fd >= 0 && lock.pending) unlink(lock.path.c_str());
     if (lock.fd >= 0) close(lock.fd);
     lock = FolderLock{};
 }
