@@ -71,8 +71,10 @@ public:
     void finish(bool kill = false)
     {
         if (pid <= 0) return;
-        if (kill) ::kill(pid, SIGKILL);
-        if (toChild >= 0) (void)!write(toChild, "g", 1);
+        if (kill)
+            ::kill(pid, SIGKILL);
+        else if (toChild >= 0)
+            (void)!write(toChild, "g", 1);
         waitpid(pid, nullptr, 0);
         close(toChild);
         close(fromChild);
@@ -233,6 +235,25 @@ TEST(FolderLock, AReaderOfTheFolderCannotLockItsOwnerOut)
         unlockFolder(owner);
         flocker.finish();
     }
+    // a lock file an earlier version left anyone could read, read-locked by the reader: the owner is not refused,
+    // and the file is made the owner's alone
+    const std::string old = lockFileOf(map);
+    writeText(old, "");
+    ASSERT_EQ(chmod(old.c_str(), 0644), 0);
+    Child readLocker(reader, [old] {
+        int fd = open(old.c_str(), O_RDONLY);
+        struct flock range = {};
+        range.l_type = F_RDLCK;
+        return fd >= 0 && fcntl(fd, F_OFD_SETLK, &range) == 0 ? 'L' : 'U';
+    });
+    ASSERT_EQ(readLocker.result(), 'L');
+    FolderLock owner;
+    std::string problem;
+    EXPECT_TRUE(lockFolder(owner, map, problem)) << problem;
+    struct stat info;
+    ASSERT_EQ(stat(old.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    unlockFolder(owner);
 }
 
 // In a folder its group may write (setgid, so that files made there get its group) a member takes the lock, and
