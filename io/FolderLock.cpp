@@ -152,14 +152,16 @@ short lockOnFile(int fd)
 }
 
 // Busy when a holder has the lock file name in folderFd; looked at through a read-only descriptor, for a lock this
-// process cannot take (its file is not writable to it) or one that is not its own to take.
-Take lookAtLock(int folderFd, const std::string& name, std::string& problem)
+// process cannot take (its file is not writable to it) or one that is not its own to take. A file not owned by
+// owner (unless that is -1) keeps no one out.
+Take lookAtLock(int folderFd, const std::string& name, std::string& problem, uid_t owner = static_cast<uid_t>(-1))
 {
     int fd = openat(folderFd, name.c_str(), O_RDONLY | OpenFlags);
     if (fd < 0) return Take::Free;
     struct stat info;
     // a read lock is no holder's: every holder takes a write lock
-    bool held = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && lockOnFile(fd) == F_WRLCK;
+    bool held = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                (owner == static_cast<uid_t>(-1) || info.st_uid == owner) && lockOnFile(fd) == F_WRLCK;
     if (held) problem = busyProblem(fd);
     close(fd);
     return held ? Take::Busy : Take::Free;
@@ -260,13 +262,19 @@ Take takeLockFile(FolderLock& lock, int folderFd, const std::string& name, const
 }
 
 // Busy when a holder took one of the folder's parents' lock files for it while the folder was missing, other than
-// the lock file own (this process's).
+// the lock file own (this process's). Once the folder below that parent exists, whoever made it while holding the
+// lock owns it: a lock file of another user there was put by someone who may write the parent, not the folder,
+// and keeps no one out.
 Take lookAtPendingLocks(const std::vector<std::pair<std::string, std::string>>& parents, const std::string& own,
                         std::string& problem)
 {
     for (const auto& parent : parents) {
         std::string path = pendingLockPath(parent.first, parent.second);
-        if (path != own && lookAtLock(AT_FDCWD, path, problem) == Take::Busy) return Take::Busy;
+        if (path == own) continue;
+        struct stat below;
+        std::string made = inFolder(parent.first, parent.second.substr(0, parent.second.find('/')));
+        uid_t owner = lstat(made.c_str(), &below) == 0 ? below.st_uid : static_cast<uid_t>(-1);
+        if (lookAtLock(AT_FDCWD, path, problem, owner) == Take::Busy) return Take::Busy;
     }
     return Take::Free;
 }
@@ -303,7 +311,9 @@ bool lockFolder(FolderLock& lock, const std::string& folder, std::string& proble
     // a holder that took the folder while it was missing keeps it after the folder is made
     if (lookAtPendingLocks(parents, "", problem) == Take::Busy) return false;
     Take outcome = Take::Free;
-    if (isFolder(name)) {
+    if (name == "/") {
+        // nothing is written into the root folder, as for a pending lock below
+    } else if (isFolder(name)) {
         outcome = lockIn(lock, name, FolderLockName, false, problem);
     } else {
         for (const auto& parent : parents) {

@@ -203,7 +203,8 @@ TEST(FolderLock, AHolderLineThatIsNotOneNamesNoHolder)
     }
 }
 
-// A user who may only read the folder can neither take its lock nor keep its owner from taking it.
+// A user who may only read the folder can neither take its lock nor keep its owner from taking it, also not
+// through a parent folder that user may write.
 TEST(FolderLock, AReaderOfTheFolderCannotLockItsOwnerOut)
 {
     if (geteuid() != 0) GTEST_SKIP() << "only root can run a process as another user";
@@ -235,6 +236,27 @@ TEST(FolderLock, AReaderOfTheFolderCannotLockItsOwnerOut)
         unlockFolder(owner);
         flocker.finish();
     }
+    // a user who may write a parent but not the folder, holding what looks like the lock of the folder made while
+    // it was missing: it is no one's who made the folder
+    ASSERT_EQ(chmod(root.path().c_str(), 01777), 0);
+    const std::string planted = pendingLockPath(root.path(), "Map1");
+    Child parentWriter(reader, [planted] {
+        int fd = open(planted.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+        struct flock range = {};
+        range.l_type = F_WRLCK;
+        return fd >= 0 && fcntl(fd, F_OFD_SETLK, &range) == 0 ? 'L' : 'U';
+    });
+    ASSERT_EQ(parentWriter.result(), 'L');
+    {
+        FolderLock owner;
+        std::string problem;
+        EXPECT_TRUE(lockFolder(owner, map, problem)) << problem;
+        EXPECT_GE(owner.fd, 0);
+        unlockFolder(owner);
+    }
+    parentWriter.finish();
+    std::filesystem::remove(planted);
+    ASSERT_EQ(chmod(root.path().c_str(), 0755), 0);
     // a lock file an earlier version left anyone could read, read-locked by the reader: the owner is not refused,
     // and the file is made the owner's alone
     const std::string old = lockFileOf(map);
