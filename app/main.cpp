@@ -81,7 +81,11 @@ void rescueOnLostDisplay(bool betweenPasses)
     if (!runningApplication->current && !runningApplication->stack.empty()) return;
     // after the close the editor is gone, and its destructor has saved
     SaveOutcome outcome = closingSave;
-    if (runningApplication->current) outcome = betweenPasses ? runningEditor->saveMaps() : runningEditor->keepMapsAside();
+    if (runningApplication->current) {
+        outcome = betweenPasses ? runningEditor->saveMaps() : runningEditor->keepMapsAside();
+        // saved: the process ends without the editor's destructor, which would let go of the folder
+        unlockFolder(runningEditor->folderLock);
+    }
     sayOutcome(outcome);
     if (outcome.failure.empty()) std::fprintf(stderr, "Saved the map in %s.\n", mapFolderName.c_str());
 }
@@ -147,6 +151,8 @@ int main(int argc, char** argv)
     editor->closingSave = &closingSave;
     if (!editor->loadFailure.empty()) {
         showFailure(editor->loadFailure);
+        // a refused map has nothing to save: its lock file goes as the editor ends
+        unlockFolder(editor->folderLock);
         return 1;
     }
     if (!editor->openNotice.empty()) {

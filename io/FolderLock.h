@@ -1,31 +1,43 @@
-// One editor per map folder: an advisory lock on the folder itself, held while its files are open for editing.
+// One editor per map folder: a record lock on a lock file in the folder, which only the folder's writers can take.
 #pragma once
 #include <string>
+
+// The lock file of a map folder, in the folder itself. It holds one line naming its holder ("1234 1000\n": the
+// process id and the user id) while it is held, and is removed when the holder lets go.
+constexpr const char* FolderLockName = ".mapeditor-lock";
 
 // The name of the lock that stands for a map folder not made yet, in its nearest existing parent: "." + the
 // missing part of the path (a "/" in it written "%2F", a "%" as "%25") + this suffix, e.g.
 // "Data/Maps/.Map1.mapeditor-lock" for a missing "Data/Maps/Map1".
 constexpr const char* PendingLockSuffix = ".mapeditor-lock";
 
-// Invariant: fd is -1, or an open read-only descriptor of the folder that holds an exclusive flock on it. When
-// the folder did not exist, pendingFd is instead an open descriptor of the lock file pendingPath in the nearest
-// existing parent, holding an exclusive flock (-1 and empty otherwise). The kernel drops either lock when the
-// process ends however it ends, so a crash leaves no stale lock behind; a lock file left by one is empty and is
-// taken again by the next holder.
+// The first words of the problem of a folder another holder has ("is open in another editor (held by process
+// 1234 of user anna)"), so that a caller can tell it from a lock file that is not one.
+constexpr const char* FolderBusyProblem = "is open in another editor";
+
+// Invariant: fd is -1, or an open read-write descriptor of the regular lock file path, which holds a write record
+// lock over the whole file (one of the open file description, so a second holder in the same process is kept out
+// too) and whose one line names this process; folderFd is then a descriptor of the folder that holds path.
+// pending is true when path stands for a folder that did not exist, in its nearest existing parent. The kernel
+// drops the lock when the process ends however it ends; a lock file left by a crash is taken over by the next
+// holder.
 struct FolderLock {
     int fd = -1;
-    int pendingFd = -1;
-    std::string pendingPath;
+    int folderFd = -1;
+    std::string path;
+    bool pending = false;
 };
 
-// Takes the lock on folder (with or without a trailing separator) without waiting. False, with problem "is open
-// in another editor", when another holder has the folder, or had it locked while it was still missing. A folder
-// that does not exist is locked through a lock file in its nearest existing parent, so that whatever makes and
-// fills the folder meanwhile (maptool, a second editor) is kept out too. Where neither can be locked (a file
-// system without flock, a parent this user may not write) nothing is refused: saving says what fails.
+// Takes the lock on folder (with or without a trailing separator) without waiting. False, with problem
+// FolderBusyProblem and the holder when its lock file names one, when another holder has the folder, or had it
+// locked while it was still missing; false with the reason when something else than a lock file is at the lock
+// file's name (a link, a folder, a FIFO, a file with other names), which is never opened through. A folder that
+// does not exist is locked through a lock file in its nearest existing parent, so that whatever makes and fills the
+// folder meanwhile (maptool, a second editor) is kept out too. Where no lock file can be made or opened (a folder
+// this user may only read, a file system without record locks) nothing is refused: saving says what fails.
 bool lockFolder(FolderLock& lock, const std::string& folder, std::string& problem);
 
-// Drops the lock, if held, and removes a lock file it made.
+// Drops the lock, if held, and removes its lock file.
 void unlockFolder(FolderLock& lock);
 
 // The folder as the user named it, without its trailing separators ("Data/Maps/Map1/" gives "Data/Maps/Map1").

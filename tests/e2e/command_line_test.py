@@ -153,7 +153,7 @@ def case_messages_name_the_folder(context):
         texts = xh.wait_until(lambda: xh.message_texts(second), 5, "the second editor's message")
         session.dismiss_message(window)
         check_equal(second.wait(10), 1, "second editor's exit status")
-        sentence = MAP2 + " is open in another editor"
+        sentence = MAP2 + " is open in another editor" + et.held_by(program)
         check(" ".join(texts).rstrip("\n").endswith(sentence), "second editor's message: %r" % texts)
         fx.write_file(map2_tiles, theirs.to_bytes())
         session.key("Escape")

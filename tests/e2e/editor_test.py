@@ -1,6 +1,7 @@
 """End-to-end checks of the editor in a real window: painting with a brush, drawing and deleting collision shapes,
 layer toggles by key and by button, what a screenshot shows, and the files written on Esc, byte for byte."""
 import os
+import pwd
 import shutil
 import time
 
@@ -65,6 +66,11 @@ def start_editor(context, session, **run):
     program = session.start(context.exe, context.cwd, **run)
     session.point_until(program, *RESTING_POINT, xh.pointer_drawn_at(*RESTING_POINT))
     return program
+
+
+def held_by(program):
+    """The words a refused editor or maptool adds about program, the editor that holds the folder."""
+    return " (held by process %d of user %s)" % (program.process.pid, pwd.getpwuid(os.geteuid()).pw_name)
 
 
 def close_editor(session, program):

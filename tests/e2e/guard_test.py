@@ -1,11 +1,14 @@
 """End-to-end checks that the editor's save writes over nothing it did not read: a map folder missing at start is
-still held against maptool and a second editor; map files another program (a copy, git merge) changed while the
+still held against maptool and a second editor, who are told which process holds it, while another user's flock
+on the folder keeps no one out; map files another program (a copy, git merge) changed while the
 editor was open get the editor's edits merged onto them, or, where both changed the same cell, are left as that
 program wrote them while the editor's version goes to a recovery folder; a damaged file opened and saved
 unedited keeps its original bytes in a recovery folder, as the editor says at start and at the save."""
+import fcntl
 import os
 import re
 import shutil
+import signal
 import struct
 import subprocess
 
@@ -68,11 +71,12 @@ def case_missing_folder_held(context):
         program = et.start_editor(context, session)
         status, errors = maptool(context, "import-tmx", tmx, fx.MAP_DIRECTORY)
         check(status != 0, "import-tmx into the open, missing folder should be refused")
-        check("is open in another editor" in errors, "import-tmx's reason: %r" % errors)
+        check("is open in another editor" + et.held_by(program) in errors, "import-tmx's reason: %r" % errors)
         check(not os.path.exists(target), "import-tmx left the folder it was refused")
         second = session.start(context.exe, context.cwd, expect_window=False)
         texts = xh.wait_until(lambda: xh.message_texts(second), 5, "the second editor's message")
-        check("Data/Maps/Map1 is open in another editor" in " ".join(texts), "second editor: %r" % texts)
+        check("Data/Maps/Map1 is open in another editor" + et.held_by(program) in " ".join(texts),
+              "second editor: %r" % texts)
         session.dismiss_message(session.wait_for_message())
         check_equal(second.wait(10), 1, "second editor's exit status")
         paint(session, program, (5, 0), (3, 4))
@@ -94,6 +98,51 @@ def case_missing_folder_held(context):
     painted = fx.TileLayers(128, 128)
     painted.set(0, 3, 4, 5)
     check_same_bytes(recovered["TileMap.mpt"], painted.to_bytes(), "recovered TileMap.mpt")
+
+
+def case_reader_flock_keeps_no_one_out(context):
+    """Another user, who may only read the map folder, holds a flock on it (what the lock once was): maptool still
+    merges into the folder, and the editor opens the map, saves its edit on Esc and ends with status 0."""
+    if os.geteuid() != 0 or not shutil.which("setpriv") or not shutil.which("flock"):
+        print("skipped: running a process as another user needs root, setpriv and flock")
+        raise SystemExit(SKIPPED)
+    context.share_with_other_users()
+    fx.write_fixture(context.cwd)
+    for folder, _, _ in os.walk(context.root):
+        os.chmod(folder, 0o755)
+    folder = os.path.join(context.cwd, fx.MAP_DIRECTORY)
+    reader = subprocess.Popen(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "flock", "-n", folder,
+                               "sleep", "60"], start_new_session=True)
+    try:
+        xh.wait_until(lambda: flocked(folder), 5, "the reader's flock on the map folder")
+        if os.environ.get("MAPTOOL"):
+            status, errors = maptool(context, "merge", TILE_FILE, TILE_FILE, TILE_FILE, TILE_FILE)
+            check_equal(status, 0, "maptool merge into the folder the reader flocked (%s)" % errors)
+        with context.session() as session:
+            program = et.start_editor(context, session)
+            paint(session, program, (5, 0), (3, 3))
+            session.move(program, *et.RESTING_POINT)
+            check_equal(et.close_editor(session, program), 0, "exit status (%s)" % program.output())
+        check(reader.poll() is None, "the reader's flock ended before the editor did")
+    finally:
+        # flock runs sleep as its child: the whole group the test started goes
+        os.killpg(reader.pid, signal.SIGKILL)
+        reader.wait()
+    layers = fx.starting_layers()
+    layers.set(0, 3, 3, 5)
+    et.check_files(context, layers, fx.starting_collision())
+
+
+def flocked(folder):
+    """True while another process holds a flock on folder."""
+    fd = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        return False
+    except BlockingIOError:
+        return True
+    finally:
+        os.close(fd)
 
 
 def case_changed_while_open(context):
@@ -311,6 +360,7 @@ def case_damaged_originals_kept(context):
 
 CASES = {
     "missing_folder_held": case_missing_folder_held,
+    "reader_flock_keeps_no_one_out": case_reader_flock_keeps_no_one_out,
     "changed_while_open": case_changed_while_open,
     "git_merge_while_open": git_merge_while_open((3, 3), 5),
     "git_merge_same_cell_while_open": git_merge_while_open((10, 10), 6),

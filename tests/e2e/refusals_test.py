@@ -229,7 +229,7 @@ def case_second_editor(context):
         session.dismiss_message(window)
         check_equal(second.wait(10), REFUSED_STATUS, "second editor's exit status")
         text = " ".join(texts).rstrip("\n")
-        sentence = " " + os.path.join("Data", "Maps", "Map1") + " is open in another editor"
+        sentence = " " + os.path.join("Data", "Maps", "Map1") + " is open in another editor" + et.held_by(first)
         check(text.endswith(sentence), "second editor's message ends with %r: %r" % (sentence, text))
         check_unchanged(before, snapshot(context))
         check(first.running(), "the first editor ended")

@@ -6,6 +6,7 @@
 #include "collision/CollisionFile.h"
 #include "io/ByteOrder.h"
 #include "io/WholeFile.h"
+#include "tests/support/LockHolder.h"
 #include "tiles/TileMapFile.h"
 
 using EditorOpenClose = EditorFixture;
@@ -94,7 +95,7 @@ TEST_F(EditorOpenClose, ASecondEditorOnTheFolderIsRefusedUntilTheFirstHasSaved)
     ASSERT_EQ(first->loadFailure, "");
     first->tileMap->layers[0][0] = 9;
     EditorScreen* second = newEditor();
-    EXPECT_EQ(second->loadFailure, root.path() + "/Data/Maps/Map1 is open in another editor");
+    EXPECT_EQ(second->loadFailure, root.path() + "/Data/Maps/Map1 is open in another editor" + heldByThisProcess());
     EXPECT_EQ(second->tileMap, nullptr);
     delete second;
     EXPECT_FALSE(fileExists("TileMap.mpt")) << "the refused editor wrote";

@@ -201,7 +201,8 @@ TEST_F(EditorSave, TheOpenFinishesASaveCutShort)
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(mapDirectory)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"ColMap.mpc", "Map.cfg", "TileMap.mpt"}));
+    EXPECT_EQ(names, (std::vector<std::string>{FolderLockName, "ColMap.mpc", "Map.cfg", "TileMap.mpt"}))
+        << "the open editor's lock file and the map files";
 }
 
 // A cut-short save that cannot be finished is not guessed at: the editor refuses the map and says why.

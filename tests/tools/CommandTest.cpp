@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "io/FolderLock.h"
+#include "tests/support/LockHolder.h"
 #include "io/SaveBatch.h"
 #include "ToolTestSupport.h"
 #include "tests/support/SharedScratch.h"
@@ -312,8 +313,8 @@ TEST(CommandRoundTrip, ImportIntoAFolderAnEditorHasOpenIsRefused)
     ASSERT_TRUE(lockFolder(editor, target, problem));
     ProgramRun refused = runProgram(maptool("import-tmx " + scratch + "map.tmx " + target + "/"), scratch);
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err, "maptool import-tmx: " + target + " is open in another editor\n");
-    EXPECT_TRUE(std::filesystem::is_empty(target));
+    EXPECT_EQ(refused.err, "maptool import-tmx: " + target + " is open in another editor" + heldByThisProcess() + "\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target), {}), 1) << "more than the editor's lock file";
     unlockFolder(editor);
     ProgramRun imported = runProgram(maptool("import-tmx " + scratch + "map.tmx " + target), scratch);
     EXPECT_EQ(imported.status, 0) << imported.err;
@@ -343,7 +344,8 @@ TEST(CommandRoundTrip, WritersIntoAFolderAnEditorHasOpenAreRefused)
     for (const Case& c : cases) {
         ProgramRun refused = runProgram(maptool(c.command), scratch);
         EXPECT_EQ(refused.status, 2) << c.name;
-        EXPECT_EQ(refused.err, std::string("maptool ") + c.subcommand + ": " + target + " is open in another editor\n")
+        EXPECT_EQ(refused.err, std::string("maptool ") + c.subcommand + ": " + target + " is open in another editor" +
+                                heldByThisProcess() + "\n")
             << c.name;
         EXPECT_FALSE(std::filesystem::exists(target)) << c.name;
     }
@@ -352,8 +354,8 @@ TEST(CommandRoundTrip, WritersIntoAFolderAnEditorHasOpenAreRefused)
     ProgramRun warned = runProgram(maptool("git-merge " + tiles + " " + scratch + "ours.mpt " + tiles + " " + target +
                                            "/TileMap.mpt"), scratch);
     EXPECT_EQ(warned.status, 0);
-    EXPECT_EQ(warned.err, "maptool git-merge: warning: " + target +
-                              " is open in another editor; its save merges its edits onto this merge\n");
+    EXPECT_EQ(warned.err, "maptool git-merge: warning: " + target + " is open in another editor" + heldByThisProcess() +
+                              "; its save merges its edits onto this merge\n");
     EXPECT_FALSE(std::filesystem::exists(target));
     unlockFolder(editor);
 }

@@ -530,7 +530,9 @@ int runMerge(const CommandLine& line)
     FolderLock lock;
     std::string reason;
     if (!lockFolderOfFile(merge.out, lock, reason)) return failCommand("merge", reason);
-    return mergeFiles(merge, kind);
+    int status = mergeFiles(merge, kind);
+    unlockFolder(lock);
+    return status;
 }
 
 int mergeGitVersions(const std::string& base, const std::string& ours, const std::string& theirs,
@@ -555,10 +557,19 @@ int runGitMerge(const CommandLine& line)
     // git wrote when it saves, so the user is only told, and the lock keeps other writers out meanwhile
     FolderLock lock;
     std::string reason;
-    if (!lockFolderOfFile(p[3], lock, reason))
-        std::fprintf(stderr, "maptool git-merge: warning: %s; its save merges its edits onto this merge\n", reason.c_str());
+    if (!lockFolderOfFile(p[3], lock, reason)) {
+        bool busy = reason.find(std::string(" ") + FolderBusyProblem) != std::string::npos;
+        std::fprintf(stderr, "maptool git-merge: warning: %s%s\n", reason.c_str(),
+                     busy ? "; its save merges its edits onto this merge" : "");
+    }
     // git's base of the merge bases is no merge of the user's: its marks show in the merge that follows
-    if (virtualBase) return mergeGitVersions(p[0], p[1], p[2], p[3], limit, choice);
+    if (virtualBase) {
+        int status = mergeGitVersions(p[0], p[1], p[2], p[3], limit, choice);
+        unlockFolder(lock);
+        return status;
+    }
     // the list stays findable after the merge: maptool conflicts shows it again
-    return mergeKeepingConflicts(p[3], p[2], [&] { return mergeGitVersions(p[0], p[1], p[2], p[3], limit, choice); });
+    int status = mergeKeepingConflicts(p[3], p[2], [&] { return mergeGitVersions(p[0], p[1], p[2], p[3], limit, choice); });
+    unlockFolder(lock);
+    return status;
 }
