@@ -11,6 +11,7 @@
 #include "collision/CollisionFile.h"
 #include "io/FileKeeping.h"
 #include "io/FileWriter.h"
+#include "io/LfsPointer.h"
 #include "io/ReadableFile.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/cli/CommandSupport.h"
@@ -469,8 +470,23 @@ bool isConfigPath(const std::string& path)
     return path.substr(slash == std::string::npos ? 0 : slash + 1) == MapConfigFileName;
 }
 
+// The first side that git left as an LFS pointer (its content never fetched), named; empty when none is one.
+std::string lfsPointerSide(const FileMerge& merge)
+{
+    const std::pair<const std::string*, const char*> sides[] = {
+        {&merge.base, "base"}, {&merge.ours, "ours"}, {&merge.theirs, "theirs"}};
+    for (const auto& side : sides) {
+        if (isLfsPointerFile(*side.first))
+            return sideName(merge, *side.first, side.second) + " is a Git LFS pointer, not the map file: its content "
+                   "was never fetched (git lfs pull fetches it), so the files are not merged";
+    }
+    return "";
+}
+
 int mergeFiles(FileMerge merge, MapFileKind kind)
 {
+    std::string pointer = lfsPointerSide(merge);
+    if (!pointer.empty()) return failCommand("merge", pointer);
     if (isConfigPath(merge.label)) return mergeConfigFiles(merge);
     if (kind == MapFileKind::Unknown) kind = mapFileKindByHeader(merge.ours);
     merge.maxBytes = kind == MapFileKind::Tiles ? MaxTileMapFileBytes : MaxCollisionFileBytes;
