@@ -9,6 +9,7 @@
 
 #include "collision/CollisionFile.h"
 #include "merge/MergeIndex.h"
+#include "merge/PointShift.h"
 
 namespace {
 
@@ -150,6 +151,9 @@ struct CollisionMerge {
     ShapeKeyIndex shapes;
     // ours' points that a preference for theirs moves to theirs' places once the shapes are matched
     std::vector<std::size_t> movedPoints;
+    // a side's resize moved every point and the others were moved with it: a point numbered as base's at another
+    // place is then one moved, not another point under that number
+    bool resized = false;
 };
 
 // A conflict between the sides, which a preference settles; unsettled, one that no preference can.
@@ -495,28 +499,50 @@ bool mergeResizedTileRows(TileSize base, TileSize ours, TileSize theirs, const T
                           const TileRowFetch& oursRows, const TileRowFetch& theirsRows, const TileRowSink& out,
                           TileMergeReport& report)
 {
+    return mergePlacedTileRows(base, ours, theirs, {}, baseRows, oursRows, theirsRows, out, report);
+}
+
+bool mergePlacedTileRows(TileSize base, TileSize ours, TileSize theirs, TilePlacement at, const TileRowFetch& baseRows,
+                         const TileRowFetch& oursRows, const TileRowFetch& theirsRows, const TileRowSink& out,
+                         TileMergeReport& report)
+{
     TileSize size{};
     if (!mergedTileSize(base, ours, theirs, size, report.wholeFileReason)) return report.wholeFile = true, false;
-    int spanWidth = std::max({base.width, ours.width, theirs.width});
-    int spanHeight = std::max({base.height, ours.height, theirs.height});
+    const TileSize sizes[3] = {base, ours, theirs};
+    const CellShift places[3] = {at.base, at.ours, at.theirs};
+    const TileRowFetch* fetches[3] = {&baseRows, &oursRows, &theirsRows};
+    // the span of the merged map and of every side placed in it
+    int left = 0, top = 0, right = size.width, bottom = size.height;
+    for (int i = 0; i < 3; ++i) {
+        left = std::min(left, places[i].dx);
+        top = std::min(top, places[i].dy);
+        right = std::max(right, places[i].dx + sizes[i].width);
+        bottom = std::max(bottom, places[i].dy + sizes[i].height);
+    }
     std::vector<std::int16_t> merged(static_cast<std::size_t>(size.width));
-    // a side's row, or null where it holds none; each side is fetched in its own file order
-    auto rowOf = [](const TileRowFetch& rows, TileSize side, int layer, int y) -> const std::int16_t* {
-        return y < side.height ? rows(layer, y) : nullptr;
+    const std::int16_t* rows[3];
+    // a side's cell at the merged map's (x, y), or -1 where that side holds none
+    auto cellOf = [&](int i, int x) -> int {
+        int sx = x - places[i].dx;
+        return rows[i] && sx >= 0 && sx < sizes[i].width ? rows[i][sx] : -1;
     };
     for (int layer = 0; layer < TileLayerCount; ++layer) {
-        for (int y = 0; y < spanHeight; ++y) {
-            const std::int16_t* b = rowOf(baseRows, base, layer, y);
-            const std::int16_t* o = rowOf(oursRows, ours, layer, y);
-            const std::int16_t* t = rowOf(theirsRows, theirs, layer, y);
-            for (int x = 0; x < spanWidth; ++x) {
-                std::int16_t bv = b && x < base.width ? b[x] : 0;
-                std::int16_t ov = o && x < ours.width ? o[x] : bv;
-                std::int16_t tv = t && x < theirs.width ? t[x] : bv;
-                if (x < size.width && y < size.height) merged[x] = mergedCell(report, layer, x, y, bv, ov, tv);
-                else cutOffCell(report, layer, x, y, bv, ov, tv);
+        for (int y = top; y < bottom; ++y) {
+            // each side is fetched in its own file order, a row at a time
+            for (int i = 0; i < 3; ++i) {
+                int sy = y - places[i].dy;
+                rows[i] = sy >= 0 && sy < sizes[i].height ? (*fetches[i])(layer, sy) : nullptr;
             }
-            if (y < size.height) out(merged.data());
+            for (int x = left; x < right; ++x) {
+                int b = cellOf(0, x), o = cellOf(1, x), t = cellOf(2, x);
+                std::int16_t bv = static_cast<std::int16_t>(b < 0 ? 0 : b);
+                std::int16_t ov = o < 0 ? bv : static_cast<std::int16_t>(o);
+                std::int16_t tv = t < 0 ? bv : static_cast<std::int16_t>(t);
+                if (x >= 0 && x < size.width && y >= 0 && y < size.height)
+                    merged[x] = mergedCell(report, layer, x, y, bv, ov, tv);
+                else cutOffCell(report, layer, x - at.base.dx, y - at.base.dy, bv, ov, tv);
+            }
+            if (y >= 0 && y < size.height) out(merged.data());
         }
     }
     return true;
@@ -561,8 +587,8 @@ long long shiftedDifferences(TileSize base, TileSize resized, const std::int16_t
 
 } // namespace
 
-CellShift resizeShift(TileSize base, TileSize resized, const TileLayerFetch& baseLayers,
-                      const TileLayerFetch& resizedLayers)
+ShiftJudgement resizeShift(TileSize base, TileSize resized, const TileLayerFetch& baseLayers,
+                           const TileLayerFetch& resizedLayers)
 {
     std::vector<CellShift> shifts;
     for (int dy : anchorOffsets(base.height, resized.height)) {
@@ -574,15 +600,16 @@ CellShift resizeShift(TileSize base, TileSize resized, const TileLayerFetch& bas
         const std::int16_t* r = resizedLayers(layer);
         for (std::size_t i = 0; i < shifts.size(); ++i) differences[i] += shiftedDifferences(base, resized, b, r, shifts[i]);
     }
-    CellShift best{0, 0};
-    long long fewest = -1;
+    long long fewest = *std::min_element(differences.begin(), differences.end());
+    ShiftJudgement judged{{0, 0}, false};
+    int fitting = 0;
     for (std::size_t i = 0; i < shifts.size(); ++i) {
-        if (shifts[i] == CellShift{0, 0} && fewest < 0) fewest = differences[i];
+        if (differences[i] != fewest) continue;
+        // the top-left corner first among those that fit alike
+        if (++fitting == 1 || shifts[i] == CellShift{0, 0}) judged.shift = shifts[i];
     }
-    for (std::size_t i = 0; i < shifts.size(); ++i) {
-        if (differences[i] < fewest) fewest = differences[i], best = shifts[i];
-    }
-    return best;
+    judged.told = fitting == 1;
+    return judged;
 }
 
 void mergeTileMaps(const TileMap& base, TileMap& ours, const TileMap& theirs, TileMergeReport& report)
@@ -606,14 +633,124 @@ void mergeTileMaps(const TileMap& base, TileMap& ours, const TileMap& theirs, Ti
     mergeTileRows(ours.width, ours.height, rowsOf(base), rowsOf(ours), rowsOf(theirs), backIntoOurs, report);
 }
 
+namespace {
+
+std::string offsetText(const CollisionPoint& shift)
+{
+    return "(" + std::to_string(shift.x) + ", " + std::to_string(shift.y) + ")";
+}
+
+// Moves every point by shift; false, with nothing moved and bad its index, when one would leave 32-bit coordinates.
+bool shiftPoints(std::vector<CollisionPoint>& points, const CollisionPoint& shift, std::size_t& bad)
+{
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        std::int64_t x = std::int64_t(points[i].x) + shift.x, y = std::int64_t(points[i].y) + shift.y;
+        if (x >= INT32_MIN && x <= INT32_MAX && y >= INT32_MIN && y <= INT32_MAX) continue;
+        bad = i;
+        return false;
+    }
+    for (CollisionPoint& p : points) p.x += shift.x, p.y += shift.y;
+    return true;
+}
+
+// Puts base and the side that did not resize where a side's resize moved every point, so that the merge compares
+// places; false (a whole-file conflict, nothing moved) when the sides moved differently or a point cannot move.
+bool placeResizedSides(CollisionMerge& merge)
+{
+    CollisionPoint oursShift = commonPointShift(merge.basePoints, merge.result.points);
+    CollisionPoint theirsShift = commonPointShift(merge.basePoints, merge.theirsPoints);
+    bool oursMoved = !samePlace(oursShift, {0, 0}), theirsMoved = !samePlace(theirsShift, {0, 0});
+    if (!oursMoved && !theirsMoved) return true;
+    CollisionMergeReport& report = merge.report;
+    if (oursMoved && theirsMoved && !samePlace(oursShift, theirsShift)) {
+        report.wholeFile = true;
+        report.wholeFileReason = "ours moved every point by " + offsetText(oursShift) + ", theirs by " +
+                                 offsetText(theirsShift) + ", as resizes about different anchors do: resize one "
+                                 "side again as the other was, then merge";
+        return false;
+    }
+    CollisionPoint shift = oursMoved ? oursShift : theirsShift;
+    std::vector<CollisionPoint> base = merge.basePoints;
+    std::vector<CollisionPoint>& other = oursMoved ? merge.theirsPoints : merge.result.points;
+    std::vector<CollisionPoint> moved = other;
+    std::size_t bad = 0;
+    bool fits = shiftPoints(base, shift, bad) && (oursMoved == theirsMoved || shiftPoints(moved, shift, bad));
+    if (!fits) {
+        report.wholeFile = true;
+        report.wholeFileReason = "a point would move beyond a 32-bit coordinate with " +
+                                 std::string(oursMoved ? "ours'" : "theirs'") + " shift of " + offsetText(shift);
+        return false;
+    }
+    merge.basePoints = base;
+    if (oursMoved != theirsMoved) other = moved;
+    merge.resized = true;
+    const char* mover = oursMoved == theirsMoved ? "both sides" : oursMoved ? "ours" : "theirs";
+    const char* followers = oursMoved == theirsMoved ? "base's" : oursMoved ? "base's and theirs'" : "base's and ours'";
+    note(merge, std::string(mover) + " moved every point by " + offsetText(shift) + ", as a resize does; " + followers +
+                    " points moved with them");
+    return true;
+}
+
+// The shape of a side under number that is base's shape with its points moved: the same kind, point numbers and
+// reserved fields, at other places.
+bool sameRecordMoved(const CollisionShape& side, const CollisionShape& base)
+{
+    return side.kind == base.kind && side.pointA == base.pointA && side.pointB == base.pointB &&
+           side.reserved1 == base.reserved1 && side.reserved2 == base.reserved2;
+}
+
+std::string placesText(const CollisionShape& shape, const std::vector<CollisionPoint>& points)
+{
+    auto at = [&points](std::int32_t p) {
+        return p >= 0 && static_cast<std::size_t>(p) < points.size() ? placeText(points[p]) : "(none)";
+    };
+    return isMarkerKind(shape.kind) ? at(shape.pointA) : at(shape.pointA) + "-" + at(shape.pointB);
+}
+
+// After a resize, a base shape one side removed (or lacks) and the other moved further: a conflict, not a
+// removal. True when it was one, settled here.
+bool movedAgainstRemoved(CollisionMerge& merge, const PendingShape& entry)
+{
+    if (!merge.resized) return false;
+    std::size_t i = static_cast<std::size_t>(entry.index);
+    bool oursHeld = entry.ours.index >= 0 && entry.ours.shape.kind != Removed;
+    bool theirsHeld = entry.theirs.index >= 0 && entry.theirs.shape.kind != Removed;
+    std::string what = "shape " + std::to_string(entry.index) + ": base " + kindText(entry.base.kind) + " " +
+                       placesText(entry.base, merge.basePoints);
+    bool oursMoved = entry.ours.index < 0 && i < merge.result.shapes.size() && !merge.oursClaimed[i] &&
+                     sameRecordMoved(merge.result.shapes[i], entry.base);
+    TheirsShape* theirsMoved = nullptr;
+    for (TheirsShape& t : merge.theirsRest) {
+        if (!theirsHeld && t.index == entry.index && !t.claimed && sameRecordMoved(t.shape, entry.base)) theirsMoved = &t;
+    }
+    // moved on both sides, or moved against a change: left to the rules for points and shapes
+    if (oursMoved == (theirsMoved != nullptr)) return false;
+    if (oursMoved && !theirsHeld) {
+        conflict(merge, what + ", ours moved it to " + placesText(merge.result.shapes[i], merge.result.points) +
+                            ", theirs removed it");
+        if (takesTheirs(merge.report.choice)) removeShape(merge.result, entry.index);
+        return true;
+    }
+    if (!theirsMoved || oursHeld) return false;
+    conflict(merge, what + ", ours removed it, theirs moved it to " + placesText(theirsMoved->shape, merge.theirsPoints));
+    // unless theirs is preferred, their moved shape is not replayed as an addition
+    theirsMoved->claimed = !takesTheirs(merge.report.choice);
+    return true;
+}
+
+} // namespace
+
 void mergeCollisionRecords(CollisionRecordReader& base, CollisionMap& ours, CollisionRecordReader& theirs,
                            CollisionMergeReport& report)
 {
     CollisionMerge merge{ours, report, readPoints(base), readPoints(theirs), {}, {}, {}, {}, {}, {}, {}};
+    if (!placeResizedSides(merge)) return;
     checkBasePoints(merge);
     matchByNumber(merge, base, theirs);
     matchByContent(merge);
-    for (const PendingShape& entry : merge.pending) mergePendingShape(merge, entry);
+    for (const PendingShape& entry : merge.pending) {
+        if (!movedAgainstRemoved(merge, entry)) mergePendingShape(merge, entry);
+    }
     moveTheirsPoints(merge);
     std::vector<CollisionShape> theirsShapes;
     std::vector<std::int32_t> theirsNumbers;

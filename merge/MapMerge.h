@@ -106,12 +106,26 @@ bool allCellsUnmerged(int width, int height, const TileRowFetch& rows);
 // asked for in order.
 using TileLayerFetch = std::function<const std::int16_t*(int layer)>;
 
+// Where a resize put base's cells, as the cells tell it. told: one shift fits them best; otherwise several fit
+// alike (a blank map, or one painted alike all over) and shift is the top-left corner's when it is among them.
+struct ShiftJudgement {
+    CellShift shift;
+    bool told;
+};
+
 // Where the resize from base's size to resized's put base's cells, judged by the cells themselves: of the shifts
 // that the nine anchors give (a centre rounded either way), the one under which the resized map's cells differ
 // least from base's over the cells both hold, the top-left corner kept ({0, 0}) on a tie, so that a blank or
 // repainted map counts as kept in place.
-CellShift resizeShift(TileSize base, TileSize resized, const TileLayerFetch& baseLayers,
-                      const TileLayerFetch& resizedLayers);
+ShiftJudgement resizeShift(TileSize base, TileSize resized, const TileLayerFetch& baseLayers,
+                           const TileLayerFetch& resizedLayers);
+
+// Where each side lies in the merged map: a side's cell (x, y) is the merged map's (x + dx, y + dy).
+struct TilePlacement {
+    CellShift base;
+    CellShift ours;
+    CellShift theirs;
+};
 
 // Merges three maps whose sizes may differ, every change of size keeping the top-left corner where it was (cell
 // (x, y) is the same place in all three), into a map of mergedTileSize, handed row by row to out. A cell a side
@@ -122,6 +136,13 @@ CellShift resizeShift(TileSize base, TileSize resized, const TileLayerFetch& bas
 bool mergeResizedTileRows(TileSize base, TileSize ours, TileSize theirs, const TileRowFetch& baseRows,
                           const TileRowFetch& oursRows, const TileRowFetch& theirsRows, const TileRowSink& out,
                           TileMergeReport& report);
+
+// mergeResizedTileRows with the sides placed by at, as resizes about other anchors place them: the side that did
+// not resize and base lie where the resize moved base's cells. A cut-off conflict gives its cell in base's places.
+bool mergePlacedTileRows(TileSize base, TileSize ours, TileSize theirs, TilePlacement at, const TileRowFetch& baseRows,
+                         const TileRowFetch& oursRows, const TileRowFetch& theirsRows, const TileRowSink& out,
+                         TileMergeReport& report);
+
 
 // A shape of theirs appended to the result under another number.
 struct Renumbering {
@@ -134,7 +155,7 @@ struct Renumbering {
 // was left out by the editor's rules (a duplicate, a segment whose ends became one point). unsettledCount counts
 // the conflicts the choice did not settle: all of them for ConflictChoice::Ours; for a preference, a shape of
 // theirs that names a point theirs lacks; for a mark, those besides a shape ours holds (a point moved, a shape
-// ours lacks), which keep ours. wholeFile as for tiles; the record merge never sets it.
+// ours lacks), which keep ours. wholeFile as for tiles: set when the sides moved their points by different shifts.
 struct CollisionMergeReport {
     std::size_t limit = 100;
     ConflictChoice choice = ConflictChoice::Ours;
@@ -158,7 +179,10 @@ struct CollisionMergeReport {
 // one numbered alike that all three put at different places: a conflict, moved to theirs' place when theirs is
 // preferred. Ours' other records stay as they are; theirs' other shapes follow them with the editor's rules:
 // points found among the result's or added, duplicates of a shape already there and zero-length segments left
-// out, reserved fields carried.
+// out, reserved fields carried. A side that moved every point alike (commonPointShift) resized: base and the other
+// side are moved with it first, ours' points in the result among them, and a note says so; both sides moved
+// differently is a whole-file conflict, ours left as it was. A shape one side removed whose points the other
+// moved (by number, after that) is a conflict.
 void mergeCollisionRecords(CollisionRecordReader& base, CollisionMap& ours, CollisionRecordReader& theirs,
                            CollisionMergeReport& report);
 

@@ -235,14 +235,16 @@ struct ShiftCase {
     const char* name;
     SizedRows base, resized;
     CellShift shift;
+    bool told;
 };
 
 const ShiftCase ShiftCases[] = {
-    {"BlankKeepsTheCorner", sizedRows(2, 2, {}), sizedRows(4, 4, {}), {0, 0}},
-    {"GrownAtTheCornerAndRepainted", sizedRows(2, 2, {1, 2, 3, 4}), sizedRows(4, 2, {1, 7, 0, 0, 3, 4, 0, 5}), {0, 0}},
-    {"GrownAboutTheRight", sizedRows(2, 2, {1, 2, 3, 4}), sizedRows(4, 2, {0, 0, 1, 2, 0, 0, 3, 4}), {2, 0}},
-    {"GrownAboutTheCentre", sizedRows(2, 1, {1, 2}), sizedRows(4, 3, {0, 0, 0, 0, 0, 1, 2, 0}), {1, 1}},
-    {"ShrunkAboutTheBottomRight", sizedRows(4, 2, {1, 2, 3, 4, 5, 6, 7, 8}), sizedRows(2, 1, {7, 8}), {-2, -1}},
+    {"BlankKeepsTheCornerUntold", sizedRows(2, 2, {}), sizedRows(4, 4, {}), {0, 0}, false},
+    {"GrownAtTheCornerAndRepainted", sizedRows(2, 2, {1, 2, 3, 4}), sizedRows(4, 2, {1, 7, 0, 0, 3, 4, 0, 5}), {0, 0},
+     true},
+    {"GrownAboutTheRight", sizedRows(2, 2, {1, 2, 3, 4}), sizedRows(4, 2, {0, 0, 1, 2, 0, 0, 3, 4}), {2, 0}, true},
+    {"GrownAboutTheCentre", sizedRows(2, 1, {1, 2}), sizedRows(4, 3, {0, 0, 0, 0, 0, 1, 2, 0}), {1, 1}, true},
+    {"ShrunkAboutTheBottomRight", sizedRows(4, 2, {1, 2, 3, 4, 5, 6, 7, 8}), sizedRows(2, 1, {7, 8}), {-2, -1}, true},
 };
 
 class ResizeShifts : public testing::TestWithParam<ShiftCase> {};
@@ -257,10 +259,11 @@ TEST_P(ResizeShifts, FindWhereTheCellsWent)
             return layer == 0 ? map.cells.data() : blank.data();
         };
     };
-    CellShift shift =
+    ShiftJudgement judged =
         resizeShift(c.base.size, c.resized.size, layersOf(c.base, blanks[0]), layersOf(c.resized, blanks[1]));
-    EXPECT_EQ(shift.dx, c.shift.dx);
-    EXPECT_EQ(shift.dy, c.shift.dy);
+    EXPECT_EQ(judged.shift.dx, c.shift.dx);
+    EXPECT_EQ(judged.shift.dy, c.shift.dy);
+    EXPECT_EQ(judged.told, c.told);
 }
 
 INSTANTIATE_TEST_SUITE_P(Anchors, ResizeShifts, testing::ValuesIn(ShiftCases),
@@ -459,5 +462,60 @@ TEST(CollisionMergeNoAncestor, AnEmptyBaseAppendsBothSides)
     EXPECT_EQ(collisionMapBytes(ours), collisionMapBytes(expected));
     EXPECT_EQ(report.noteCount, 1);
 }
+
+// A resize on one side (every point moved by (32, 16) pixels) against edits on the other, each way round.
+struct ResizedCollisionCase {
+    const char* name;
+    bool oursResized;
+    bool movedFurther; // the resized side also moved shape 1's second point 16 pixels further right
+    long long conflicts;
+};
+
+const ResizedCollisionCase ResizedCollisionCases[] = {
+    {"OursResizedTheirsRemoved", true, false, 0},
+    {"TheirsResizedOursRemoved", false, false, 0},
+    {"OursMovedFurtherTheirsRemoved", true, true, 1},
+    {"TheirsMovedFurtherOursRemoved", false, true, 1},
+};
+
+class ResizedCollisionMerges : public testing::TestWithParam<ResizedCollisionCase> {};
+
+TEST_P(ResizedCollisionMerges, MoveTheOtherSideWithTheResizeAndConflictOnAPointMovedAgainstARemoval)
+{
+    const ResizedCollisionCase& c = GetParam();
+    CollisionMap base;
+    addSegment(base, Cl, 0, 0, 16, 0);
+    addSegment(base, Pl, 32, 32, 64, 32);
+    addMarker(base, LG, 8, 8);
+    CollisionMap resized = base, edited = base;
+    for (CollisionPoint& p : resized.points) p.x += 32, p.y += 16;
+    if (c.movedFurther) resized.points[3].x += 16;
+    removeShape(edited, 1);
+    addSegment(edited, Dr, 96, 0, 128, 0);
+    CollisionMap ours = c.oursResized ? resized : edited;
+    const CollisionMap& theirs = c.oursResized ? edited : resized;
+    CollisionMergeReport report;
+    mergeCollisionMaps(base, ours, theirs, report);
+    ASSERT_FALSE(report.wholeFile) << report.wholeFileReason;
+    EXPECT_EQ(report.conflictCount, c.conflicts);
+    for (const std::string& line : report.conflicts) EXPECT_NE(line.find("removed it"), std::string::npos) << line;
+    // the edited side's new segment sits where the resize moved everything
+    int added = -1;
+    for (std::size_t i = 0; i < ours.shapes.size(); ++i) {
+        if (ours.shapes[i].kind == Dr) added = static_cast<int>(i);
+    }
+    ASSERT_GE(added, 0);
+    EXPECT_EQ(ours.points[ours.shapes[added].pointA].x, 96 + 32);
+    EXPECT_EQ(ours.points[ours.shapes[added].pointA].y, 16);
+    // removed, unless it was a conflict, which keeps ours: the resized side's moved shape, or the removal
+    bool live = false;
+    for (const CollisionShape& shape : ours.shapes) live = live || (shape.kind == Pl && isUsableShape(ours, shape));
+    EXPECT_EQ(live, c.conflicts > 0 && c.oursResized);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, ResizedCollisionMerges, testing::ValuesIn(ResizedCollisionCases),
+                         [](const testing::TestParamInfo<ResizedCollisionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -276,3 +276,47 @@ TEST_F(DamagedMergeRepository, ADamagedSideIsNamedByItsPathAndSideNotGitsTempora
 }
 
 } // namespace
+
+namespace {
+
+// A map file that git checked out as a Git LFS pointer, its content never fetched: named as such, with its path.
+struct LfsPointerCase {
+    const char* name;
+    const char* file;
+    int side; // 0 base, 1 ours, 2 theirs
+};
+
+const LfsPointerCase LfsPointerCases[] = {
+    {"TheirsTiles", "TileMap.mpt", 2},
+    {"OursTiles", "TileMap.mpt", 1},
+    {"BaseCollision", "ColMap.mpc", 0},
+};
+
+class LfsPointerMerges : public testing::TestWithParam<LfsPointerCase> {};
+
+TEST_P(LfsPointerMerges, NameTheFileAsAnLfsPointer)
+{
+    const LfsPointerCase& c = GetParam();
+    std::string scratch = scratchFolder(std::string("lfs_pointer_") + c.name);
+    bool tiles = std::string(c.file) == "TileMap.mpt";
+    std::vector<unsigned char> map = tiles ? paintedTiles(16, 8, 1, 3) : std::vector<unsigned char>(12, 0);
+    const char* names[3] = {"base", "ours", "theirs"};
+    std::string paths[3];
+    for (int i = 0; i < 3; ++i) {
+        paths[i] = scratch + names[i] + (tiles ? ".mpt" : ".mpc");
+        writeBytes(paths[i], map);
+    }
+    writeFile(paths[c.side], "version https://git-lfs.github.com/spec/v1\noid sha256:"
+                             "4d7a214614ab2935c943f9e0ff69d22eadbb8f32b1258daaa5e2ca24d17e2393\nsize 1036\n");
+    ProgramRun run = runProgram(maptool("merge " + paths[0] + " " + paths[1] + " " + paths[2] + " " + scratch +
+                                        c.file),
+                                scratch);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(paths[c.side] + " is a Git LFS pointer, not the map file"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Width"), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sides, LfsPointerMerges, testing::ValuesIn(LfsPointerCases),
+                         [](const testing::TestParamInfo<LfsPointerCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -140,7 +140,7 @@ TEST_P(SizeMerges, MergeAtTheResizedSidesSizeOrConflictWhole)
 INSTANTIATE_TEST_SUITE_P(Sizes, SizeMerges, testing::ValuesIn(SizeMergeCases),
                          [](const testing::TestParamInfo<SizeMergeCase>& info) { return std::string(info.param.name); });
 
-TEST(MergeCommand, AResizeThatMovedTheCellsConflictsWhole)
+TEST(MergeCommand, AResizeThatMovedTheCellsMovesTheOtherSidesCellsWithThem)
 {
     std::string scratch = scratchFolder("moved_by_resize");
     auto write = [&scratch](const std::string& name, int width, std::vector<int> row0) {
@@ -156,12 +156,11 @@ TEST(MergeCommand, AResizeThatMovedTheCellsConflictsWhole)
     std::string theirs = write("theirs.mpt", 8, {0, 0, 0, 0, 1, 2, 3, 4});
     ProgramRun run = runProgram(maptool("merge " + base + " " + ours + " " + theirs + " " + scratch + "TileMap.mpt"),
                                 scratch);
-    EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(run.err.find("conflict: the whole file: theirs' resize from 4 x 2 to 8 x 2 moved the cells by (4, 0), "
-                           "not keeping the top-left corner"),
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("the resize moved base's cells by (4, 0); the other side's changes moved with them"),
               std::string::npos)
-        << run.err;
-    EXPECT_EQ(fileBytes(scratch + "TileMap.mpt"), fileBytes(ours));
+        << run.out;
+    EXPECT_EQ(fileBytes(scratch + "TileMap.mpt"), fileBytes(write("merged.mpt", 8, {0, 0, 0, 0, 1, 2, 3, 9})));
     // against a side that changed nothing, the resize is taken whole however it moved the cells
     ProgramRun alone = runProgram(maptool("merge " + base + " " + base + " " + theirs + " " + scratch + "TileMap.mpt"),
                                   scratch);

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "collision/CollisionFile.h"
 #include "io/FileKeeping.h"
 #include "io/FileWriter.h"
+#include "io/LfsPointer.h"
 #include "io/ReadableFile.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/cli/CommandSupport.h"
@@ -281,23 +283,53 @@ const std::int16_t* nextLayer(LayerReader& reader)
     return reader.layer.data();
 }
 
-// Why a side's resize cannot be merged cell by cell: its cells moved against base's, as a resize about another
-// anchor than the top-left corner moves them; empty when they stayed in place (or base is no ancestor).
-std::string movedCells(const FileMerge& merge, const MapConfig& base, const MapConfig& side, const std::string& path,
-                       const char* name)
+// Where a side's resize put base's cells, as its cells tell it; the top-left corner, told, for a side of base's size.
+ShiftJudgement judgeShift(const FileMerge& merge, const MapConfig& base, const MapConfig& side, const std::string& path)
 {
-    if (tileSizeOf(base) == tileSizeOf(side)) return "";
+    if (tileSizeOf(base) == tileSizeOf(side)) return {{0, 0}, true};
     LayerReader baseLayers, sideLayers;
     openTileRowReader(baseLayers.rows, merge.base, base);
     openTileRowReader(sideLayers.rows, path, side);
-    CellShift shift = resizeShift(tileSizeOf(base), tileSizeOf(side), [&](int) { return nextLayer(baseLayers); },
-                                  [&](int) { return nextLayer(sideLayers); });
+    ShiftJudgement judged = resizeShift(tileSizeOf(base), tileSizeOf(side), [&](int) { return nextLayer(baseLayers); },
+                                        [&](int) { return nextLayer(sideLayers); });
     closeTileRowReader(baseLayers.rows);
     closeTileRowReader(sideLayers.rows);
-    if (shift == CellShift{0, 0}) return "";
-    return std::string(name) + "' resize from " + sizeText(base) + " to " + sizeText(side) + " moved the cells by (" +
-           std::to_string(shift.dx) + ", " + std::to_string(shift.dy) + "), not keeping the top-left corner, so "
-           "they cannot be merged cell by cell: merge before such a resize, or resize the other side alike";
+    return judged;
+}
+
+std::string shiftText(CellShift shift)
+{
+    return "(" + std::to_string(shift.dx) + ", " + std::to_string(shift.dy) + ")";
+}
+
+// Where base and each side lie in the merged map, the sides that did not resize moved as the resize moved base's
+// cells. False, with why, when the cells do not tell where a resize put them (and it is not the top-left corner
+// that fits them as well as any), or both sides resized to one size about different anchors.
+bool placeSides(const FileMerge& merge, const MapConfig& base, const MapConfig& ours, const MapConfig& theirs,
+                TilePlacement& at, std::string& why)
+{
+    ShiftJudgement o = judgeShift(merge, base, ours, merge.ours), t = judgeShift(merge, base, theirs, merge.theirs);
+    bool oursResized = tileSizeOf(base) != tileSizeOf(ours), theirsResized = tileSizeOf(base) != tileSizeOf(theirs);
+    for (const auto& side : {std::make_pair(&o, "ours"), std::make_pair(&t, "theirs")}) {
+        const ShiftJudgement& judged = *side.first;
+        if (judged.told || judged.shift == CellShift{0, 0}) continue;
+        const MapConfig& resized = side.first == &o ? ours : theirs;
+        why = std::string("the cells do not tell where ") + side.second + "' resize from " + sizeText(base) + " to " +
+              sizeText(resized) + " put base's cells (several anchors fit them alike): merge before the resize, or "
+              "resize the other side alike, then merge";
+        return false;
+    }
+    if (oursResized && theirsResized && o.told && t.told && !(o.shift == t.shift)) {
+        why = "both sides resized to " + sizeText(ours) + ", ours moving the cells by " + shiftText(o.shift) +
+              ", theirs by " + shiftText(t.shift) + ": resize one side again as the other was, then merge";
+        return false;
+    }
+    // the shift of the side that resized (both alike: the one the cells tell)
+    CellShift shift = oursResized && (o.told || !theirsResized) ? o.shift : t.shift;
+    at.base = shift;
+    at.ours = oursResized ? CellShift{0, 0} : shift;
+    at.theirs = theirsResized ? CellShift{0, 0} : shift;
+    return true;
 }
 
 void printTileConflicts(const FileMerge& merge, const TileMergeReport& report, const MapConfig& size)
@@ -320,7 +352,7 @@ void printTileConflicts(const FileMerge& merge, const TileMergeReport& report, c
 // The merge cell by cell into a map of result's size: all three streamed, the merged rows written as they come, so
 // that no map is held. An empty base path reads as a map of empty cells.
 int mergeTileCells(const FileMerge& merge, const std::string& basePath, const MapConfig& base, const MapConfig& ours,
-                   const MapConfig& theirs, const MapConfig& result)
+                   const MapConfig& theirs, const MapConfig& result, TilePlacement at)
 {
     TileRowReader baseRows, oursRows, theirsRows;
     openTileRowReader(baseRows, basePath, base);
@@ -342,11 +374,14 @@ int mergeTileCells(const FileMerge& merge, const std::string& basePath, const Ma
     };
     bool sameSizes = oneSize(base, ours, theirs);
     if (sameSizes) mergeTileRows(result.width, result.height, baseFetch, oursFetch, theirsFetch, write, report);
-    else mergeResizedTileRows(tileSizeOf(base), tileSizeOf(ours), tileSizeOf(theirs), baseFetch, oursFetch,
-                              theirsFetch, write, report);
+    else mergePlacedTileRows(tileSizeOf(base), tileSizeOf(ours), tileSizeOf(theirs), at, baseFetch, oursFetch,
+                             theirsFetch, write, report);
     for (TileRowReader* reader : {&baseRows, &oursRows, &theirsRows}) closeTileRowReader(*reader);
     if (!opened || !closeFileWriter(writer)) return failedMergeWrite(merge, writer.outcome);
     if (!sameSizes) noteMergedSize(merge, result);
+    if (!(at.base == CellShift{0, 0}))
+        std::printf("%s: the resize moved base's cells by %s; the other side's changes moved with them\n",
+                    merge.label.c_str(), shiftText(at.base).c_str());
     printTileConflicts(merge, report, result);
     // a cell cut off by a resize cannot hold its mark, so the whole file is marked
     if (merge.choice == ConflictChoice::MarkUnmerged && report.unsettledCount)
@@ -389,15 +424,13 @@ int mergeTileFiles(const FileMerge& merge)
     std::string whole = noAncestor || oneSize(base, ours, theirs) ? "" : resizedSideAlone(merge);
     if (!whole.empty() && !copyFile(merge, whole, reason)) return failMerge(merge, reason);
     if (!whole.empty()) return noteMergedSize(merge, whole == merge.ours ? ours : theirs), ExitDone;
-    if (!noAncestor) {
-        std::string moved = movedCells(merge, base, ours, merge.ours, "ours");
-        if (moved.empty()) moved = movedCells(merge, base, theirs, merge.theirs, "theirs");
-        if (!moved.empty()) return mergeWholeTileFile(merge, ours, theirs, moved);
-    }
+    TilePlacement at{};
+    if (!noAncestor && !placeSides(merge, base, ours, theirs, at, refusal))
+        return mergeWholeTileFile(merge, ours, theirs, refusal);
     MapConfig result = ours;
     result.width = mergedSize.width;
     result.height = mergedSize.height;
-    return mergeTileCells(merge, noAncestor ? std::string() : merge.base, base, ours, theirs, result);
+    return mergeTileCells(merge, noAncestor ? std::string() : merge.base, base, ours, theirs, result, at);
 }
 
 void printCollisionReport(const FileMerge& merge, const CollisionMergeReport& report)
@@ -493,8 +526,23 @@ bool isConfigPath(const std::string& path)
     return path.substr(slash == std::string::npos ? 0 : slash + 1) == MapConfigFileName;
 }
 
+// The first side that git left as an LFS pointer (its content never fetched), named; empty when none is one.
+std::string lfsPointerSide(const FileMerge& merge)
+{
+    const std::pair<const std::string*, const char*> sides[] = {
+        {&merge.base, "base"}, {&merge.ours, "ours"}, {&merge.theirs, "theirs"}};
+    for (const auto& side : sides) {
+        if (isLfsPointerFile(*side.first))
+            return sideName(merge, *side.first, side.second) + " is a Git LFS pointer, not the map file: its content "
+                   "was never fetched (git lfs pull fetches it), so the files are not merged";
+    }
+    return "";
+}
+
 int mergeFiles(FileMerge merge, MapFileKind kind)
 {
+    std::string pointer = lfsPointerSide(merge);
+    if (!pointer.empty()) return failCommand("merge", pointer);
     if (isConfigPath(merge.label)) return mergeConfigFiles(merge);
     if (kind == MapFileKind::Unknown) kind = mapFileKindByHeader(merge.ours);
     merge.maxBytes = kind == MapFileKind::Tiles ? MaxTileMapFileBytes : MaxCollisionFileBytes;

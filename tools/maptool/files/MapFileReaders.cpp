@@ -9,6 +9,7 @@
 
 #include "collision/CollisionFile.h"
 #include "io/FileReader.h"
+#include "io/LfsPointer.h"
 #include "io/ReadableFile.h"
 #include "tiles/TileMapFile.h"
 
@@ -90,6 +91,8 @@ bool readTileFileSize(const std::string& path, MapConfig& config, std::string& r
                                                  : "no such file");
         return false;
     }
+    // a pointer's text read as a header would give a size such as 544108393 x 1886680168
+    if (isLfsPointerFile(path)) return reason = path + " is a Git LFS pointer, not the map file", false;
     config.name.clear();
     TileMapHeader fields = decodeTileMapHeader(header);
     config.width = fields.width;
