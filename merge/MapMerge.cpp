@@ -521,11 +521,12 @@ bool mergePlacedTileRows(TileSize base, TileSize ours, TileSize theirs, TilePlac
     }
     std::vector<std::int16_t> merged(static_cast<std::size_t>(size.width));
     const std::int16_t* rows[3];
-    // a side's cell at the merged map's (x, y), or -1 where that side holds none
-    auto cellOf = [&](int i, int x) -> int {
+    // whether a side holds a cell at the merged map's (x, y): any 16-bit code is a cell, negative ones too
+    auto holds = [&](int i, int x) {
         int sx = x - places[i].dx;
-        return rows[i] && sx >= 0 && sx < sizes[i].width ? rows[i][sx] : -1;
+        return rows[i] && sx >= 0 && sx < sizes[i].width;
     };
+    auto cellOf = [&](int i, int x) { return rows[i][x - places[i].dx]; };
     for (int layer = 0; layer < TileLayerCount; ++layer) {
         for (int y = top; y < bottom; ++y) {
             // each side is fetched in its own file order, a row at a time
@@ -534,10 +535,10 @@ bool mergePlacedTileRows(TileSize base, TileSize ours, TileSize theirs, TilePlac
                 rows[i] = sy >= 0 && sy < sizes[i].height ? (*fetches[i])(layer, sy) : nullptr;
             }
             for (int x = left; x < right; ++x) {
-                int b = cellOf(0, x), o = cellOf(1, x), t = cellOf(2, x);
-                std::int16_t bv = static_cast<std::int16_t>(b < 0 ? 0 : b);
-                std::int16_t ov = o < 0 ? bv : static_cast<std::int16_t>(o);
-                std::int16_t tv = t < 0 ? bv : static_cast<std::int16_t>(t);
+                // a cell a side does not hold is, for that side, as base has it (empty where base has none)
+                std::int16_t bv = holds(0, x) ? cellOf(0, x) : std::int16_t{0};
+                std::int16_t ov = holds(1, x) ? cellOf(1, x) : bv;
+                std::int16_t tv = holds(2, x) ? cellOf(2, x) : bv;
                 if (x >= 0 && x < size.width && y >= 0 && y < size.height)
                     merged[x] = mergedCell(report, layer, x, y, bv, ov, tv);
                 else cutOffCell(report, layer, x - at.base.dx, y - at.base.dy, bv, ov, tv);

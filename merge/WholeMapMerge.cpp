@@ -31,7 +31,7 @@ std::string movedCells(const TileMap& base, const TileMap& side, const char* nam
 {
     if (sizeOf(base) == sizeOf(side)) return "";
     CellShift shift = resizeShift(sizeOf(base), sizeOf(side), [&base](int layer) { return base.layers[layer]; },
-                                  [&side](int layer) { return side.layers[layer]; });
+                                  [&side](int layer) { return side.layers[layer]; }).shift;
     if (shift == CellShift{0, 0}) return "";
     return std::string(name) + "' resize from " + sizeText(sizeOf(base)) + " to " + sizeText(sizeOf(side)) +
            " moved the cells by (" + std::to_string(shift.dx) + ", " + std::to_string(shift.dy) +

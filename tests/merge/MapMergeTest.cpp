@@ -169,6 +169,9 @@ const ResizeCase ResizeCases[] = {
      sizedRows(2, 1, {1, 2}), sizedRows(2, 1, {1, 2}), 2, 2, ConflictChoice::MarkUnmerged},
     {"ResizedAlikeConflictInsideMarked", sizedRows(2, 1, {1, 2}), sizedRows(4, 1, {3, 2, 0, 0}),
      sizedRows(4, 1, {4, 2, 0, 6}), sizedRows(4, 1, {UnmergedCellCode, 2, 0, 6}), 1, 0, ConflictChoice::MarkUnmerged},
+    // codes with the high bit set (sets past 127) read as negative int16 and are cells like any other
+    {"NegativeCodesAreCells", sizedRows(2, 1, {-2, -1}), sizedRows(4, 1, {-2, -1, 0, -3}), sizedRows(2, 1, {-2, -4}),
+     sizedRows(4, 1, {-2, -4, 0, -3}), 0, 0, ConflictChoice::Ours},
     // both resized alike, a conflict inside taking theirs
     {"ResizedAlikeConflictInside", sizedRows(2, 1, {1, 2}), sizedRows(4, 1, {3, 2, 0, 0}), sizedRows(4, 1, {4, 2, 0, 6}),
      sizedRows(4, 1, {4, 2, 0, 6}), 1, 0, ConflictChoice::PreferTheirs},
