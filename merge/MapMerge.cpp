@@ -596,13 +596,16 @@ ShiftJudgement resizeShift(TileSize base, TileSize resized, const TileLayerFetch
         for (int dx : anchorOffsets(base.width, resized.width)) shifts.push_back({dx, dy});
     }
     std::vector<long long> differences(shifts.size(), 0);
+    bool blank = true;
+    std::size_t layerCells = static_cast<std::size_t>(base.width) * base.height;
     for (int layer = 0; layer < TileLayerCount; ++layer) {
         const std::int16_t* b = baseLayers(layer);
         const std::int16_t* r = resizedLayers(layer);
+        blank = blank && std::all_of(b, b + layerCells, [](std::int16_t code) { return code == 0; });
         for (std::size_t i = 0; i < shifts.size(); ++i) differences[i] += shiftedDifferences(base, resized, b, r, shifts[i]);
     }
     long long fewest = *std::min_element(differences.begin(), differences.end());
-    ShiftJudgement judged{{0, 0}, false};
+    ShiftJudgement judged{{0, 0}, false, blank};
     int fitting = 0;
     for (std::size_t i = 0; i < shifts.size(); ++i) {
         if (differences[i] != fewest) continue;

@@ -108,9 +108,11 @@ using TileLayerFetch = std::function<const std::int16_t*(int layer)>;
 
 // Where a resize put base's cells, as the cells tell it. told: one shift fits them best; otherwise several fit
 // alike (a blank map, or one painted alike all over) and shift is the top-left corner's when it is among them.
+// blankBase: every cell of base is empty, so that wherever base is placed it is the same.
 struct ShiftJudgement {
     CellShift shift;
     bool told;
+    bool blankBase = false;
 };
 
 // Where the resize from base's size to resized's put base's cells, judged by the cells themselves: of the shifts

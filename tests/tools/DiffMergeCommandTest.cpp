@@ -107,9 +107,10 @@ const SizeMergeCase SizeMergeCases[] = {
     {"TheirsResizedOursUntouched", {4, 1, 0}, {8, 6, 7}, 0, 8, {0, 0, 0, 0, 0, 0, 7, 0}, "merged at 8 x 2"},
     {"ResizedAlikeOnBoth", {8, 1, 0}, {8, 1, 0}, 0, 8, {0, 0, 0, 0, 0, 0, 0, 0}, ""},
     {"GrownAndPaintedMergeCellByCell", {8, 5, 9}, {4, 1, 5}, 0, 8, {0, 5, 0, 0, 0, 9, 0, 0}, "merged at 8 x 2"},
-    {"PaintingCutOffByAShrinkConflicts", {4, 3, 6}, {2, 1, 5}, 1, 2, {0, 5},
-     "TileMap.mpt: conflict: B1 cell (3, 0): base 0x0000, ours 0x0006, theirs 0x0000; ours painted it outside the "
-     "merged 2 x 2 map, which has no such cell"},
+    // the blank base fits every anchor of theirs' shrink alike: where ours' painting goes cannot be told
+    {"ShrinkOfABlankMapAgainstPaintingConflictsWhole", {4, 3, 6}, {2, 1, 5}, 1, 0, {},
+     "TileMap.mpt: conflict: the whole file: the cells do not tell where theirs' resize from 4 x 2 to 2 x 2 put "
+     "base's cells (several anchors fit them alike)"},
     {"ResizedDifferentlyConflictsWhole", {8, 1, 0}, {16, 1, 0}, 1, 0, {},
      "conflict: the whole file: both sides resized differently: ours to 8 x 2, theirs to 16 x 2 (base 4 x 2); kept "
      "ours at 8 x 2"},

@@ -204,18 +204,37 @@ TEST_F(GitAnchoredResize, TheOtherSideResizedAlikeMergesWithBothSidesEdits)
 }
 
 // The tile file holds no record of its resize and git hands the driver no other file: on a blank level every
-// anchor fits the cells alike, and the merge takes the top-left corner, placing the other side's painting where
-// it lay before the resize. The collision map tells its shift by its points all the same.
-TEST_F(GitAnchoredResize, DISABLED_PaintingABlankLevelResizedAboutAnotherAnchorConflicts)
+// anchor fits the cells alike, so the other side's painting has no known place in the resized map. The tile file
+// conflicts whole, saying why and how to go on; the collision map tells its shift by its points all the same.
+TEST_F(GitAnchoredResize, PaintingABlankLevelResizedAboutAnyAnchorConflicts)
 {
     makeBase(false);
     if (IsSkipped()) return;
     editedBranch({{2, 5, 3, 0x0006}});
-    resizedBranch("right");
-    ASSERT_EQ(git("checkout -q edited").status, 0);
+    std::vector<unsigned char> edited = fileBytes(repo + MapFolder + "TileMap.mpt");
+    for (const char* anchor : {"top-left", "right"}) {
+        SCOPED_TRACE(anchor);
+        ASSERT_EQ(git("checkout -q main").status, 0);
+        git("branch -q -D resized");
+        resizedBranch(anchor);
+        ASSERT_EQ(git("checkout -q edited").status, 0);
+        ProgramRun merged = git("merge --no-edit resized");
+        EXPECT_NE(merged.status, 0);
+        EXPECT_NE(merged.err.find("TileMap.mpt: conflict: the whole file: the cells do not tell where theirs' resize "
+                                  "from 16 x 8 to 32 x 16 put base's cells (several anchors fit them alike)"),
+                  std::string::npos)
+            << merged.err;
+        EXPECT_NE(git("status --porcelain").out.find("UU " + MapFolder + "TileMap.mpt"), std::string::npos);
+        EXPECT_EQ(fileBytes(repo + MapFolder + "TileMap.mpt"), edited) << "ours kept as it was";
+        ASSERT_EQ(git("merge --abort").status, 0);
+    }
+    // the advice followed: the painted side resized alike merges with the resize, the painting where it put it
+    resize("32x16", "right");
+    commit("resized-alike");
     ProgramRun merged = git("merge --no-edit resized");
-    EXPECT_NE(merged.status, 0);
-    EXPECT_NE(git("status --porcelain").out.find("UU " + MapFolder + "TileMap.mpt"), std::string::npos);
+    EXPECT_EQ(merged.status, 0) << merged.out << merged.err;
+    EXPECT_EQ(fileBytes(repo + MapFolder + "TileMap.mpt"),
+              tileMapBytes(*paintedMap(32, 16, {{2, 5, 3, 0x0006}}, 16, 4)));
 }
 
 TEST_F(GitAnchoredResize, BothSidesResizedToOneSizeAboutDifferentAnchorsConflictWhole)

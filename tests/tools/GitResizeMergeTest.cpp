@@ -33,11 +33,16 @@ TileMapPointer paintedMap(int width, int height, const std::vector<Cell>& cells)
     return map;
 }
 
-// The cells every branch starts from: a floor along the bottom of a 16 x 8 map.
+// A cell in the top-left corner that a resize keeping that corner keeps: without it a level blank there fits
+// every anchor alike, and the merge could not tell where the resize put the cells.
+const Cell Landmark = {1, 0, 0, 0x000A};
+
+// The cells every branch starts from: a floor along the bottom of a 16 x 8 map, and the landmark.
 std::vector<Cell> baseCells()
 {
     std::vector<Cell> cells;
     for (int x = 0; x < 16; ++x) cells.push_back({0, x, 7, 0x0003});
+    cells.push_back(Landmark);
     return cells;
 }
 
@@ -95,7 +100,8 @@ protected:
     ProgramRun check() { return runProgram(maptool("check " + repo + MapFolder), scratch); }
 };
 
-// Painting on one branch against a resize on the other, each size change keeping the top-left corner.
+// Painting on one branch against a resize on the other, each size change keeping the top-left corner (the
+// landmark there tells it).
 struct GrowthCase {
     const char* name;
     int width, height;            // the resized branch's size
@@ -121,7 +127,7 @@ TEST_P(GrowthMerges, MergeCellByCellAtTheResizedSize)
 {
     if (IsSkipped()) return;
     const GrowthCase& c = GetParam();
-    std::vector<Cell> floor;
+    std::vector<Cell> floor = {Landmark};
     for (int x = 0; x < std::min(16, c.width); ++x) {
         if (c.height > 7) floor.push_back({0, x, 7, 0x0003});
     }
@@ -233,9 +239,7 @@ TEST_F(GitMapGrowth, AResizeBesideARenameIsResolvedByMergetoolInMapCfgAndTheTile
     EXPECT_EQ(tool.status, 0) << tool.out << tool.err;
     // both sides' changes, as neither changed the other's value
     EXPECT_EQ(fileText(repo + MapFolder + "Map.cfg"), "Name = Cave\nWidth = 32\nHeight = 8\n");
-    std::vector<Cell> cells;
-    for (int x = 0; x < 16; ++x) cells.push_back({0, x, 7, 0x0003});
-    EXPECT_EQ(tileBytes(), tileMapBytes(*paintedMap(32, 8, plus(cells, {{1, 20, 3, 0x0007}, {2, 3, 2, 0x0005}}))));
+    EXPECT_EQ(tileBytes(), tileMapBytes(*paintedMap(32, 8, plus(baseCells(), {{1, 20, 3, 0x0007}, {2, 3, 2, 0x0005}}))));
     EXPECT_EQ(git("ls-files -u").out, "");
     ProgramRun checked = check();
     EXPECT_EQ(checked.status, 0) << checked.out;

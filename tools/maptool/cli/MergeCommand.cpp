@@ -310,9 +310,14 @@ bool placeSides(const FileMerge& merge, const MapConfig& base, const MapConfig& 
 {
     ShiftJudgement o = judgeShift(merge, base, ours, merge.ours), t = judgeShift(merge, base, theirs, merge.theirs);
     bool oursResized = tileSizeOf(base) != tileSizeOf(ours), theirsResized = tileSizeOf(base) != tileSizeOf(theirs);
+    // both resized alike to one size: only base moves, the same way for both, or anywhere when it is blank
+    bool resizedAlike = oursResized && theirsResized && tileSizeOf(ours) == tileSizeOf(theirs) &&
+                        (o.shift == t.shift || o.blankBase);
     for (const auto& side : {std::make_pair(&o, "ours"), std::make_pair(&t, "theirs")}) {
         const ShiftJudgement& judged = *side.first;
-        if (judged.told || judged.shift == CellShift{0, 0}) continue;
+        // a blank level fits every anchor alike: taking the top-left corner would place the other side's painting
+        // where the resize may not have put it
+        if (judged.told || resizedAlike) continue;
         const MapConfig& resized = side.first == &o ? ours : theirs;
         why = std::string("the cells do not tell where ") + side.second + "' resize from " + sizeText(base) + " to " +
               sizeText(resized) + " put base's cells (several anchors fit them alike): merge before the resize, or "
