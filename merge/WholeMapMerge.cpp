@@ -30,8 +30,13 @@ bool sameCells(const TileMap& a, const TileMap& b)
 std::string movedCells(const TileMap& base, const TileMap& side, const char* name)
 {
     if (sizeOf(base) == sizeOf(side)) return "";
-    CellShift shift = resizeShift(sizeOf(base), sizeOf(side), [&base](int layer) { return base.layers[layer]; },
-                                  [&side](int layer) { return side.layers[layer]; }).shift;
+    ShiftJudgement judged = resizeShift(sizeOf(base), sizeOf(side), [&base](int layer) { return base.layers[layer]; },
+                                        [&side](int layer) { return side.layers[layer]; });
+    CellShift shift = judged.shift;
+    if (!judged.told)
+        return std::string("the cells do not tell where ") + name + "' resize from " + sizeText(sizeOf(base)) +
+               " to " + sizeText(sizeOf(side)) + " put base's cells (several anchors fit them alike), so they cannot "
+               "be merged cell by cell";
     if (shift == CellShift{0, 0}) return "";
     return std::string(name) + "' resize from " + sizeText(sizeOf(base)) + " to " + sizeText(sizeOf(side)) +
            " moved the cells by (" + std::to_string(shift.dx) + ", " + std::to_string(shift.dy) +

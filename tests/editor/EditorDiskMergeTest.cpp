@@ -169,6 +169,24 @@ TEST_F(EditorDiskMerge, AResizeOnDiskThatMovedTheCellsIsNotMerged)
     delete editor;
 }
 
+// A blank map fits every anchor of a resize alike: the session's painting has no known place in the map on disk,
+// so nothing is guessed, the top-left corner included.
+TEST_F(EditorDiskMerge, AResizeOnDiskOfABlankMapIsNotMergedWithPainting)
+{
+    EditorScreen* editor = standardEditor();
+    ASSERT_EQ(editor->saveMaps().failure, "");
+    paint(editor, 5, 6, 7);
+    resizeOnDisk(mapDirectory, 128, 0);
+    writeConfig("Name = Test\nWidth = 128\nHeight = 32\n");
+    std::vector<unsigned char> disk = fileBytes("TileMap.mpt");
+    SaveOutcome outcome = editor->saveMaps();
+    EXPECT_NE(outcome.failure.find("could not be merged with the files on disk: the cells do not tell where theirs' "
+                                   "resize from 64 x 32 to 128 x 32 put base's cells"), std::string::npos)
+        << outcome.failure;
+    EXPECT_EQ(fileBytes("TileMap.mpt"), disk);
+    delete editor;
+}
+
 // What the session did and saved, which the files on disk then lost: a git merge --abort, a checkout of an older
 // commit. The session's own edits win over files that went back behind its save, and the save says so.
 struct LostEdit {
@@ -294,7 +312,9 @@ TEST_F(EditorDiskMerge, ShapesFromDiskKeepTheirNumbersAndTheSessionsNewShapesFol
 TEST_F(EditorDiskMerge, AResizeOnDiskKeepingTheTopLeftCornerIsMergedLikeMaptoolMerge)
 {
     EditorScreen* editor = standardEditor();
+    // two cells kept in place tell the resize's anchor against the one the disk changed besides
     paint(editor, 0, 0, 3);
+    paint(editor, 1, 0, 3);
     ASSERT_EQ(editor->saveMaps().failure, "");
     paint(editor, 5, 6, 7);
     changeOnDisk(mapDirectory, 2, 2, 9, false);
