@@ -23,12 +23,14 @@ PRODUCT = "editor/, app/ and gui/ never include tools/"
 BELOW_MERGE = "tiles/, collision/ and io/ never include merge/"
 HISTORY = "history/ includes only io/, tiles/, collision/ and itself"
 BELOW_HISTORY = "tiles/, collision/ and io/ never include history/"
+SESSION = check_layering.SESSION
 
 # One header in each module, as the real tree has them.
 HEADERS = ["tiles/TileMap.h", "collision/CollisionMap.h", "io/ByteOrder.h", "gui/Button.h", "app/Screen.h",
            "editor/EditorScreen.h", "tools/maptool/MapCheck.h", "tools/maptool/cli/CommandLine.h",
            "tools/maptool/check/MapCheck.h", "tools/maptool/render/MapRender.h", "tools/maptool/index/CollisionIndex.h",
-           "tools/maptool/files/ToolSheet.h", "merge/MapMerge.h", "history/EditHistory.h"]
+           "tools/maptool/files/ToolSheet.h", "merge/MapMerge.h", "history/EditHistory.h",
+           "editor/MapSession.h", "editor/EditorSave.h", "io/FolderLock.h"]
 
 # (name, file written, its include line, the rule it breaks or None)
 CASES = [
@@ -93,6 +95,16 @@ CASES = [
      '#include "tiles/TileMap.h"\n#include "collision/CollisionMap.h"\n#include "io/ByteOrder.h"\n'
      '#include "EditHistory.h"', None),
     ("the editor includes the history", "editor/Good.cpp", '#include "history/EditHistory.h"', None),
+    ("the session includes the library", "editor/MapSession.cpp", "#include <allegro.h>", SESSION),
+    ("a file of the session includes a library header of its folder", "editor/EditorSave.h",
+     "#include <allegro/keyboard.h>", SESSION),
+    ("the session includes the application", "editor/MapSession.h", '#include "app/Screen.h"', SESSION),
+    ("the session includes the GUI by a relative path", "editor/DiskMerge.cpp", '#include "../gui/Button.h"', SESSION),
+    ("the session includes the screen", "editor/MapSession.cpp", '#include "EditorScreen.h"', SESSION),
+    ("the session includes the core, the history and its own files", "editor/MapSession.cpp",
+     '#include "io/FolderLock.h"\n#include "history/EditHistory.h"\n#include "EditorSave.h"\n#include <string>', None),
+    ("the screen includes the library and the session", "editor/EditorScreen.cpp",
+     '#include <allegro.h>\n#include "editor/MapSession.h"', None),
 ]
 
 
