@@ -35,6 +35,44 @@ void indexAnew(MapSession& session)
     followMap(session.shapeIndex, *session.collision);
 }
 
+// Whether both map files were there when opened's snapshots were taken, and read back to their own bytes.
+bool filesReadWhole(const OpenedMap& opened)
+{
+    for (int i = 0; i < SavedMapFiles; ++i) {
+        if (!opened.files[i].present || !opened.damage[i].empty()) return false;
+    }
+    return true;
+}
+
+// Whether two maps of tiles hold the same cells, as their files would.
+bool sameTiles(const TileMap& a, const TileMap& b)
+{
+    if (a.name != b.name || a.width != b.width || a.height != b.height) return false;
+    std::size_t bytes = static_cast<std::size_t>(a.width) * a.height * sizeof a.layers[0][0];
+    for (int layer = 0; layer < TileLayerCount; ++layer) {
+        if (std::memcmp(a.layers[layer], b.layers[layer], bytes) != 0) return false;
+    }
+    return true;
+}
+
+template <typename Item>
+bool sameItems(const std::vector<Item>& a, const std::vector<Item>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+}
+
+// The maps are as last read or saved (a step undone counts as none; an edit made behind the history's back
+// counts too), and the files are still those, read back whole: a save would write the same bytes over them.
+// The files are looked at by their identity alone, and the maps compared in memory.
+bool nothingToWrite(const MapSession& session)
+{
+    const MapBase& base = session.base;
+    if (!isAtSaved(session.history) || !base.tiles || !filesReadWhole(session.opened)) return false;
+    if (!mapFilesStillAsSnapshot(session.directory, session.opened)) return false;
+    return sameTiles(*session.tiles, *base.tiles) && sameItems(session.collision->points, base.collision.points) &&
+           sameItems(session.collision->shapes, base.collision.shapes);
+}
+
 // The maps read as they lie in the files, their damage judged and the journal played back onto them.
 void takeUpMaps(MapSession& session)
 {
@@ -65,12 +103,11 @@ bool moveInHistory(MapSession& session, bool back, EditStep& step)
 {
     if (!sessionIsOpen(session)) return false;
     endStroke(session);
-    bool moved = back ? undoStep(session.history, *session.tiles, *session.collision, step)
-                      : redoStep(session.history, *session.tiles, *session.collision, step);
+    ShapeIndex* index = &session.shapeIndex;
+    bool moved = back ? undoStep(session.history, *session.tiles, *session.collision, step, index)
+                      : redoStep(session.history, *session.tiles, *session.collision, step, index);
     if (!moved) return false;
     journalEdit(session, back ? SessionRecordKind::Undone : SessionRecordKind::Redone, encodeStep(step));
-    // an undone removal gives a shape its kind back, which the index does not notice
-    if (step.kind == StepKind::Removal) indexAnew(session);
     return true;
 }
 
@@ -131,6 +168,10 @@ bool paintCells(MapSession& session, std::vector<TileCellChange> cells)
 {
     EditStep step;
     step.kind = StepKind::TileStroke;
+    // a cell set to the value it holds changes nothing, and a step's cells all change
+    cells.erase(std::remove_if(cells.begin(), cells.end(),
+                               [](const TileCellChange& c) { return c.before == c.after; }),
+                cells.end());
     step.cells = std::move(cells);
     std::sort(step.cells.begin(), step.cells.end(), [](const TileCellChange& a, const TileCellChange& b) {
         return a.layer != b.layer ? a.layer < b.layer : a.cell < b.cell;
@@ -182,6 +223,11 @@ SaveOutcome saveMapSession(MapSession& session, bool goingOn)
     if (!sessionIsOpen(session)) return {};
     // a stroke still held is a step before the save: journaled after it, its old values would be the unsaved ones
     endStroke(session);
+    if (nothingToWrite(session)) {
+        // the files hold every edit of the session: nothing is left to recover
+        if (!goingOn) removeSessionJournal(session.journal);
+        return {};
+    }
     DiskMerge merge = mergeWithDisk(session.directory, session.base, session.ownEdits, session.tiles,
                                     *session.collision, session.opened);
     if (merge.merged) indexAnew(session);

@@ -71,8 +71,8 @@ void paintIntoStroke(MapSession& session, TileSet* const* tileSets, int code, in
 void endStroke(MapSession& session);
 
 // Sets the cells a tool works out at once (a fill, a rectangle, a paste) as one step: each change's after value
-// goes into its cell, which must hold its before value. False, changing nothing, when a cell lies outside the
-// map or does not hold it, or there is none.
+// goes into its cell, which must hold its before value; a change to the value a cell holds is left out. False,
+// changing nothing, when a cell lies outside the map or does not hold its before value, or nothing changes.
 bool paintCells(MapSession& session, std::vector<TileCellChange> cells);
 
 // Adds a marker or a segment of kind, as addMarker and addSegment do; true, with the step in step, when that
@@ -92,7 +92,8 @@ bool redoSessionStep(MapSession& session, EditStep& step);
 bool hasUnsavedEdits(const MapSession& session);
 
 // Saves both maps into the session's folder, merged first onto files another program changed since (the session
-// then holds the merge), and says how it went. goingOn: the session goes on after it, so its base and guard
+// then holds the merge), and says how it went. When the maps are as last read or saved (the base) and the files
+// are still those, read back whole, nothing is written, and nothing is said. goingOn: the session goes on after it, so its base and guard
 // become the files saved; otherwise the journal goes once the files hold the whole session. A refused map is
 // not saved: nothing to say.
 SaveOutcome saveMapSession(MapSession& session, bool goingOn);
