@@ -52,7 +52,7 @@ EditorScreen::EditorScreen(const std::string& mapDirectory, const std::string& t
 
 EditorScreen::~EditorScreen()
 {
-    SaveOutcome outcome = save(false);
+    SaveOutcome outcome = save(false, !closedByEsc);
     if (closingSave) *closingSave = outcome;
     release();
 }
@@ -90,7 +90,7 @@ void EditorScreen::createButtons()
 
 SaveOutcome EditorScreen::saveMaps()
 {
-    return save(true);
+    return save(true, true);
 }
 
 bool EditorScreen::undo()
@@ -145,16 +145,16 @@ void EditorScreen::sayJournalStop()
 
 void EditorScreen::saveAndGoOn()
 {
-    SaveOutcome outcome = saveMaps();
+    SaveOutcome outcome = save(true, false);
     if (!outcome.notice.empty()) std::fprintf(stderr, "%s\n", outcome.notice.c_str());
     if (!outcome.failure.empty()) showFailure(outcome.failure);
 }
 
-SaveOutcome EditorScreen::save(bool goingOn)
+SaveOutcome EditorScreen::save(bool goingOn, bool writeUnchanged)
 {
     if (!sessionIsOpen(session)) return {};
     int width = session.tiles->width, height = session.tiles->height;
-    SaveOutcome outcome = saveMapSession(session, goingOn);
+    SaveOutcome outcome = saveMapSession(session, goingOn, writeUnchanged);
     sayJournalStop();
     // a resize on disk merged in: the view follows the map's new size
     if (session.tiles->width != width || session.tiles->height != height)

@@ -110,12 +110,15 @@ public:
     MapSession session;
     // The journal's stop as last said on stderr, so that it is said once.
     std::string saidJournalNotice;
+    // Set by Esc: the destructor's save then writes nothing when there is nothing to write, as Ctrl+S does; any
+    // other ending (a signal, the loop's end) writes the files whole, as before.
+    bool closedByEsc = false;
     // Where the destructor's save puts how it went, when its owner wants to say it; null: nobody asks.
     SaveOutcome* closingSave = nullptr;
 
 private:
-    // The session's save, with the view following a map a merge resized.
-    SaveOutcome save(bool goingOn);
+    // The session's save, with the view following a map a merge resized; writeUnchanged as saveMapSession has it.
+    SaveOutcome save(bool goingOn, bool writeUnchanged);
     void loadTileSheet();
     void createButtons();
     void installKeyHandlers();

@@ -217,13 +217,13 @@ bool hasUnsavedEdits(const MapSession& session)
     return !isAtSaved(session.history);
 }
 
-SaveOutcome saveMapSession(MapSession& session, bool goingOn)
+SaveOutcome saveMapSession(MapSession& session, bool goingOn, bool writeUnchanged)
 {
     // A refused map was never opened, so there is nothing of the user's to write back.
     if (!sessionIsOpen(session)) return {};
     // a stroke still held is a step before the save: journaled after it, its old values would be the unsaved ones
     endStroke(session);
-    if (nothingToWrite(session)) {
+    if (!writeUnchanged && nothingToWrite(session)) {
         // the files hold every edit of the session: nothing is left to recover
         if (!goingOn) removeSessionJournal(session.journal);
         return {};

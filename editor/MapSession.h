@@ -92,11 +92,11 @@ bool redoSessionStep(MapSession& session, EditStep& step);
 bool hasUnsavedEdits(const MapSession& session);
 
 // Saves both maps into the session's folder, merged first onto files another program changed since (the session
-// then holds the merge), and says how it went. When the maps are as last read or saved (the base) and the files
-// are still those, read back whole, nothing is written, and nothing is said. goingOn: the session goes on after it, so its base and guard
+// then holds the merge), and says how it went. Unless writeUnchanged, when the maps are as last read or saved (the
+// base) and the files are still those, read back whole, nothing is written, and nothing is said. goingOn: the session goes on after it, so its base and guard
 // become the files saved; otherwise the journal goes once the files hold the whole session. A refused map is
 // not saved: nothing to say.
-SaveOutcome saveMapSession(MapSession& session, bool goingOn);
+SaveOutcome saveMapSession(MapSession& session, bool goingOn, bool writeUnchanged = false);
 
 // Writes both maps to a new recovery folder and nothing over the map's own files, for an ending that cannot tell
 // whether the map is whole; the failure says where they are. Nothing happens to a refused map.
