@@ -102,7 +102,8 @@ const char* const MergeUsage =
     "against their common BASE into OUT. Tiles: cell by cell; a cell changed differently on both sides keeps OURS\n"
     "and is a conflict. A map resized on one side (its top-left corner kept) merges at that side's size; a cell\n"
     "the other side painted outside it is a conflict; both sides resized differently, the whole file. An OUT named\n"
-    "Map.cfg merges the name and the size (as one value) three-way and writes its three lines. Collision: BASE's shapes keep their numbers, a shape removed on either side is removed,\n"
+    "Map.cfg merges the name and the size (as one value) three-way and every other line as text, kept byte for\n"
+    "byte. Collision: BASE's shapes keep their numbers, a shape removed on either side is removed,\n"
     "THEIRS' new shapes follow OURS' renumbered, by the editor's rules (shared points, no duplicates).\n"
     "Exit status 0 when merged cleanly, 1 with conflicts (listed on stderr), 2 for unusable input.\n"
     "  --limit N   conflicts, renumberings and notes listed (default 100); the rest are counted\n"
@@ -111,7 +112,8 @@ const char* const MergeUsage =
 
 const char* const GitMergeUsage =
     "usage: maptool git-merge BASE OURS THEIRS PATH [--limit N]\n"
-    "git's merge driver for TileMap.mpt and ColMap.mpc (merge.maptool.driver = maptool git-merge %O %A %B %P):\n"
+    "git's merge driver for TileMap.mpt, ColMap.mpc and Map.cfg (merge.maptool.driver = maptool git-merge %O %A %B\n"
+    "%P): git passes -X ours and -X theirs to its own text merge only, never to this driver.\n"
     "merges as maptool merge does and writes the result over OURS. PATH tells the kind of file.\n"
     "  --limit N   conflicts, renumberings and notes listed (default 100); the rest are counted\n"
     "  --prefer S  every conflict takes side S (ours or theirs), as for maptool merge\n";
@@ -145,10 +147,12 @@ const char* const GitPreCommitUsage =
 
 const char* const ConflictsUsage =
     "usage: maptool conflicts [PATH] [--limit N]\n"
-    "Lists the conflicting cells and shapes of every map file that git holds conflicted under PATH (a file or a\n"
-    "folder; default: the whole work tree), merged again from git's stages, as the merge driver listed them;\n"
-    "while the merge is under way, also the lists the driver kept for the map files resolved since.\n"
-    "Exit status 0 when no map file is conflicted, 1 when one is, 2 outside a git work tree.\n"
+    "Lists the conflicting cells, shapes and Map.cfg values of every map file (TileMap.mpt, ColMap.mpc, Map.cfg)\n"
+    "that git holds conflicted under PATH (a file or a folder that is there; default: the whole work tree), merged\n"
+    "again from git's stages, as the merge driver listed them; while the merge is under way, also the lists the\n"
+    "driver kept for the map files resolved since.\n"
+    "Exit status 0 when no map file is conflicted, 1 when one is, 2 outside a git work tree or for a PATH that\n"
+    "neither the work tree nor git's index holds.\n"
     "  --limit N   conflicts listed per file (default 100); the rest are counted\n";
 
 const char* const NewUsage =
