@@ -20,6 +20,7 @@ const char* const MaptoolOverview =
     "                                                           git's external diff driver (diff.maptool.command)\n"
     "  git-setup [REPO] [--hooks]                               set git up to diff and merge maps with maptool\n"
     "  git-pre-commit [REPO]                                    the pre-commit hook: check the staged maps\n"
+    "  git-post-check HOOK [ARG]                                the post-merge and post-rewrite hooks' check\n"
     "  conflicts [PATH]                                         list the conflicts of the maps git holds conflicted\n"
     "  new MAPDIR --size WxH [--name NAME]                      make a new empty map folder\n"
     "  resize MAPDIR WxH [--anchor ANCHOR] [--drop-outside]     make a map another size, keeping the anchor's place\n"
@@ -131,19 +132,32 @@ const char* const GitSetupUsage =
     "usage: maptool git-setup [REPO] [--hooks]\n"
     "Sets up the repository at REPO (default: the current directory) so that git diffs and merges maps with\n"
     "maptool: diff.maptool.command (git diff, git show), diff.maptool.textconv (git log -p), merge.maptool.name\n"
-    "and merge.maptool.driver in its config (with this program's absolute path), and .gitattributes lines for TileMap.mpt and ColMap.mpc. Prints what it wrote;\n"
+    "and merge.maptool.driver in its config (with this program's absolute path), and .gitattributes lines for\n"
+    "TileMap.mpt, ColMap.mpc and Map.cfg (its merge only). Prints what it wrote;\n"
     "also git mergetool's tools maptool-ours and maptool-theirs, which merge a conflicted map again from git's\n"
     "stages, each conflict taking that side, and mark it resolved.\n"
     "running it again changes nothing.\n"
-    "  --hooks   also write a pre-commit hook that runs maptool git-pre-commit; a pre-commit hook that is there\n"
-    "            already is moved to pre-commit.before-maptool and runs first\n";
+    "  --hooks   also write the hooks pre-commit and pre-merge-commit, which run maptool git-pre-commit, and\n"
+    "            post-merge and post-rewrite, which run maptool git-post-check; a hook that is there already is\n"
+    "            moved to NAME.before-maptool and runs first\n";
 
 const char* const GitPreCommitUsage =
     "usage: maptool git-pre-commit [REPO]\n"
     "git's pre-commit hook (the one git-setup writes; see its help): checks, as maptool check does, every map folder\n"
     "of the repository at REPO (default: the current directory) that has a staged Map.cfg, TileMap.mpt or\n"
     "ColMap.mpc, as git's index holds its files, and prints each error with the folder. Exit status 0 when no\n"
-    "staged map has an error, 1 when one has (git then refuses the commit), 2 when git could not be asked.\n";
+    "staged map has an error, 1 when one has (git then refuses the commit), 2 when git could not be asked. The\n"
+    "commit is refused too when its attribute files would give a TileMap.mpt or ColMap.mpc text (a fresh clone\n"
+    "would convert its line ends), named with the file and line.\n";
+
+const char* const GitPostCheckUsage =
+    "usage: maptool git-post-check HOOK [ARG]\n"
+    "git's post-merge and post-rewrite hooks (the ones git-setup --hooks writes), run in the work tree with HOOK\n"
+    "post-merge or post-rewrite and git's argument: checks, as maptool check does, every map folder that the merge\n"
+    "(from ORIG_HEAD) or the rebase or amend (each OLD NEW line on standard input) changed, as git's index holds\n"
+    "it, and prints on stderr each error, which folder holds it and how to mend it. Exit status 0 when no such map\n"
+    "has an error, 1 when one has (the hooks exit 0 all the same: git has done its work), 2 when git could not be\n"
+    "asked.\n";
 
 const char* const ConflictsUsage =
     "usage: maptool conflicts [PATH] [--limit N]\n"
@@ -208,6 +222,7 @@ const std::vector<Subcommand>& subcommandTable()
          8},
         {"git-setup", GitSetupUsage, {{"--hooks", Flag}}, {"REPO"}, runGitSetup, 1},
         {"git-pre-commit", GitPreCommitUsage, {}, {"REPO"}, runGitPreCommit, 1},
+        {"git-post-check", GitPostCheckUsage, {}, {"HOOK", "ARG"}, runGitPostCheck, 1},
         {"conflicts", ConflictsUsage, {countOption("--limit")}, {"PATH"}, runConflicts, 1},
         {"new", NewUsage, {{"--size", TakesValue}, {"--name", TakesValue}}, {"MAPDIR"}, runNew},
         {"resize", ResizeUsage, {{"--anchor", TakesValue}, {"--drop-outside", Flag}, countOption("--limit")},
