@@ -41,15 +41,16 @@ bool refusedAttributes(const std::string& top)
     return !found.empty();
 }
 
-// How a folder whose two sizes disagree is mended.
-std::string sizeMend(const StagedFolderCheck& check)
+// How the folder's map is mended: the sizes it should give when they disagree, else where its errors are listed.
+std::string folderMend(const StagedFolderCheck& check, const std::string& folder)
 {
-    if (!check.sizesDisagree) return "";
+    std::string listed = "(maptool check " + shellQuoted(folder) + " lists ";
+    if (!check.sizesDisagree) return "mend it " + listed + "what is wrong)";
     std::string tiles = std::to_string(check.tileSize.width) + " x " + std::to_string(check.tileSize.height);
     return "TileMap.mpt is " + tiles + " and Map.cfg gives " + std::to_string(check.configSize.width) + " x " +
            std::to_string(check.configSize.height) + ": give Map.cfg Width = " + std::to_string(check.tileSize.width) +
            " and Height = " + std::to_string(check.tileSize.height) +
-           " (or take both files from one side); then ";
+           " (or take both files from one side) and mend any other error " + listed + "them)";
 }
 
 // What git did, for the report, and how to mend or undo it.
@@ -107,10 +108,9 @@ int runGitPostCheck(const CommandLine& line)
                 std::fprintf(stderr, "maptool git-post-check: %s\n", checkLine(problem).c_str());
         }
         std::string folder = check.folder.empty() ? "." : check.folder;
-        std::fprintf(stderr, "maptool git-post-check: %s: %s left a map the editor refuses (%d error%s): %smend it "
-                     "(maptool check %s lists what is wrong), then %s\n", folder.c_str(), words.left,
-                     check.report.errors, check.report.errors == 1 ? "" : "s", sizeMend(check).c_str(),
-                     shellQuoted(folder).c_str(), words.undo);
+        std::fprintf(stderr, "maptool git-post-check: %s: %s left a map the editor refuses (%d error%s): %s, then "
+                     "%s\n", folder.c_str(), words.left, check.report.errors, check.report.errors == 1 ? "" : "s",
+                     folderMend(check, folder).c_str(), words.undo);
     }
     return broken ? ExitProblems : ExitDone;
 }

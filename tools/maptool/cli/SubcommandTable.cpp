@@ -152,12 +152,12 @@ const char* const GitPreCommitUsage =
 
 const char* const GitPostCheckUsage =
     "usage: maptool git-post-check HOOK [ARG]\n"
-    "git's post-merge and post-rewrite hooks (the ones git-setup --hooks writes), run in the work tree with HOOK\n"
-    "post-merge or post-rewrite and git's argument: checks, as maptool check does, every map folder that the merge\n"
-    "(from ORIG_HEAD) or the rebase or amend (each OLD NEW line on standard input) changed, as git's index holds\n"
-    "it, and prints on stderr each error, which folder holds it and how to mend it. Exit status 0 when no such map\n"
-    "has an error, 1 when one has (the hooks exit 0 all the same: git has done its work), 2 when git could not be\n"
-    "asked.\n";
+    "git's post-merge and post-rewrite hooks (the ones git-setup writes; see its help), run in the work tree\n"
+    "with HOOK post-merge or post-rewrite and git's argument: checks, as maptool check does, every map folder that\n"
+    "the merge (from ORIG_HEAD) or the rebase or amend (each OLD NEW line on standard input) changed, as git's\n"
+    "index holds it, and prints on stderr each error, which folder holds it and how to mend it. Exit status 0\n"
+    "when no such map has an error, 1 when one has (the hooks exit 0 all the same: git has done its work), 2\n"
+    "when git could not be asked.\n";
 
 const char* const ConflictsUsage =
     "usage: maptool conflicts [PATH] [--limit N]\n"
