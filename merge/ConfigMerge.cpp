@@ -253,3 +253,8 @@ std::string mergeMapConfigTexts(const ConfigText& base, const ConfigText& ours, 
     if (report.choice == ConflictChoice::Ours) ++report.unsettledCount;
     return resizedMapConfigText(kept.text, values.width, values.height);
 }
+
+bool isUnmergedConfigText(const std::string& text)
+{
+    return text.compare(0, std::string(UnmergedConfigLine).size(), UnmergedConfigLine) == 0;
+}

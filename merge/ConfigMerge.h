@@ -41,3 +41,11 @@ constexpr long long MaxConfigLinePairs = 4000000;
 // a conflict says why.
 std::string mergeMapConfigTexts(const ConfigText& base, const ConfigText& ours, const ConfigText& theirs,
                                 ConfigMergeReport& report);
+
+// The first line of a Map.cfg that git's merge bases of it could not be merged into (a criss-cross merge whose
+// two merges resolved it differently): with it the base git builds differs from every side, so that the merge
+// after it sees both sides changed the file and reports it. A comment, so that the text still reads as a Map.cfg.
+constexpr const char* UnmergedConfigLine = "# maptool: git's merge bases of this Map.cfg could not be merged\n";
+
+// True when text begins with UnmergedConfigLine.
+bool isUnmergedConfigText(const std::string& text);

@@ -516,14 +516,25 @@ int mergeConfigFiles(const FileMerge& merge)
         return failMerge(merge, reason);
     ConfigMergeReport report;
     report.choice = merge.choice;
-    std::string text = mergeMapConfigTexts(base, ours, theirs, report);
+    std::string text;
+    if (isUnmergedConfigText(base.text)) {
+        // git's base of a criss-cross merge that marked it: nothing of it is a common ancestor
+        report.conflicts.push_back(std::string("the whole file: ") + UnmergedBaseReason);
+        if (!isPreference(report.choice)) ++report.unsettledCount;
+        text = takesTheirs(report.choice) ? theirs.text : ours.text;
+    } else {
+        text = mergeMapConfigTexts(base, ours, theirs, report);
+    }
+    // the marked base differs from both sides, so the merge after it reports what the bases disagree on
+    bool marked = merge.choice == ConflictChoice::MarkUnmerged && !report.conflicts.empty();
+    if (marked) text = UnmergedConfigLine + text;
     WriteOutcome outcome;
     if (!writeWholeFile(merge.out, std::vector<unsigned char>(text.begin(), text.end()), &outcome))
         return failedMergeWrite(merge, outcome);
     for (const std::string& conflict : report.conflicts)
         std::fprintf(stderr, "%s: %s: %s; %s\n", merge.label.c_str(), conflictWord(merge.choice), conflict.c_str(),
                      choiceText(merge.choice));
-    return report.unsettledCount ? ExitProblems : ExitDone;
+    return report.unsettledCount && !marked ? ExitProblems : ExitDone;
 }
 
 bool isConfigPath(const std::string& path)
