@@ -52,7 +52,7 @@ bool readConfigInt(const char* key, int fallback, int& value, MapConfigProblem& 
 }
 
 // The keys that readMapConfig reads, each of which must be given at most once.
-const char* const MapConfigKeys[] = {"Name", "Width", "Height"};
+const char* const* const MapConfigKeys = MapConfigKeyNames;
 
 // The marker that starts line, or null: seven of one of git's marker characters, then the line's end or a blank.
 const char* conflictMarker(const std::string& line)
@@ -263,4 +263,32 @@ std::string resizedMapConfigText(const std::string& text, int width, int height)
     // a key missing from the global section goes before the first other section, where the library reads it
     if (firstSection == std::string::npos) return result + missing;
     return result.insert(firstSection, missing);
+}
+
+std::vector<MapConfigLine> mapConfigLines(const std::string& text)
+{
+    std::vector<MapConfigLine> lines;
+    std::size_t start = 0;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        lines.push_back({text.substr(0, 3), -1});
+        start = 3;
+    }
+    bool global = true;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        std::size_t next = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : end < text.size() ? 1 : 0);
+        std::string line = text.substr(start, end - start);
+        std::size_t first = line.find_first_not_of(" \t");
+        // the library reads the global keys only before the first section line
+        if (first != std::string::npos && line[first] == '[') global = false;
+        int key = -1;
+        std::string name = lineKey(line);
+        for (int k = 0; global && k < 3; ++k) {
+            if (sameKey(name, MapConfigKeyNames[k])) key = k;
+        }
+        lines.push_back({text.substr(start, next - start), key});
+        start = next;
+    }
+    return lines;
 }

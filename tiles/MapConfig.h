@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The file of a map directory that holds the map's name and size; the editor only reads it. The end-to-end
 // tests keep their own copy of the name on purpose, to check the editor independently.
@@ -83,3 +84,17 @@ std::string mapConfigText(const MapConfig& config);
 // same key is dropped), a missing key is added at the end of the global section, and every other line (the name,
 // comments, other sections) is kept byte for byte.
 std::string resizedMapConfigText(const std::string& text, int width, int height);
+
+// The keys readMapConfig reads, in the order of MapConfigLine::key; the library matches them ignoring case.
+constexpr const char* MapConfigKeyNames[3] = {"Name", "Width", "Height"};
+
+// One line of a Map.cfg's text with its line end ("\n", "\r\n" or "\r"; none on a last line without one). key is
+// the index in MapConfigKeyNames of the key the line gives in the global section, -1 for every other line. A
+// UTF-8 byte-order mark at the start is a line of its own, with no line end and key -1.
+struct MapConfigLine {
+    std::string text;
+    int key;
+};
+
+// text cut into its lines; the lines' texts joined give text back byte for byte.
+std::vector<MapConfigLine> mapConfigLines(const std::string& text);

@@ -28,7 +28,7 @@ expect() {
 
 # line typed | what it offers
 cases=(
-    "maptool |--help --version check conflicts diff export-tmx git-diff git-merge git-pre-commit git-setup help import-tmx merge new recover render resize"
+    "maptool |--help --version check conflicts diff export-tmx git-diff git-merge git-post-check git-pre-commit git-setup help import-tmx merge new recover render resize"
     "maptool rec|recover"
     "maptool ex|export-tmx"
     "maptool check --s|--sheet --strict"
@@ -51,7 +51,7 @@ cases=(
 for entry in "${cases[@]}"; do expect "${entry%%|*}" "${entry#*|}"; done
 
 # Each subcommand's options as its --help names them, and --help itself.
-for command in check render export-tmx import-tmx diff merge git-merge git-diff git-setup git-pre-commit conflicts new resize recover; do
+for command in check render export-tmx import-tmx diff merge git-merge git-diff git-setup git-pre-commit git-post-check conflicts new resize recover; do
     named=$( { "$maptool" "$command" --help | grep -o -- '--[a-z][a-z-]*'; echo --help; } | sort -u | tr '\n' ' ' | sed 's/ $//')
     expect "maptool $command --" "$named"
 done

@@ -103,8 +103,23 @@ const QueryCase QueryCases[] = {
     {"AnotherFolder", "", "Elsewhere", false, false},
 };
 
+// A path that is not there is refused, never answered with an empty list.
+TEST_F(GitConflicts, RefusesAPathThatIsNotThere)
+{
+    mergeTheirs();
+    for (const char* path : {"Maps/Levle", "Maps/Level/TileMap.mtp"}) {
+        SCOPED_TRACE(path);
+        ProgramRun listed = conflicts(path);
+        EXPECT_EQ(listed.status, 2);
+        EXPECT_EQ(listed.out, "");
+        EXPECT_NE(listed.err.find(std::string("maptool conflicts: ") + path + " is not there"), std::string::npos)
+            << listed.err;
+    }
+}
+
 TEST_F(GitConflicts, ListsEachConflictFromGitsStagesDuringTheMerge)
 {
+    std::filesystem::create_directories(repo + "Elsewhere");
     mergeTheirs();
     // the driver's kept lists play no part while git holds the stages
     std::filesystem::remove_all(repo + ".git/maptool-conflicts");

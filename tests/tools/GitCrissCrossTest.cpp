@@ -18,14 +18,15 @@ const std::string MapFolder = "Maps/Level/";
 const std::string TilePath = MapFolder + "TileMap.mpt";
 const std::string CollisionPath = MapFolder + "ColMap.mpc";
 
-// One branch's version of the map: its size, the code of F1 cell (10, 2) and of B1 cell (3, 1), and the kind
-// shape 0 (a Cl in base) has on it.
+// One branch's version of the map: its size, the code of F1 cell (10, 2) and of B1 cell (3, 1), the kind
+// shape 0 (a Cl in base) has on it, and its name.
 struct MapVersion {
     int width;
     int height;
     std::int16_t contested;
     std::int16_t clean;
     std::int32_t shapeKind;
+    const char* name = "Level";
 };
 
 const MapVersion Base = {16, 8, 0, 0, Cl};
@@ -54,6 +55,8 @@ const CrissCrossCase CrissCrossCases[] = {
     // x shrank the map that y painted outside it: the cut-off cell has no place in git's base for a mark
     {"CutOffCellResolvedDifferently", {8, 8, 0, 0, Cl}, {16, 8, 0x0101, 0, Cl}, {8, 8, 0, 0, Cl},
      {16, 8, 0x0101, 0, Cl}, "TileMap.mpt", "conflict: the whole file: git's merge bases of it could not be merged"},
+    {"NameResolvedDifferently", {16, 8, 0, 0, Cl, "Cave"}, {16, 8, 0, 0, Cl, "Grotto"}, {16, 8, 0, 0, Cl, "Cave"},
+     {16, 8, 0, 0, Cl, "Grotto"}, "Map.cfg", "conflict: the whole file: git's merge bases of it could not be merged"},
     // resolved alike, with a clean edit after it on one side: the mark in git's base is no conflict
     {"CellResolvedAlike", {16, 8, 0x0101, 0, Cl}, {16, 8, 0x0105, 0, Cl}, {16, 8, 0x0101, 0, Cl},
      {16, 8, 0x0101, 0x0202, Cl}, "TileMap.mpt", ""},
@@ -80,7 +83,7 @@ protected:
     void writeVersion(const MapVersion& v)
     {
         writeFile(repo + MapFolder + "Map.cfg",
-                  "Name = Level\nWidth = " + std::to_string(v.width) + "\nHeight = " + std::to_string(v.height) + "\n");
+                  "Name = " + std::string(v.name) + "\nWidth = " + std::to_string(v.width) + "\nHeight = " + std::to_string(v.height) + "\n");
         ASSERT_TRUE(saveTileMap(repo + MapFolder, *tilesOf(v)));
         CollisionMap collision;
         addSegment(collision, Cl, 0, 64, 256, 64);

@@ -324,4 +324,127 @@ TEST_F(PreCommitHook, RefusesAStagedSaveManifestOrTemporaryFileAndLetsItsRemoval
     }
 }
 
+// What a repository set up before Map.cfg had maptool's driver does under -X theirs: its text merge takes the
+// rename's Width line beside the resize's tiles. Makes branches "wide" (resized to 32 x 8 with maptool) and
+// "renamed" from main, with .gitattributes as the old set-up wrote it, and leaves "wide" checked out.
+class MergeHooks : public PreCommitHook {
+protected:
+    void makeBranches()
+    {
+        writeFile(repo + ".gitattributes", "TileMap.mpt -text diff=maptool merge=maptool\n"
+                                           "ColMap.mpc -text diff=maptool merge=maptool\n");
+        ASSERT_EQ(commitAll("old-setup").status, 0);
+        ASSERT_EQ(git("checkout -q -b wide").status, 0);
+        ProgramRun resized = runProgram(maptool("resize " + repo + MapFolder + " 32x8"), scratch);
+        ASSERT_EQ(resized.status, 0) << resized.err;
+        ASSERT_EQ(commitAll("wide").status, 0);
+        ASSERT_EQ(git("checkout -q -b renamed main").status, 0);
+        writeFile(repo + MapFolder + "Map.cfg", "Name = Renamed\nWidth = 16\nHeight = 8\n");
+        ASSERT_EQ(commitAll("renamed").status, 0);
+        ASSERT_EQ(git("checkout -q wide").status, 0);
+    }
+
+    static constexpr const char* Mend = "TileMap.mpt is 32 x 8 and Map.cfg gives 16 x 8: give Map.cfg Width = 32 and "
+                                        "Height = 8";
+};
+
+TEST_F(MergeHooks, PreMergeCommitRefusesAMergeThatPairsSizesThatDisagree)
+{
+    makeBranches();
+    std::string head = git("rev-parse HEAD").out;
+    ProgramRun merged = git("merge --no-edit -X theirs renamed");
+    EXPECT_NE(merged.status, 0);
+    EXPECT_NE(merged.err.find("Map1/TileMap.mpt: header: is a 32 x 8 map, but Map.cfg gives 16 x 8"), std::string::npos)
+        << merged.err;
+    EXPECT_NE(merged.err.find("the commit is refused"), std::string::npos) << merged.err;
+    EXPECT_EQ(git("rev-parse HEAD").out, head);
+}
+
+// What each operation leaves when the commit's own hooks are skipped, and the words that name it.
+struct LeftCase {
+    const char* name;
+    const char* run;
+    const char* said;
+};
+
+const LeftCase LeftCases[] = {
+    {"Merge", "merge -q --no-edit --no-verify -X theirs renamed", "Data/Maps/Map1: the merge left a map the editor refuses"},
+    {"Squash", "merge -q --squash -X theirs renamed", "Data/Maps/Map1: the squashed merge left a map"},
+    {"Rebase", "rebase -q -X ours renamed", "Data/Maps/Map1: the rebase left a map the editor refuses"},
+};
+
+TEST_F(MergeHooks, PostMergeAndPostRewriteSayWhichMapIsBrokenAndHowToMendIt)
+{
+    makeBranches();
+    for (const LeftCase& c : LeftCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(git("checkout -q -f -B try wide").status, 0);
+        ProgramRun ran = git(c.run);
+        EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+        EXPECT_NE(ran.err.find("maptool git-post-check: Data/Maps/Map1/TileMap.mpt: header: is a 32 x 8 map"),
+                  std::string::npos) << ran.err;
+        EXPECT_NE(ran.err.find(c.said), std::string::npos) << ran.err;
+        EXPECT_NE(ran.err.find(Mend), std::string::npos) << ran.err;
+    }
+    // an amend of a commit made past the hook: its own map is what is reported
+    ASSERT_EQ(git("checkout -q -f -B try wide").status, 0);
+    writeFile(repo + MapFolder + "Map.cfg", "Name = Level\nWidth = 16\nHeight = 8\n");
+    git("add -A");
+    ProgramRun amended = git("commit -q --amend --no-verify -m narrow");
+    EXPECT_EQ(amended.status, 0) << amended.err;
+    EXPECT_NE(amended.err.find("Data/Maps/Map1: the amend left a map the editor refuses"), std::string::npos)
+        << amended.err;
+    // a merge that leaves good maps says nothing
+    ASSERT_EQ(git("checkout -q -f -B good main").status, 0);
+    ProgramRun clean = git("merge -q --no-edit renamed");
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.err, "");
+}
+
+// Hooks the repository had under each name keep running first, with git's arguments and input.
+TEST_F(MergeHooks, TheHooksThatWereThereRunFirstWithTheirArgumentsAndInput)
+{
+    for (const char* name : {"pre-merge-commit", "post-merge", "post-rewrite"}) {
+        writeFile(hooks() + name, std::string("#!/bin/sh\necho \"") + name + " $* $(cat)\" >> \"$(git rev-parse "
+                                  "--git-dir)/own-hook-ran\"\n");
+        chmod((hooks() + name).c_str(), 0755);
+    }
+    ProgramRun setup = setupHooks();
+    ASSERT_EQ(setup.status, 0) << setup.err;
+    for (const char* name : {"pre-merge-commit", "post-merge", "post-rewrite"})
+        EXPECT_NE(setup.out.find(std::string("moved the ") + name + " hook that was there to"), std::string::npos)
+            << setup.out;
+    makeBranches();
+    ASSERT_EQ(git("checkout -q -b good main").status, 0);
+    ASSERT_EQ(git("merge -q --no-ff --no-edit renamed").status, 0);
+    std::string old = git("rev-parse HEAD").out;
+    ProgramRun amended = git("commit -q --amend --no-edit");
+    ASSERT_EQ(amended.status, 0) << amended.err;
+    std::string now = git("rev-parse HEAD").out;
+    std::string ran = fileText(repo + ".git/own-hook-ran");
+    EXPECT_NE(ran.find("pre-merge-commit"), std::string::npos) << ran;
+    EXPECT_NE(ran.find("post-merge 0"), std::string::npos) << ran;
+    EXPECT_NE(ran.find("post-rewrite amend " + old.substr(0, old.size() - 1) + " " + now.substr(0, now.size() - 1)),
+              std::string::npos) << ran;
+    ProgramRun again = setupHooks();
+    for (const char* name : {"pre-merge-commit", "post-merge", "post-rewrite"})
+        EXPECT_NE(again.out.find(std::string("unchanged: the ") + name + " hook"), std::string::npos) << again.out;
+}
+
+// A committed attribute file that gives the maps text would have every fresh clone convert their bytes.
+TEST_F(PreCommitHook, RefusesAnAttributeFileThatTurnsMapsIntoText)
+{
+    writeFile(repo + "Data/Maps/.gitattributes", "*.txt text\n* text eol=crlf\n");
+    ProgramRun refused = commitAll("crlf");
+    EXPECT_NE(refused.status, 0);
+    EXPECT_NE(refused.err.find("Data/Maps/Map1/TileMap.mpt: text is set as the commit's attribute files give it, by "
+                               "Data/Maps/.gitattributes line 2 \"* text eol=crlf\""),
+              std::string::npos) << refused.err;
+    EXPECT_EQ(git("rev-list --count HEAD").out, "1\n");
+    // the maps' own line after it puts them right
+    writeFile(repo + "Data/Maps/.gitattributes", "* text eol=crlf\nTileMap.mpt -text\nColMap.mpc -text\n");
+    ProgramRun good = commitAll("crlf-but-maps");
+    EXPECT_EQ(good.status, 0) << good.err;
+}
+
 } // namespace

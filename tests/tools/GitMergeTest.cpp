@@ -105,7 +105,8 @@ TEST_F(GitRepository, SetUpTwiceChangesNothingTheSecondTime)
     EXPECT_EQ(again.out.find("\nset "), std::string::npos) << again.out;
     EXPECT_NE(again.out.compare(0, 4, "set "), 0) << again.out;
     std::string attributes = fileText(repo + ".gitattributes");
-    EXPECT_EQ(attributes, "TileMap.mpt -text diff=maptool merge=maptool\nColMap.mpc -text diff=maptool merge=maptool\n");
+    EXPECT_EQ(attributes, "TileMap.mpt -text diff=maptool merge=maptool\nColMap.mpc -text diff=maptool merge=maptool\n"
+                          "Map.cfg merge=maptool\n");
     EXPECT_NE(git("config merge.maptool.driver").out.find(" git-merge %O %A %B %P"), std::string::npos);
 }
 
@@ -158,6 +159,80 @@ TEST_F(GitRepository, DiffAndLogShowTheChangesAsText)
     EXPECT_NE(log.out.find("+shape 4: Pl (700, 128)-(800, 64)"), std::string::npos) << log.out;
     EXPECT_NE(log.out.find("+shape 5: RG (32, 240)"), std::string::npos) << log.out;
     EXPECT_EQ(log.out.find("Binary files"), std::string::npos) << log.out;
+}
+
+// The team's Map.cfg: a comment and a key of their own beside the three the editor reads, in CRLF.
+const std::string TeamConfig = "# the castle level\r\nName = Level\r\nWidth = 64\r\nHeight = 32\r\nMusic = theme.ogg\r\n";
+
+// One branch resized with maptool, the other renamed the level and changed its music: each of git's operations,
+// under either -X, gives the resized tiles beside a Map.cfg of their size, with both sides' other lines.
+struct StrategyCase {
+    const char* name;
+    const char* branch;
+    const char* start;
+};
+
+const StrategyCase StrategyCases[] = {
+    {"MergeTheirs", "renamed", "merge -q --no-edit -X theirs wide"},
+    {"MergeOurs", "renamed", "merge -q --no-edit -X ours wide"},
+    {"CherryPickTheirs", "renamed", "cherry-pick -X theirs wide"},
+    {"RebaseTheirs", "wide", "rebase -q -X theirs renamed"},
+    {"RebaseOurs", "renamed", "rebase -q -X ours wide"},
+};
+
+TEST_F(GitRepository, StrategyOptionsNeverPairAMapCfgWithTilesOfAnotherSize)
+{
+    writeFile(repo + MapFolder + "Map.cfg", TeamConfig);
+    commit("team");
+    ASSERT_EQ(git("checkout -q -b wide main").status, 0);
+    ProgramRun resized = runProgram(maptool("resize " + repo + MapFolder + " 128x32"), scratch);
+    ASSERT_EQ(resized.status, 0) << resized.err;
+    commit("wide");
+    ASSERT_EQ(git("checkout -q -b renamed main").status, 0);
+    writeFile(repo + MapFolder + "Map.cfg", "# the castle level\r\nName = Castle\r\nWidth = 64\r\nHeight = 32\r\n"
+                                            "Music = castle.ogg\r\n");
+    commit("renamed");
+    const std::string merged = "# the castle level\r\nName = Castle\r\nWidth = 128\r\nHeight = 32\r\n"
+                               "Music = castle.ogg\r\n";
+    for (const StrategyCase& c : StrategyCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(git(std::string("checkout -q -B try ") + c.branch).status, 0);
+        ProgramRun ran = git(c.start);
+        EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+        EXPECT_EQ(fileText(repo + MapFolder + "Map.cfg"), merged);
+        EXPECT_EQ(git("show HEAD:" + MapFolder + "Map.cfg").out, merged);
+        ProgramRun check = runProgram(maptool("check " + repo + MapFolder), scratch);
+        EXPECT_EQ(check.status, 0) << check.out << check.err;
+        EXPECT_EQ(git("status --porcelain").out, "");
+    }
+}
+
+// The name changed differently on both sides: the merge stops, Map.cfg keeps ours' lines byte for byte, maptool
+// conflicts names it, and the mergetool takes theirs' name with every other line kept.
+TEST_F(GitRepository, AMapCfgConflictStopsTheMergeAndTheMergetoolKeepsItsLines)
+{
+    writeFile(repo + MapFolder + "Map.cfg", TeamConfig);
+    commit("team");
+    ASSERT_EQ(git("checkout -q -b hill main").status, 0);
+    writeFile(repo + MapFolder + "Map.cfg", "# the castle level\r\nName = Hill\r\nWidth = 64\r\nHeight = 32\r\n"
+                                            "Music = theme.ogg\r\n");
+    commit("hill");
+    ASSERT_EQ(git("checkout -q -b cave main").status, 0);
+    const std::string cave = "# the cave level\r\nName = Cave\r\nWidth = 64\r\nHeight = 32\r\nMusic = theme.ogg\r\n";
+    writeFile(repo + MapFolder + "Map.cfg", cave);
+    commit("cave");
+    ProgramRun merged = git("merge --no-edit -X theirs hill");
+    EXPECT_EQ(merged.status, 1) << merged.out;
+    EXPECT_NE(merged.err.find(MapFolder + "Map.cfg: conflict: Name: base Level, ours Cave, theirs Hill; kept ours"),
+              std::string::npos) << merged.err;
+    EXPECT_EQ(fileText(repo + MapFolder + "Map.cfg"), cave);
+    ProgramRun listed = runProgram("cd " + repo + " && " + maptool("conflicts"), scratch);
+    EXPECT_EQ(listed.status, 1) << "a conflicted Map.cfg alone is a conflict";
+    EXPECT_NE(listed.out.find("Map.cfg: conflict: Name:"), std::string::npos) << listed.out;
+    ProgramRun tool = runProgram("cd " + repo + " && git mergetool --tool maptool-theirs", scratch);
+    EXPECT_EQ(tool.status, 0) << tool.out << tool.err;
+    EXPECT_EQ(fileText(repo + MapFolder + "Map.cfg"),
+              "# the cave level\r\nName = Hill\r\nWidth = 64\r\nHeight = 32\r\nMusic = theme.ogg\r\n");
 }
 
 } // namespace

@@ -168,9 +168,12 @@ TEST_F(GitMapGrowth, BothSidesResizedDifferentlyConflictWholeNamingBothSizes)
                               "32 x 8 (base 16 x 8)"),
               std::string::npos)
         << merged.err;
-    // Map.cfg's text merge conflicts too, and check refuses what it left
+    // Map.cfg conflicts on its size too and keeps ours, the size of the tiles kept: the two never disagree
+    EXPECT_NE(merged.err.find("Map.cfg: conflict: size: base 16 x 8, ours 16 x 16, theirs 32 x 8; kept ours"),
+              std::string::npos) << merged.err;
+    EXPECT_NE(git("status --porcelain").out.find("UU " + MapFolder + "Map.cfg"), std::string::npos);
     ProgramRun checked = check();
-    EXPECT_EQ(checked.status, 1) << checked.out;
+    EXPECT_EQ(checked.status, 0) << checked.out;
 }
 
 // git mergetool with one of git-setup's tools on a map whose cell both branches painted differently.
@@ -223,20 +226,17 @@ INSTANTIATE_TEST_SUITE_P(Sides, MergeTools, testing::ValuesIn(ToolCases),
                              return name.substr(name.find('-') + 1);
                          });
 
-TEST_F(GitMapGrowth, AResizeBesideARenameIsResolvedByMergetoolInMapCfgAndTheTiles)
+TEST_F(GitMapGrowth, AResizeBesideARenameMergesCleanlyInMapCfgAndTheTiles)
 {
     branch("wider", 32, 8, plus(baseCells(), {{1, 20, 3, 0x0007}}));
     ASSERT_EQ(git("checkout -q -b renamed main").status, 0);
     writeFile(repo + MapFolder + "Map.cfg", "Name = Cave\nWidth = 16\nHeight = 8\n");
     ASSERT_TRUE(saveTileMap(repo + MapFolder, *paintedMap(16, 8, plus(baseCells(), {{2, 3, 2, 0x0005}}))));
     commit("renamed");
-    // the Name line and the Width line touch: git's text merge of Map.cfg conflicts, the tiles merge cleanly
+    // the Name line and the Width line touch, which git's text merge would call one conflict: the driver merges
+    // them by value
     ProgramRun merged = git("merge --no-edit wider");
-    ASSERT_NE(merged.status, 0) << merged.out;
-    ASSERT_NE(git("status --porcelain").out.find("UU " + MapFolder + "Map.cfg"), std::string::npos)
-        << git("status --porcelain").out;
-    ProgramRun tool = runProgram("git -C " + repo + " mergetool -y --tool=maptool-theirs", scratch);
-    EXPECT_EQ(tool.status, 0) << tool.out << tool.err;
+    ASSERT_EQ(merged.status, 0) << merged.out << merged.err;
     // both sides' changes, as neither changed the other's value
     EXPECT_EQ(fileText(repo + MapFolder + "Map.cfg"), "Name = Cave\nWidth = 32\nHeight = 8\n");
     EXPECT_EQ(tileBytes(), tileMapBytes(*paintedMap(32, 8, plus(baseCells(), {{1, 20, 3, 0x0007}, {2, 3, 2, 0x0005}}))));

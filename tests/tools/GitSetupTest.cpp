@@ -123,8 +123,10 @@ TEST_F(GitSetup, ALineInAnotherOrderIsNotAddedAgain)
     writeFile(repo + ".gitattributes", existing);
     ProgramRun ran = setup();
     EXPECT_EQ(ran.status, 0) << ran.err;
-    EXPECT_EQ(fileText(repo + ".gitattributes"), existing);
-    EXPECT_EQ(ran.out.find("added to .gitattributes"), std::string::npos) << ran.out;
+    EXPECT_EQ(fileText(repo + ".gitattributes"), existing + std::string("Map.cfg merge=maptool\n"));
+    EXPECT_NE(ran.out.find("added to .gitattributes: Map.cfg merge=maptool\n"), std::string::npos) << ran.out;
+    EXPECT_EQ(ran.out.find("added to .gitattributes: TileMap"), std::string::npos) << ran.out;
+    EXPECT_EQ(ran.out.find("added to .gitattributes: ColMap"), std::string::npos) << ran.out;
 }
 
 TEST_F(GitSetup, TheLinesOfAnEarlierSetupAreMadeBinary)
@@ -134,7 +136,8 @@ TEST_F(GitSetup, TheLinesOfAnEarlierSetupAreMadeBinary)
     ProgramRun ran = setup();
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_EQ(fileText(repo + ".gitattributes"),
-              "*.txt text\nTileMap.mpt -text diff=maptool merge=maptool\nColMap.mpc -text diff=maptool merge=maptool\n");
+              "*.txt text\nTileMap.mpt -text diff=maptool merge=maptool\nColMap.mpc -text diff=maptool merge=maptool\n"
+              "Map.cfg merge=maptool\n");
 }
 
 // Work trees whose names end in a line end, each beside a repository named without it, which must stay untouched.

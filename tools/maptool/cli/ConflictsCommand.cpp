@@ -1,6 +1,7 @@
 // maptool conflicts: the conflicting cells and shapes of the map files git holds conflicted, from git's stages,
 // and the lists the merge driver kept for those resolved since.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "tools/maptool/cli/CommandSupport.h"
 #include "tools/maptool/cli/GitMergeVersions.h"
 #include "tools/maptool/cli/SubcommandTable.h"
+#include "tiles/MapConfig.h"
 #include "tools/maptool/files/MapFileReaders.h"
 #include "tools/maptool/git/ConflictList.h"
 #include "tools/maptool/git/GitRun.h"
@@ -28,6 +30,15 @@ struct ConflictQuery {
 
 // git's stages of one unmerged path: 1 base, 2 ours, 3 theirs; the blob of each that the index holds.
 using Stages = std::map<int, std::string>;
+
+// True when the query's path is in the work tree or git's index, in any stage.
+bool isThere(const ConflictQuery& query)
+{
+    struct stat status;
+    if (lstat((query.top + "/" + query.path).c_str(), &status) == 0) return true;
+    GitRun listed = runGit({"-C", query.top, "ls-files", "-z", "-c", "-u", "--", ":(literal)" + query.path}, true);
+    return listed.status == 0 && !listed.out.empty();
+}
 
 bool findRepository(const std::string& argument, ConflictQuery& query, std::string& reason)
 {
@@ -49,6 +60,8 @@ bool findRepository(const std::string& argument, ConflictQuery& query, std::stri
     if (query.path == ".") query.path.clear();
     if (query.path == ".." || query.path.compare(0, 3, "../") == 0)
         return reason = argument + " lies outside the work tree " + query.top, false;
+    if (!query.path.empty() && !isThere(query)) return reason = argument + " is not there: neither the work tree nor "
+                                                                "git's index holds it", false;
     return true;
 }
 
@@ -63,7 +76,9 @@ std::map<std::string, Stages> unmergedMapFiles(const ConflictQuery& query)
         std::size_t tab = entry.find('\t');
         if (tab == std::string::npos || tab < 3) continue;
         std::string path = entry.substr(tab + 1);
-        if (mapFileKindByName(path) == MapFileKind::Unknown) continue;
+        std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+        // Map.cfg too: its name and size are as much the map as its cells
+        if (mapFileKindByName(path) == MapFileKind::Unknown && name != MapConfigFileName) continue;
         std::size_t blobStart = entry.find(' ') + 1;
         files[path][entry[tab - 1] - '0'] = entry.substr(blobStart, entry.find(' ', blobStart) - blobStart);
     }

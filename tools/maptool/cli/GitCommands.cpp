@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <algorithm>
-#include <map>
 
 #include "collision/CollisionFile.h"
 #include "io/FileKeeping.h"
@@ -11,15 +10,14 @@
 #include "io/WholeFile.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/cli/CommandSupport.h"
-#include "tools/maptool/cli/GitAttributes.h"
+#include "tools/maptool/git/GitAttributes.h"
 #include "tools/maptool/cli/SubcommandTable.h"
 #include "tools/maptool/git/GitRun.h"
+#include "tools/maptool/git/MapAttributes.h"
 #include "tools/maptool/git/PreCommitHook.h"
 #include "tools/maptool/git/SaveLeftovers.h"
 
 namespace {
-
-const char* const MapFilesUnderGit[] = {TileMapFileName, CollisionFileName};
 
 // Sets key to value in the repository's own config unless it holds that already; false when git failed.
 bool setConfig(const std::string& top, const std::string& key, const std::string& value, bool& changed)
@@ -40,6 +38,19 @@ bool setConfig(const std::string& top, const std::string& key, const std::string
 const char* const MapFileAttributes = "-text diff=maptool merge=maptool";
 // What an earlier git-setup wrote, before the files were marked -text: such a line is rewritten in place.
 const char* const EarlierMapFileAttributes = "diff=maptool merge=maptool";
+// Map.cfg stays text for git's diff; only its merge is maptool's, so that -X ours or -X theirs, which git applies
+// to its own text merge alone, never pairs one side's size with the other side's tiles.
+const char* const ConfigFileAttributes = "merge=maptool";
+
+// Each file git-setup writes a line for, with its attributes and those of an earlier git-setup's line (or null).
+struct AttributeFile {
+    const char* file;
+    const char* attributes;
+    const char* earlier;
+};
+const AttributeFile AttributeFiles[] = {{TileMapFileName, MapFileAttributes, EarlierMapFileAttributes},
+                                        {CollisionFileName, MapFileAttributes, EarlierMapFileAttributes},
+                                        {MapConfigFileName, ConfigFileAttributes, nullptr}};
 
 bool isLineOf(const std::string& line, const std::string& file, const char* attributes)
 {
@@ -63,10 +74,11 @@ bool addAttributes(const std::string& top, bool& changed, std::string& reason)
     std::vector<std::string> lines = splitLines(text);
     bool rewritten = false;
     std::string added;
-    for (const char* file : MapFilesUnderGit) {
-        std::string line = std::string(file) + " " + MapFileAttributes;
-        auto same = [&](const std::string& have) { return isLineOf(have, file, MapFileAttributes); };
-        auto earlier = [&](const std::string& have) { return isLineOf(have, file, EarlierMapFileAttributes); };
+    for (const AttributeFile& wanted : AttributeFiles) {
+        std::string file = wanted.file;
+        std::string line = file + " " + wanted.attributes;
+        auto same = [&](const std::string& have) { return isLineOf(have, file, wanted.attributes); };
+        auto earlier = [&](const std::string& have) { return wanted.earlier && isLineOf(have, file, wanted.earlier); };
         auto found = std::find_if(lines.begin(), lines.end(), same);
         if (found != lines.end()) {
             std::printf("unchanged: .gitattributes has \"%s\"\n", withoutNewline(*found).c_str());
@@ -96,107 +108,21 @@ bool addAttributes(const std::string& top, bool& changed, std::string& reason)
     return false;
 }
 
-std::string baseName(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The folder part of a repository path with its trailing "/", empty at the top: a prefix to put names after.
-std::string folderPrefixOf(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The paths, relative to the top, whose attributes decide the map files: every map file of the work tree, and
-// a map file's name in the top folder and in each folder that has a .gitattributes of its own.
-std::vector<std::string> mapPathsToCheck(const std::string& top)
-{
-    std::vector<std::string> paths = {TileMapFileName, CollisionFileName};
-    GitRun listed = runGit({"-C", top, "ls-files", "-z", "-c", "-o", "--exclude-standard"});
-    for (const std::string& path : nulFields(listed.out)) {
-        std::string name = baseName(path);
-        if (name == TileMapFileName || name == CollisionFileName) paths.push_back(path);
-        if (name == ".gitattributes" && path != name) {
-            for (const char* file : MapFilesUnderGit) paths.push_back(folderPrefixOf(path) + file);
-        }
-    }
-    std::sort(paths.begin(), paths.end());
-    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-    return paths;
-}
-
-// The attribute file and line that give path the state git resolved for name, highest precedence first: the
-// repository's info/attributes, then each .gitattributes from path's folder up to the top.
-std::string overridingLine(const std::string& top, const std::string& infoFile, const std::string& path,
-                           const std::string& name, const std::string& state)
-{
-    std::vector<std::pair<std::string, std::string>> files = {{infoFile, path}};
-    for (std::string folder = folderPrefixOf(path);; folder = folderPrefixOf(folder.substr(0, folder.size() - 1))) {
-        files.push_back({folder + ".gitattributes", path.substr(folder.size())});
-        if (folder.empty()) break;
-    }
-    for (const auto& file : files) {
-        std::vector<unsigned char> bytes;
-        readWholeFile(file.first[0] == '/' ? file.first : top + "/" + file.first, MaxAttributeFileBytes, bytes);
-        std::vector<std::string> lines = splitLines(std::string(bytes.begin(), bytes.end()));
-        // the last matching line of a file wins
-        for (std::size_t i = lines.size(); i-- > 0;) {
-            AttributeLine line;
-            if (!parseAttributeLine(lines[i], line) || !attributePatternMatches(line.pattern, file.second)) continue;
-            std::string said = attributeStateOf(line, name);
-            if (said.empty()) continue;
-            if (said != state) break;
-            return file.first + " line " + std::to_string(i + 1) + " \"" + withoutNewline(lines[i]) + "\"";
-        }
-    }
-    return "git's global or system attributes (core.attributesFile, /etc/gitattributes) or a macro";
-}
-
-// What git must resolve for every map file, and what it resolves for none ("binary in every other respect").
-struct WantedAttribute {
-    const char* name;
-    const char* state;
-};
-const WantedAttribute WantedAttributes[] = {{"text", "unset"}, {"diff", "maptool"}, {"merge", "maptool"}};
-const char* const ForeignAttributes[] = {"filter", "ident", "working-tree-encoding"};
-
-// Asks git what it resolves for the map files' paths and prints, on stderr, each attribute that differs from
-// git-setup's lines with the line that overrides it; false when there is one, or git could not be asked.
+// Prints, on stderr, each attribute of the map files that differs from git-setup's lines with the line that
+// overrides it; false when there is one, or git could not be asked.
 bool attributesHold(const std::string& top)
 {
-    std::vector<std::string> paths = mapPathsToCheck(top);
-    std::vector<std::string> words = {"-C", top, "check-attr", "-z", "-a", "--"};
-    words.insert(words.end(), paths.begin(), paths.end());
-    GitRun checked = runGit(words);
-    GitRun info = runGit({"-C", top, "rev-parse", "--git-path", "info/attributes"});
-    if (checked.status != 0 || info.status != 0) {
-        std::fprintf(stderr, "maptool git-setup: git check-attr failed for the map files\n");
+    std::vector<AttributeFinding> found;
+    std::string reason;
+    if (!findAttributeFaults(top, false, AttributeScope::SetupLines, found, reason)) {
+        std::fprintf(stderr, "maptool git-setup: %s\n", reason.c_str());
         return false;
     }
-    std::map<std::string, std::map<std::string, std::string>> resolved;
-    std::vector<std::string> fields = nulFields(checked.out);
-    for (std::size_t i = 0; i + 2 < fields.size(); i += 3) resolved[fields[i]][fields[i + 1]] = fields[i + 2];
-    int found = 0;
-    for (const std::string& path : paths) {
-        std::map<std::string, std::string>& states = resolved[path];
-        auto report = [&](const std::string& name, const std::string& state, const std::string& wanted) {
-            if (++found <= 20)
-                std::fprintf(stderr, "maptool git-setup: %s: %s is %s, not %s, by %s\n", path.c_str(), name.c_str(),
-                             state.c_str(), wanted.c_str(),
-                             overridingLine(top, gitLine(info.out), path, name, state).c_str());
-        };
-        for (const WantedAttribute& wanted : WantedAttributes) {
-            std::string state = states.count(wanted.name) ? states[wanted.name] : "unspecified";
-            if (state != wanted.state) report(wanted.name, state, wanted.state);
-        }
-        for (const char* name : ForeignAttributes) {
-            if (states.count(name)) report(name, states[name], "unspecified");
-        }
-    }
-    if (found > 20) std::fprintf(stderr, "maptool git-setup: ... and %d more\n", found - 20);
-    return found == 0;
+    for (std::size_t i = 0; i < found.size() && i < 20; ++i)
+        std::fprintf(stderr, "maptool git-setup: %s: %s is %s, not %s, by %s\n", found[i].path.c_str(),
+                     found[i].name.c_str(), found[i].state.c_str(), found[i].wanted.c_str(), found[i].where.c_str());
+    if (found.size() > 20) std::fprintf(stderr, "maptool git-setup: ... and %zu more\n", found.size() - 20);
+    return found.empty();
 }
 
 // git mergetool's tools maptool-ours and maptool-theirs: a conflicted map merged again from git's three stages,

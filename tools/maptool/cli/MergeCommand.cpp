@@ -488,7 +488,7 @@ int mergeCollisionFiles(const FileMerge& merge)
 }
 
 // One side's Map.cfg read as the editor reads it; an empty base is no common ancestor and gives no values.
-bool readConfigSide(const std::string& path, bool base, MapConfig& config, std::string& reason)
+bool readConfigSide(const std::string& path, bool base, ConfigText& side, std::string& reason)
 {
     std::vector<unsigned char> text;
     std::string problem;
@@ -496,33 +496,45 @@ bool readConfigSide(const std::string& path, bool base, MapConfig& config, std::
         reason = path + " " + (problem.empty() ? "is not there" : problem);
         return false;
     }
-    if (base && text.empty()) return config = {"", 0, 0}, true;
+    side.text.assign(text.begin(), text.end());
+    if (base && text.empty()) return side.values = {"", 0, 0}, true;
     MapConfigProblem refused;
-    if (parseMapConfig(text.data(), text.size(), config, refused)) return true;
+    if (parseMapConfig(text.data(), text.size(), side.values, refused)) return true;
     reason = path + ": " + refused.record + " " + refused.message;
     return false;
 }
 
-// A Map.cfg merged by its values rather than its lines, written as the editor's tools write it (its comments and
-// other lines are not kept): for a Map.cfg that git's text merge left conflicted, resolved by side.
+// A Map.cfg merged by its name and size, every other line, comment and key kept as the sides wrote them: for git's
+// driver, whatever -X git was given (it passes that to its own text merge only), and for a conflicted Map.cfg
+// resolved by side.
 int mergeConfigFiles(const FileMerge& merge)
 {
-    MapConfig base, ours, theirs;
+    ConfigText base, ours, theirs;
     std::string reason;
     if (!readConfigSide(merge.base, true, base, reason) || !readConfigSide(merge.ours, false, ours, reason) ||
         !readConfigSide(merge.theirs, false, theirs, reason))
         return failMerge(merge, reason);
     ConfigMergeReport report;
     report.choice = merge.choice;
-    MapConfig result = mergeMapConfigs(base, ours, theirs, report);
-    std::string text = mapConfigText(result);
+    std::string text;
+    if (isUnmergedConfigText(base.text)) {
+        // git's base of a criss-cross merge that marked it: nothing of it is a common ancestor
+        report.conflicts.push_back(std::string("the whole file: ") + UnmergedBaseReason);
+        if (!isPreference(report.choice)) ++report.unsettledCount;
+        text = takesTheirs(report.choice) ? theirs.text : ours.text;
+    } else {
+        text = mergeMapConfigTexts(base, ours, theirs, report);
+    }
+    // the marked base differs from both sides, so the merge after it reports what the bases disagree on
+    bool marked = merge.choice == ConflictChoice::MarkUnmerged && !report.conflicts.empty();
+    if (marked) text = UnmergedConfigLine + text;
     WriteOutcome outcome;
     if (!writeWholeFile(merge.out, std::vector<unsigned char>(text.begin(), text.end()), &outcome))
         return failedMergeWrite(merge, outcome);
     for (const std::string& conflict : report.conflicts)
         std::fprintf(stderr, "%s: %s: %s; %s\n", merge.label.c_str(), conflictWord(merge.choice), conflict.c_str(),
                      choiceText(merge.choice));
-    return report.unsettledCount ? ExitProblems : ExitDone;
+    return report.unsettledCount && !marked ? ExitProblems : ExitDone;
 }
 
 bool isConfigPath(const std::string& path)

@@ -1,9 +1,11 @@
-// maptool git-pre-commit: the pre-commit hook's check, which refuses a commit of a map the editor would refuse.
+// maptool git-pre-commit and git-post-check: the hooks' checks, which refuse a commit of a map the editor would
+// refuse, and say which map a merge, a rebase or an amend left broken.
 #include <cstdio>
 
 #include "tools/maptool/cli/CommandSupport.h"
 #include "tools/maptool/cli/SubcommandTable.h"
 #include "tools/maptool/git/GitRun.h"
+#include "tools/maptool/git/MapAttributes.h"
 #include "tools/maptool/git/SaveLeftovers.h"
 #include "tools/maptool/git/StagedMapCheck.h"
 
@@ -21,7 +23,97 @@ void printRefusal(const StagedFolderCheck& check)
                  check.report.errors == 1 ? "" : "s");
 }
 
+// The attribute files the commit would record turn a binary map into text in a fresh clone (its line ends
+// converted): each such attribute is printed with its file and line; true when there is one.
+bool refusedAttributes(const std::string& top)
+{
+    std::vector<AttributeFinding> found;
+    std::string reason;
+    if (!findAttributeFaults(top, true, AttributeScope::MapBytes, found, reason)) {
+        std::fprintf(stderr, "maptool git-pre-commit: %s\n", reason.c_str());
+        return true;
+    }
+    for (const AttributeFinding& fault : found)
+        std::fprintf(stderr, "maptool git-pre-commit: %s: %s is %s as the commit's attribute files give it, by %s: a "
+                     "fresh clone would rewrite the map's bytes, so the commit is refused (give it -text, as maptool "
+                     "git-setup's line does, after that line)\n", fault.path.c_str(), fault.name.c_str(),
+                     fault.state.c_str(), fault.where.c_str());
+    return !found.empty();
+}
+
+// How the folder's map is mended: the sizes it should give when they disagree, else where its errors are listed.
+std::string folderMend(const StagedFolderCheck& check, const std::string& folder)
+{
+    std::string listed = "(maptool check " + shellQuoted(folder) + " lists ";
+    if (!check.sizesDisagree) return "mend it " + listed + "what is wrong)";
+    std::string tiles = std::to_string(check.tileSize.width) + " x " + std::to_string(check.tileSize.height);
+    return "TileMap.mpt is " + tiles + " and Map.cfg gives " + std::to_string(check.configSize.width) + " x " +
+           std::to_string(check.configSize.height) + ": give Map.cfg Width = " + std::to_string(check.tileSize.width) +
+           " and Height = " + std::to_string(check.tileSize.height) +
+           " (or take both files from one side) and mend any other error " + listed + "them)";
+}
+
+// What git did, for the report, and how to mend or undo it.
+struct PostCheckWords {
+    const char* left;
+    const char* undo;
+};
+
+PostCheckWords postCheckWords(const std::string& hook, const std::string& argument)
+{
+    if (hook == "post-merge" && argument == "1")
+        return {"the squashed merge", "git add the files before you commit"};
+    if (hook == "post-merge")
+        return {"the merge", "git add the files and git commit --amend, or undo the merge with git reset --merge ORIG_HEAD"};
+    if (argument == "amend")
+        return {"the amend", "git add the files and git commit --amend, or take the amend back with git reset --soft "
+                             "HEAD@{1}"};
+    return {"the rebase", "git add the files and git commit --amend, or go back to before the rebase with git reset "
+                          "--keep ORIG_HEAD"};
+}
+
+// The changes git's hook stands for: a merge from ORIG_HEAD to the index; a rewrite from each old commit to its new
+// one, as read from standard input ("OLD NEW" lines).
+std::vector<RevisionChange> hookChanges(const std::string& hook)
+{
+    if (hook == "post-merge") return {{"ORIG_HEAD", ""}};
+    std::vector<RevisionChange> changes;
+    char line[512];
+    while (std::fgets(line, sizeof line, stdin)) {
+        char from[128], to[128];
+        if (std::sscanf(line, "%127s %127s", from, to) == 2) changes.push_back({from, to});
+    }
+    return changes;
+}
+
 } // namespace
+
+int runGitPostCheck(const CommandLine& line)
+{
+    const std::string& hook = line.positional[0];
+    if (hook != "post-merge" && hook != "post-rewrite")
+        return failCommand("git-post-check", "HOOK is post-merge or post-rewrite, not " + hook);
+    std::string argument = line.positional.size() > 1 ? line.positional[1] : "";
+    std::string top, reason;
+    if (!workTreeTop(".", top, reason)) return failCommand("git-post-check", reason);
+    std::vector<StagedFolderCheck> checks;
+    if (!checkChangedMaps(top, hookChanges(hook), checks, reason)) return failCommand("git-post-check", reason);
+    PostCheckWords words = postCheckWords(hook, argument);
+    bool broken = false;
+    for (const StagedFolderCheck& check : checks) {
+        if (check.report.errors == 0) continue;
+        broken = true;
+        for (const CheckProblem& problem : check.report.problems) {
+            if (problem.severity == CheckSeverity::Error)
+                std::fprintf(stderr, "maptool git-post-check: %s\n", checkLine(problem).c_str());
+        }
+        std::string folder = check.folder.empty() ? "." : check.folder;
+        std::fprintf(stderr, "maptool git-post-check: %s: %s left a map the editor refuses (%d error%s): %s, then "
+                     "%s\n", folder.c_str(), words.left, check.report.errors, check.report.errors == 1 ? "" : "s",
+                     folderMend(check, folder).c_str(), words.undo);
+    }
+    return broken ? ExitProblems : ExitDone;
+}
 
 int runGitPreCommit(const CommandLine& line)
 {
@@ -36,7 +128,7 @@ int runGitPreCommit(const CommandLine& line)
                      saveLeftoverReason(path.substr(path.rfind('/') + 1)).c_str());
     std::vector<StagedFolderCheck> checks;
     if (!checkStagedMaps(top, checks, reason)) return failCommand("git-pre-commit", reason);
-    bool refused = !leftovers.empty();
+    bool refused = !leftovers.empty() || refusedAttributes(top);
     for (const StagedFolderCheck& check : checks) {
         if (check.report.errors == 0) continue;
         printRefusal(check);

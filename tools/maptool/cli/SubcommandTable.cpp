@@ -20,6 +20,7 @@ const char* const MaptoolOverview =
     "                                                           git's external diff driver (diff.maptool.command)\n"
     "  git-setup [REPO] [--hooks]                               set git up to diff and merge maps with maptool\n"
     "  git-pre-commit [REPO]                                    the pre-commit hook: check the staged maps\n"
+    "  git-post-check HOOK [ARG]                                the post-merge and post-rewrite hooks' check\n"
     "  conflicts [PATH]                                         list the conflicts of the maps git holds conflicted\n"
     "  new MAPDIR --size WxH [--name NAME]                      make a new empty map folder\n"
     "  resize MAPDIR WxH [--anchor ANCHOR] [--drop-outside]     make a map another size, keeping the anchor's place\n"
@@ -103,7 +104,8 @@ const char* const MergeUsage =
     "against their common BASE into OUT. Tiles: cell by cell; a cell changed differently on both sides keeps OURS\n"
     "and is a conflict. A map resized on one side (its top-left corner kept) merges at that side's size; a cell\n"
     "the other side painted outside it is a conflict; both sides resized differently, the whole file. An OUT named\n"
-    "Map.cfg merges the name and the size (as one value) three-way and writes its three lines. Collision: BASE's shapes keep their numbers, a shape removed on either side is removed,\n"
+    "Map.cfg merges the name and the size (as one value) three-way and every other line as text, kept byte for\n"
+    "byte. Collision: BASE's shapes keep their numbers, a shape removed on either side is removed,\n"
     "THEIRS' new shapes follow OURS' renumbered, by the editor's rules (shared points, no duplicates).\n"
     "Exit status 0 when merged cleanly, 1 with conflicts (listed on stderr), 2 for unusable input.\n"
     "  --limit N   conflicts, renumberings and notes listed (default 100); the rest are counted\n"
@@ -112,7 +114,8 @@ const char* const MergeUsage =
 
 const char* const GitMergeUsage =
     "usage: maptool git-merge BASE OURS THEIRS PATH [--limit N] [--prefer ours|theirs | --virtual-base]\n"
-    "git's merge driver for TileMap.mpt and ColMap.mpc (merge.maptool.driver = maptool git-merge %O %A %B %P):\n"
+    "git's merge driver for TileMap.mpt, ColMap.mpc and Map.cfg (merge.maptool.driver = maptool git-merge %O %A %B\n"
+    "%P): git passes -X ours and -X theirs to its own text merge only, never to this driver.\n"
     "merges as maptool merge does and writes the result over OURS. PATH tells the kind of file.\n"
     "  --limit N       conflicts, renumberings and notes listed (default 100); the rest are counted\n"
     "  --prefer S      every conflict takes side S (ours or theirs), as for maptool merge\n"
@@ -132,26 +135,41 @@ const char* const GitSetupUsage =
     "usage: maptool git-setup [REPO] [--hooks]\n"
     "Sets up the repository at REPO (default: the current directory) so that git diffs and merges maps with\n"
     "maptool: diff.maptool.command (git diff, git show), diff.maptool.textconv (git log -p), merge.maptool.name\n"
-    "and merge.maptool.driver in its config (with this program's absolute path), and .gitattributes lines for TileMap.mpt and ColMap.mpc. Prints what it wrote;\n"
+    "and merge.maptool.driver in its config (with this program's absolute path), and .gitattributes lines for\n"
+    "TileMap.mpt, ColMap.mpc and Map.cfg (its merge only). Prints what it wrote;\n"
     "also git mergetool's tools maptool-ours and maptool-theirs, which merge a conflicted map again from git's\n"
     "stages, each conflict taking that side, and mark it resolved.\n"
     "running it again changes nothing.\n"
-    "  --hooks   also write a pre-commit hook that runs maptool git-pre-commit; a pre-commit hook that is there\n"
-    "            already is moved to pre-commit.before-maptool and runs first\n";
+    "  --hooks   also write the hooks pre-commit and pre-merge-commit, which run maptool git-pre-commit, and\n"
+    "            post-merge and post-rewrite, which run maptool git-post-check; a hook that is there already is\n"
+    "            moved to NAME.before-maptool and runs first\n";
 
 const char* const GitPreCommitUsage =
     "usage: maptool git-pre-commit [REPO]\n"
     "git's pre-commit hook (the one git-setup writes; see its help): checks, as maptool check does, every map folder\n"
     "of the repository at REPO (default: the current directory) that has a staged Map.cfg, TileMap.mpt or\n"
     "ColMap.mpc, as git's index holds its files, and prints each error with the folder. Exit status 0 when no\n"
-    "staged map has an error, 1 when one has (git then refuses the commit), 2 when git could not be asked.\n";
+    "staged map has an error, 1 when one has (git then refuses the commit), 2 when git could not be asked. The\n"
+    "commit is refused too when its attribute files would give a TileMap.mpt or ColMap.mpc text (a fresh clone\n"
+    "would convert its line ends), named with the file and line.\n";
+
+const char* const GitPostCheckUsage =
+    "usage: maptool git-post-check HOOK [ARG]\n"
+    "git's post-merge and post-rewrite hooks (the ones git-setup writes; see its help), run in the work tree\n"
+    "with HOOK post-merge or post-rewrite and git's argument: checks, as maptool check does, every map folder that\n"
+    "the merge (from ORIG_HEAD) or the rebase or amend (each OLD NEW line on standard input) changed, as git's\n"
+    "index holds it, and prints on stderr each error, which folder holds it and how to mend it. Exit status 0\n"
+    "when no such map has an error, 1 when one has (the hooks exit 0 all the same: git has done its work), 2\n"
+    "when git could not be asked.\n";
 
 const char* const ConflictsUsage =
     "usage: maptool conflicts [PATH] [--limit N]\n"
-    "Lists the conflicting cells and shapes of every map file that git holds conflicted under PATH (a file or a\n"
-    "folder; default: the whole work tree), merged again from git's stages, as the merge driver listed them;\n"
-    "while the merge is under way, also the lists the driver kept for the map files resolved since.\n"
-    "Exit status 0 when no map file is conflicted, 1 when one is, 2 outside a git work tree.\n"
+    "Lists the conflicting cells, shapes and Map.cfg values of every map file (TileMap.mpt, ColMap.mpc, Map.cfg)\n"
+    "that git holds conflicted under PATH (a file or a folder that is there; default: the whole work tree), merged\n"
+    "again from git's stages, as the merge driver listed them; while the merge is under way, also the lists the\n"
+    "driver kept for the map files resolved since.\n"
+    "Exit status 0 when no map file is conflicted, 1 when one is, 2 outside a git work tree or for a PATH that\n"
+    "neither the work tree nor git's index holds.\n"
     "  --limit N   conflicts listed per file (default 100); the rest are counted\n";
 
 const char* const NewUsage =
@@ -216,6 +234,7 @@ const std::vector<Subcommand>& subcommandTable()
          8},
         {"git-setup", GitSetupUsage, {{"--hooks", Flag}}, {"REPO"}, runGitSetup, 1},
         {"git-pre-commit", GitPreCommitUsage, {}, {"REPO"}, runGitPreCommit, 1},
+        {"git-post-check", GitPostCheckUsage, {}, {"HOOK", "ARG"}, runGitPostCheck, 1},
         {"conflicts", ConflictsUsage, {countOption("--limit")}, {"PATH"}, runConflicts, 1},
         {"new", NewUsage, {{"--size", TakesValue}, {"--name", TakesValue}}, {"MAPDIR"}, runNew},
         {"resize", ResizeUsage, {{"--anchor", TakesValue}, {"--drop-outside", Flag}, countOption("--limit")},

@@ -53,6 +53,9 @@ int runResize(const CommandLine& line);
 // maptool git-pre-commit [REPO]: the pre-commit hook's check of the staged maps.
 int runGitPreCommit(const CommandLine& line);
 
+// maptool git-post-check: the post-merge and post-rewrite hooks' check of what a merge, a rebase or an amend left.
+int runGitPostCheck(const CommandLine& line);
+
 // maptool conflicts [PATH] [--limit N]
 int runConflicts(const CommandLine& line);
 

@@ -40,35 +40,60 @@ bool exists(const std::string& path)
 
 } // namespace
 
-std::string preCommitHookText(const std::string& program)
+std::string hookText(const MaptoolHook& hook, const std::string& program)
 {
-    return std::string("#!/bin/sh\n"
-                       "# maptool's pre-commit hook, ") + PreCommitHookMark + ": it refuses a commit of a map\n"
-           "# that the editor would refuse, as \"maptool check\" finds it; git commit --no-verify skips it.\n"
-           "# The hook that was here before runs first, as it ran before, and its refusal stands.\n"
-           "earlier=\"$(dirname -- \"$0\")/" + EarlierPreCommitHookName + "\"\n"
+    std::string name = hook.name;
+    if (hook.refuses) {
+        return "#!/bin/sh\n"
+               "# maptool's " + name + " hook, " + PreCommitHookMark + ": it " + hook.purpose + "\n"
+               "# that the editor would refuse, as \"maptool check\" finds it; git commit --no-verify skips it.\n"
+               "# The hook that was here before runs first, as it ran before, and its refusal stands.\n"
+               "earlier=\"$(dirname -- \"$0\")/" + name + ".before-maptool\"\n"
+               "if [ -x \"$earlier\" ]; then\n"
+               "    \"$earlier\" \"$@\" || exit $?\n"
+               "fi\n"
+               "maptool=" + shellQuoted(program) + "\n"
+               "if [ ! -x \"$maptool\" ]; then\n"
+               "    echo \"" + name + ": $maptool is not there any more: run maptool git-setup --hooks again\" >&2\n"
+               "    exit 1\n"
+               "fi\n"
+               "exec \"$maptool\" " + hook.command + "\n";
+    }
+    // the input is read once and handed to both; the "." keeps the line ends at its end, which $(...) drops
+    std::string feed = hook.readsInput ? "printf '%s' \"${input%.}\" | " : "";
+    return "#!/bin/sh\n"
+           "# maptool's " + name + " hook, " + PreCommitHookMark + ": it " + hook.purpose + "\n"
+           "# broken, as \"maptool check\" finds it, and how to mend it; it cannot undo anything, so it exits 0.\n"
+           "# The hook that was here before runs first, as it ran before.\n" +
+           (hook.readsInput ? "input=$(cat; echo .)\n" : "") +
+           "earlier=\"$(dirname -- \"$0\")/" + name + ".before-maptool\"\n"
            "if [ -x \"$earlier\" ]; then\n"
-           "    \"$earlier\" \"$@\" || exit $?\n"
+           "    " + feed + "\"$earlier\" \"$@\"\n"
            "fi\n"
            "maptool=" + shellQuoted(program) + "\n"
            "if [ ! -x \"$maptool\" ]; then\n"
-           "    echo \"pre-commit: $maptool is not there any more: run maptool git-setup --hooks again\" >&2\n"
-           "    exit 1\n"
-           "fi\n"
-           "exec \"$maptool\" git-pre-commit\n";
+           "    echo \"" + name + ": $maptool is not there any more, so the maps were not checked: run maptool git-setup "
+           "--hooks again\" >&2\n"
+           "    exit 0\n"
+           "fi\n" +
+           feed + "\"$maptool\" " + hook.command + " \"$@\"\n"
+           "exit 0\n";
 }
 
-bool installPreCommitHook(const std::string& hooksFolder, const std::string& program, HookInstall& install)
+std::string preCommitHookText(const std::string& program) { return hookText(MaptoolHooks[0], program); }
+
+bool installHook(const std::string& hooksFolder, const MaptoolHook& hook, const std::string& program,
+                 HookInstall& install)
 {
-    install.path = hooksFolder + "/" + PreCommitHookName;
-    std::string text = preCommitHookText(program);
+    install.path = hooksFolder + "/" + hook.name;
+    std::string text = hookText(hook, program);
     std::error_code error;
     std::filesystem::create_directories(hooksFolder, error);
     if (error) return install.reason = hooksFolder + ": the hooks folder could not be made: " + error.message(), false;
     bool own = isOwnHook(install.path);
     if (own && sameText(install.path, text)) return true;
     if (!own && exists(install.path)) {
-        std::string earlier = hooksFolder + "/" + EarlierPreCommitHookName;
+        std::string earlier = install.path + ".before-maptool";
         if (exists(earlier))
             return install.reason = earlier + " is there already, and " + install.path +
                                     " is another hook: join the two into " + earlier + " and run git-setup again",
@@ -96,13 +121,15 @@ bool setUpPreCommitHook(const std::string& top, const std::string& program, bool
     if (hooks.status != 0) return reason = top + ": git does not say where its hooks are", false;
     std::string folder = gitLine(hooks.out);
     if (folder.empty() || folder[0] != '/') folder = top + "/" + folder;
-    HookInstall install;
-    if (!installPreCommitHook(folder, program, install)) return reason = install.reason, false;
-    if (!install.earlierPath.empty())
-        std::printf("moved the pre-commit hook that was there to %s; the new hook runs it first\n",
-                    install.earlierPath.c_str());
-    std::printf(install.written ? "wrote the pre-commit hook %s\n" : "unchanged: the pre-commit hook %s\n",
-                install.path.c_str());
-    changed = changed || install.written;
+    for (const MaptoolHook& hook : MaptoolHooks) {
+        HookInstall install;
+        if (!installHook(folder, hook, program, install)) return reason = install.reason, false;
+        if (!install.earlierPath.empty())
+            std::printf("moved the %s hook that was there to %s; the new hook runs it first\n", hook.name,
+                        install.earlierPath.c_str());
+        std::printf(install.written ? "wrote the %s hook %s\n" : "unchanged: the %s hook %s\n", hook.name,
+                    install.path.c_str());
+        changed = changed || install.written;
+    }
     return true;
 }

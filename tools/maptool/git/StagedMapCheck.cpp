@@ -10,6 +10,8 @@
 #include "tiles/SheetPath.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/check/MapCheck.h"
+#include "io/WholeFile.h"
+#include "tools/maptool/files/MapFileReaders.h"
 #include "tools/maptool/files/ToolSheet.h"
 #include "tools/maptool/git/GitRun.h"
 #include "tools/maptool/git/ScratchFolder.h"
@@ -33,10 +35,16 @@ std::string nameOf(const std::string& path)
 // folder's "/" to put a name after: nothing at the top.
 std::string prefixOf(const std::string& folder) { return folder.empty() ? folder : folder + "/"; }
 
-// The folders of the staged changes (added, changed, removed) to map files, sorted.
-bool stagedMapFolders(const std::string& top, std::set<std::string>& folders)
+// The folders of the changes (added, changed, removed) to map files from change.from (HEAD when empty) to
+// change.to (the index when empty), sorted.
+bool changedMapFolders(const std::string& top, const RevisionChange& change, std::set<std::string>& folders)
 {
-    GitRun staged = runGit({"-C", top, "diff", "--cached", "--name-only", "-z", "--no-renames"});
+    std::vector<std::string> words = {"-C", top, "diff", "--name-only", "-z", "--no-renames"};
+    if (change.to.empty()) words.push_back("--cached");
+    if (!change.from.empty()) words.push_back(change.from);
+    if (!change.to.empty()) words.push_back(change.to);
+    words.push_back("--");
+    GitRun staged = runGit(words);
     if (staged.status != 0) return false;
     for (const std::string& path : nulFields(staged.out)) {
         std::string name = nameOf(path);
@@ -90,6 +98,18 @@ bool checkCopiedFolder(const std::string& top, const std::string& scratch, Stage
         return false;
     checkMapDirectory(check.report, directory, sheet.bitmap ? sheet.sets : nullptr);
     releaseToolSheet(sheet);
+    std::string unread;
+    MapConfig config{}, tiles{};
+    std::vector<unsigned char> text;
+    MapConfigProblem refused;
+    if (readTileFileSize(directory + TileMapFileName, tiles, unread) &&
+        readWholeFile(directory + MapConfigFileName, MaxMapConfigBytes, text) &&
+        parseMapConfig(text.data(), text.size(), config, refused) &&
+        (config.width != tiles.width || config.height != tiles.height)) {
+        check.sizesDisagree = true;
+        check.configSize = config;
+        check.tileSize = tiles;
+    }
     for (CheckProblem& problem : check.report.problems) {
         if (problem.file.compare(0, scratch.size(), scratch) == 0) problem.file.erase(0, scratch.size());
     }
@@ -100,8 +120,16 @@ bool checkCopiedFolder(const std::string& top, const std::string& scratch, Stage
 
 bool checkStagedMaps(const std::string& top, std::vector<StagedFolderCheck>& checks, std::string& reason)
 {
+    return checkChangedMaps(top, {{"", ""}}, checks, reason);
+}
+
+bool checkChangedMaps(const std::string& top, const std::vector<RevisionChange>& changes,
+                      std::vector<StagedFolderCheck>& checks, std::string& reason)
+{
     std::set<std::string> folders;
-    if (!stagedMapFolders(top, folders)) return reason = "git diff --cached failed in " + top, false;
+    for (const RevisionChange& change : changes) {
+        if (!changedMapFolders(top, change, folders)) return reason = "git diff failed in " + top, false;
+    }
     if (folders.empty()) return true;
     std::string scratch = makeScratchFolder("staged");
     if (scratch.empty()) return reason = "no scratch folder could be made for the staged files", false;

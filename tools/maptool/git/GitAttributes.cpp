@@ -1,5 +1,5 @@
 // Reading lines of git's attribute files, for git-setup to find its own lines and whatever overrides them.
-#include "tools/maptool/cli/GitAttributes.h"
+#include "tools/maptool/git/GitAttributes.h"
 
 #include <fnmatch.h>
 
