@@ -46,6 +46,7 @@ Screen* EditorScreen::onMouse(EventCode code, int x, int y)
 Screen* EditorScreen::update()
 {
     tickJournal(session.journal);
+    collectSave();
     moveViewOnTick();
     int px = mouse_x, py = mouse_y;
     if (px < PanelWidth && py < PaletteSize && mouseHeld) resizeBrush(px, py);

@@ -18,6 +18,19 @@ const std::string TileSheetPath = std::string(TileSheetDirectory) + TileSheetFil
 
 namespace {
 
+// A map whose files hold less than this is saved on the editor's thread, as quickly as a copy of it could be made:
+// a save on a thread of its own pays for copying the map and is worth it only where writing takes long.
+constexpr std::size_t BackgroundSaveBytes = 8u << 20;
+
+// About how many bytes the map's two files hold.
+std::size_t mapFileBytes(const MapSession& session)
+{
+    return static_cast<std::size_t>(session.tiles->width) * session.tiles->height * TileLayerCount *
+               sizeof session.tiles->layers[0][0] +
+           session.collision->points.size() * sizeof session.collision->points[0] +
+           session.collision->shapes.size() * sizeof session.collision->shapes[0];
+}
+
 static_assert(TileLayers == TileLayerCount && LayerCount == TileLayerCount + ShapeKindCount,
               "a button for each tile layer, then one for each collision kind");
 
@@ -145,20 +158,62 @@ void EditorScreen::sayJournalStop()
 
 void EditorScreen::saveAndGoOn()
 {
-    SaveOutcome outcome = save(true, false);
+    // one save at a time: this one starts when the running one ends
+    if (session.runningSave) {
+        saveQueued = true;
+        return;
+    }
+    int width = session.tiles ? session.tiles->width : 0, height = session.tiles ? session.tiles->height : 0;
+    SaveOutcome outcome;
+    bool started = false;
+    if (sessionIsOpen(session) && mapFileBytes(session) >= BackgroundSaveBytes)
+        started = startMapSessionSave(session, outcome);
+    else outcome = saveMapSession(session, true);
+    sayJournalStop();
+    if (started) return;
+    followMapSize(width, height);
+    sayGoingOnSave(outcome);
+}
+
+void EditorScreen::collectSave()
+{
+    SaveOutcome outcome;
+    if (!collectMapSessionSave(session, outcome)) return;
+    sayJournalStop();
+    sayGoingOnSave(outcome);
+    if (!saveQueued) return;
+    saveQueued = false;
+    saveAndGoOn();
+}
+
+// A Ctrl+S's outcome: a notice on stderr, a failure on stderr and in a message box.
+void EditorScreen::sayGoingOnSave(const SaveOutcome& outcome)
+{
     if (!outcome.notice.empty()) std::fprintf(stderr, "%s\n", outcome.notice.c_str());
     if (!outcome.failure.empty()) showFailure(outcome.failure);
+}
+
+// A resize on disk merged in by a save: the view follows the map's new size.
+void EditorScreen::followMapSize(int width, int height)
+{
+    if (!sessionIsOpen(session)) return;
+    if (session.tiles->width != width || session.tiles->height != height)
+        view = makeEditorView(session.tiles->width, session.tiles->height);
 }
 
 SaveOutcome EditorScreen::save(bool goingOn, bool writeUnchanged)
 {
     if (!sessionIsOpen(session)) return {};
     int width = session.tiles->width, height = session.tiles->height;
+    // a Ctrl+S's save still running is waited for first; a failure of it is said, since this save says its own
+    if (session.runningSave) {
+        SaveOutcome earlier = awaitMapSessionSave(session);
+        if (!earlier.notice.empty()) std::fprintf(stderr, "%s\n", earlier.notice.c_str());
+        if (!earlier.failure.empty()) sayFailure(earlier.failure);
+    }
     SaveOutcome outcome = saveMapSession(session, goingOn, writeUnchanged);
     sayJournalStop();
-    // a resize on disk merged in: the view follows the map's new size
-    if (session.tiles->width != width || session.tiles->height != height)
-        view = makeEditorView(session.tiles->width, session.tiles->height);
+    followMapSize(width, height);
     return outcome;
 }
 

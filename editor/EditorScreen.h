@@ -50,9 +50,12 @@ public:
     // Saves both maps as the destructor does, and says how it went; for an ending that cannot wait for the close.
     // The destructor saves again. A refused map is not saved: nothing to say.
     SaveOutcome saveMaps();
-    // Ctrl+S: saves as Esc does and goes on editing; a failure is said on stderr and in a message box, and the
-    // next save tries again.
+    // Ctrl+S: saves as Esc does and goes on editing, the files written on a thread of their own from a copy of the
+    // map while input goes on; a Ctrl+S while one runs saves again once it ends. A failure is said on stderr and in
+    // a message box when the save ends, and the next save tries again.
     void saveAndGoOn();
+    // A tick's look at the running save: once it is done, says how it went and starts a queued one.
+    void collectSave();
     // Writes both maps to a new recovery folder and nothing over the map's own files, for an ending that cannot
     // tell whether the map is whole; the failure says where they are. Nothing happens to a refused map.
     SaveOutcome keepMapsAside();
@@ -115,10 +118,14 @@ public:
     bool closedByEsc = false;
     // Where the destructor's save puts how it went, when its owner wants to say it; null: nobody asks.
     SaveOutcome* closingSave = nullptr;
+    // A Ctrl+S pressed while a save ran: another save starts when it ends.
+    bool saveQueued = false;
 
 private:
     // The session's save, with the view following a map a merge resized; writeUnchanged as saveMapSession has it.
     SaveOutcome save(bool goingOn, bool writeUnchanged);
+    void sayGoingOnSave(const SaveOutcome& outcome);
+    void followMapSize(int width, int height);
     void loadTileSheet();
     void createButtons();
     void installKeyHandlers();

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The save itself, on this thread, with no other save running.
+SaveOutcome saveSessionNow(MapSession& session, bool goingOn, bool writeUnchanged);
+
 // A read that overlapped another program's write is done again, so that the snapshots are of the bytes read.
 constexpr int OpenAttempts = 3;
 
@@ -91,10 +94,21 @@ void journalEdit(MapSession& session, SessionRecordKind kind, const std::vector<
 {
     std::string failure = journalStep(session.journal, kind, stepBytes);
     if (!failure.empty()) session.journalNotice = failure;
+    // made while a save runs: written again after its mark, and into the journal started afresh
+    if (session.runningSave) session.runningSave->laterRecords.push_back({kind, stepBytes});
+}
+
+// The history's number for the map's state as it is now.
+std::int64_t stateNow(const EditHistory& history)
+{
+    return static_cast<std::int64_t>(history.dropped + history.done);
 }
 
 void recordEdit(MapSession& session, const EditStep& step)
 {
+    // a new step drops the states that could have been redone, the running save's copy among them
+    if (session.runningSave && session.runningSave->savedState > stateNow(session.history))
+        session.runningSave->savedState = -1;
     if (recordStep(session.history, step)) journalEdit(session, SessionRecordKind::Done, *newestDoneStep(session.history));
 }
 
@@ -118,6 +132,61 @@ std::vector<KeptVersion> keptVersions(const MapSession& session, const DiskMerge
     if (session.base.tiles) versions.push_back({"base/", session.base.tiles.get(), &session.base.collision});
     if (merge.diskTiles) versions.push_back({"disk/", merge.diskTiles.get(), &merge.diskCollision});
     return versions;
+}
+
+// The running save's mark, written as it asks, then the records journaled since its copy, which it does not hold.
+void giveMark(MapSession& session)
+{
+    SessionSaveJob& job = *session.runningSave;
+    markJournalSaved(session.journal, job.markFingerprint);
+    for (const LaterRecord& record : job.laterRecords) {
+        std::string failure = journalStep(session.journal, record.kind, record.bytes);
+        if (!failure.empty()) session.journalNotice = failure;
+    }
+    std::lock_guard<std::mutex> hold(job.lock);
+    job.markDone = true;
+    job.changed.notify_all();
+}
+
+// The finished save's outcome taken into the session.
+SaveOutcome takeFinishedSave(MapSession& session)
+{
+    SessionSaveJob& job = *session.runningSave;
+    job.worker.join();
+    SaveOutcome outcome = job.outcome;
+    session.ownEdits = std::move(job.ownEdits);
+    if (outcome.failure.empty()) {
+        session.history.savedAt = job.savedState;
+        // the next save's base and guard are the files just written
+        session.opened = std::move(job.savedOpened);
+        session.base.tiles = std::move(job.tiles);
+        session.base.collision = std::move(job.collision);
+        restartSessionJournal(session.journal, openedFingerprint(session.opened));
+        for (const LaterRecord& record : job.laterRecords) {
+            std::string failure = journalStep(session.journal, record.kind, record.bytes);
+            if (!failure.empty()) session.journalNotice = failure;
+        }
+    }
+    session.runningSave.reset();
+    return outcome;
+}
+
+// The running save served (its mark), waited for at most waitMilliseconds (-1: until it ends); true, with
+// outcome, when it ended.
+bool serveSave(MapSession& session, int waitMilliseconds, SaveOutcome& outcome)
+{
+    while (session.runningSave) {
+        if (awaitSaveJobStep(*session.runningSave, waitMilliseconds)) {
+            giveMark(session);
+            continue;
+        }
+        if (saveJobFinished(*session.runningSave)) {
+            outcome = takeFinishedSave(session);
+            return true;
+        }
+        if (waitMilliseconds >= 0) return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -217,10 +286,57 @@ bool hasUnsavedEdits(const MapSession& session)
     return !isAtSaved(session.history);
 }
 
+bool startMapSessionSave(MapSession& session, SaveOutcome& outcome)
+{
+    outcome = {};
+    if (!sessionIsOpen(session)) return false;
+    // a stroke still held is a step before the save: journaled after it, its old values would be the unsaved ones
+    endStroke(session);
+    if (nothingToWrite(session)) return false;
+    // a merge changes the session, which goes on meanwhile: it and its save are made here, as before
+    if (mapFilesChangedOnDisk(session.opened, session.directory)) return outcome = saveMapSession(session, true), false;
+    auto job = std::make_unique<SessionSaveJob>();
+    job->tiles.reset(copyTileMap(*session.tiles));
+    if (!job->tiles) return outcome = saveMapSession(session, true), false;
+    job->directory = session.directory;
+    job->collision = *session.collision;
+    job->opened = session.opened;
+    job->base = &session.base;
+    job->ownEdits = std::move(session.ownEdits);
+    job->savedState = stateNow(session.history);
+    SessionSaveJob& running = *job;
+    session.runningSave = std::move(job);
+    running.worker = std::thread(runSessionSave, std::ref(running));
+    return true;
+}
+
+bool collectMapSessionSave(MapSession& session, SaveOutcome& outcome)
+{
+    return serveSave(session, 0, outcome);
+}
+
+SaveOutcome awaitMapSessionSave(MapSession& session)
+{
+    SaveOutcome outcome;
+    serveSave(session, -1, outcome);
+    return outcome;
+}
+
 SaveOutcome saveMapSession(MapSession& session, bool goingOn, bool writeUnchanged)
 {
     // A refused map was never opened, so there is nothing of the user's to write back.
     if (!sessionIsOpen(session)) return {};
+    // the save under way first: what it did not hold is saved next
+    SaveOutcome earlier = awaitMapSessionSave(session);
+    SaveOutcome outcome = saveSessionNow(session, goingOn, writeUnchanged);
+    if (!earlier.notice.empty()) outcome.notice = earlier.notice + (outcome.notice.empty() ? "" : "\n") + outcome.notice;
+    return outcome;
+}
+
+namespace {
+
+SaveOutcome saveSessionNow(MapSession& session, bool goingOn, bool writeUnchanged)
+{
     // a stroke still held is a step before the save: journaled after it, its old values would be the unsaved ones
     endStroke(session);
     if (!writeUnchanged && nothingToWrite(session)) {
@@ -250,6 +366,8 @@ SaveOutcome saveMapSession(MapSession& session, bool goingOn, bool writeUnchange
     return outcome;
 }
 
+} // namespace
+
 SaveOutcome keepMapSessionAside(const MapSession& session)
 {
     if (!sessionIsOpen(session)) return {};
@@ -265,6 +383,7 @@ SaveOutcome keepMapSessionAside(const MapSession& session)
 
 void closeMapSession(MapSession& session)
 {
+    awaitMapSessionSave(session);
     closeSessionJournal(session.journal);
     // only now, after the saves, may another editor open the folder
     unlockFolder(session.folderLock);

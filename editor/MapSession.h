@@ -12,6 +12,7 @@
 #include "editor/OpenedMap.h"
 #include "editor/OwnedTileMap.h"
 #include "editor/SessionEdits.h"
+#include "editor/SessionSave.h"
 #include "history/EditHistory.h"
 #include "history/EditStep.h"
 #include "history/TileStroke.h"
@@ -51,6 +52,9 @@ struct MapSession {
     std::string openNotice;
     // Why edits are not being journaled, once the journal stopped during the session; the title says it.
     std::string journalNotice;
+    // The save running on a thread of its own since Ctrl+S, from a copy of the maps; null when none runs. While
+    // it runs, base stays as it is and the session's own edits are the job's.
+    std::unique_ptr<SessionSaveJob> runningSave;
 };
 
 // Opens the map in directory (ending with a separator): takes the folder's lock, finishes a save there that was
@@ -91,12 +95,26 @@ bool redoSessionStep(MapSession& session, EditStep& step);
 // Whether the map differs from what was last saved (or opened): the title's "*".
 bool hasUnsavedEdits(const MapSession& session);
 
-// Saves both maps into the session's folder, merged first onto files another program changed since (the session
+// Saves both maps into the session's folder, after a running save is waited for, merged first onto files another program changed since (the session
 // then holds the merge), and says how it went. Unless writeUnchanged, when the maps are as last read or saved (the
 // base) and the files are still those, read back whole, nothing is written, and nothing is said. goingOn: the session goes on after it, so its base and guard
 // become the files saved; otherwise the journal goes once the files hold the whole session. A refused map is
 // not saved: nothing to say.
 SaveOutcome saveMapSession(MapSession& session, bool goingOn, bool writeUnchanged = false);
+
+// Ctrl+S: starts the save of a copy of the session on a thread of its own and returns at once (true), unless the
+// save is done already (false, with outcome): a refused map, nothing to write (as saveMapSession has it), files
+// changed on disk (merged and saved here, since the merge changes the session), or no memory for the copy (saved
+// here). A stroke still held is a step of the copy. No save may be running.
+bool startMapSessionSave(MapSession& session, SaveOutcome& outcome);
+
+// A tick's look at the running save: writes its journal mark when it asks for it, and once it is done takes its
+// outcome into the session (the copy saved becomes the base, and the journal starts afresh holding the edits made
+// meanwhile). True, with outcome, when a save ended now.
+bool collectMapSessionSave(MapSession& session, SaveOutcome& outcome);
+
+// Waits for the running save and takes its outcome as collectMapSessionSave does; empty when none runs.
+SaveOutcome awaitMapSessionSave(MapSession& session);
 
 // Writes both maps to a new recovery folder and nothing over the map's own files, for an ending that cannot tell
 // whether the map is whole; the failure says where they are. Nothing happens to a refused map.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "collision/CollisionFile.h"
@@ -250,3 +251,74 @@ TEST_F(MapSessionTest, AMissingFileIsStillWrittenOnEsc)
 }
 
 } // namespace
+
+// Cell (x, y) of layer 0 set to another value than it holds.
+bool bumpCell(MapSession& session, int x, int y)
+{
+    return paintCell(session, x, y, session.tiles->layers[0][tileCellIndex(*session.tiles, x, y)] + 1);
+}
+
+// Ctrl+S's save runs from a copy while the editing goes on: the files hold the map as it was at Ctrl+S, the edits
+// made meanwhile are journaled after the save (a crash then loses none of them) and go into the next save.
+TEST_F(MapSessionTest, EditsMadeWhileASaveRunsAreJournaledAndSavedNext)
+{
+    openSaved();
+    EditStep step;
+    ASSERT_TRUE(paintCell(session, 1, 1, 5));
+    ASSERT_TRUE(addSessionSegment(session, Kl, 16, 16, 64, 16, step));
+    const std::vector<unsigned char> tilesAtSave = tileMapBytes(*session.tiles);
+    const std::vector<unsigned char> shapesAtSave = collisionMapBytes(*session.collision);
+    SaveOutcome outcome;
+    ASSERT_TRUE(startMapSessionSave(session, outcome));
+    ASSERT_TRUE(paintCell(session, 2, 2, 6));
+    ASSERT_TRUE(addSessionMarker(session, LG, 40, 8, step));
+    // edits go on while the save is served, some after its mark
+    for (int x = 3; !collectMapSessionSave(session, outcome); x = x % 60 + 1) {
+        ASSERT_TRUE(bumpCell(session, x, 3));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(bytesOf(file("TileMap.mpt")), tilesAtSave);
+    EXPECT_EQ(bytesOf(file("ColMap.mpc")), shapesAtSave);
+    EXPECT_TRUE(hasUnsavedEdits(session));
+    // the editor ends without a save, as a kill would leave it: the next start has the edits made meanwhile
+    const std::vector<unsigned char> tilesNow = tileMapBytes(*session.tiles);
+    const std::vector<unsigned char> shapesNow = collisionMapBytes(*session.collision);
+    open();
+    EXPECT_NE(session.openNotice.find("Recovered"), std::string::npos) << session.openNotice;
+    EXPECT_EQ(tileMapBytes(*session.tiles), tilesNow);
+    EXPECT_EQ(collisionMapBytes(*session.collision), shapesNow);
+    ASSERT_EQ(saveMapSession(session, true).failure, "");
+    expectFilesHoldTheSession();
+    EXPECT_FALSE(hasUnsavedEdits(session));
+}
+
+// The title's "*" after a save that ran while the history moved: clear only at the state the files hold.
+TEST_F(MapSessionTest, TheSavedStateOfASaveThatRanIsTheCopys)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MapSession&)> meanwhile;
+        bool unsavedAfter;
+    };
+    const Case cases[] = {
+        {"nothing", [](MapSession&) {}, false},
+        {"an edit", [](MapSession& s) { bumpCell(s, 9, 9); }, true},
+        {"an edit taken back", [](MapSession& s) { EditStep step; bumpCell(s, 9, 9), undoSessionStep(s, step); },
+         false},
+        // back past the copy and on along another way: the state number of the copy, but not its map
+        {"an undo and another edit",
+         [](MapSession& s) { EditStep step; undoSessionStep(s, step), bumpCell(s, 8, 8); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openSaved();
+        ASSERT_TRUE(bumpCell(session, 1, 1));
+        SaveOutcome outcome;
+        ASSERT_TRUE(startMapSessionSave(session, outcome));
+        c.meanwhile(session);
+        outcome = awaitMapSessionSave(session);
+        EXPECT_EQ(outcome.failure, "");
+        EXPECT_EQ(hasUnsavedEdits(session), c.unsavedAfter);
+    }
+}

@@ -10,7 +10,8 @@ SESSION = "the map session includes no Allegro, app/ or gui/ header, and of edit
 SESSION_FILES = ("editor/MapSession.h", "editor/MapSession.cpp", "editor/EditorSave.h", "editor/EditorSave.cpp",
                  "editor/DiskMerge.h", "editor/DiskMerge.cpp", "editor/EditorJournal.h", "editor/EditorJournal.cpp",
                  "editor/OpenedMap.h", "editor/OpenedMap.cpp", "editor/MapBase.h", "editor/MapBase.cpp",
-                 "editor/SessionEdits.h", "editor/SessionEdits.cpp", "editor/OwnedTileMap.h")
+                 "editor/SessionEdits.h", "editor/SessionEdits.cpp", "editor/OwnedTileMap.h",
+                 "editor/SessionSave.h", "editor/SessionSave.cpp")
 
 # (rule as printed, folders it holds for, files or folders it leaves out, folders they must not include, folders
 # inside those that they may include after all)
