@@ -132,7 +132,7 @@ bool refuseChangedFiles(MapSaveReport& report, const std::string& directory, con
     return true;
 }
 
-// The fingerprint of the folder's files once the committed batch is applied: Map.cfg as opened saw it (a save
+// The fingerprint of the folder's files once the batch, its files written, is committed and applied: Map.cfg as opened saw it (a save
 // leaves it alone), then each map file's new bytes as its writer counted and hashed them.
 MapFingerprint savedFingerprint(const SaveBatch& batch, const OpenedMap& opened)
 {
@@ -148,15 +148,25 @@ MapFingerprint savedFingerprint(const SaveBatch& batch, const OpenedMap& opened)
 // The save of both files together, as one batch, into report.
 bool saveTogether(MapSaveReport& report, const std::string& directory, const TileMap& tiles,
                   const CollisionMap& collision, const OpenedMap* opened,
-                  const std::function<void(const MapFingerprint&)>& beforeRenames)
+                  const std::function<void(const MapFingerprint&)>& beforeCommit,
+                  const std::function<void(SaveStep)>& passed)
 {
+    auto reached = [&passed](SaveStep step) {
+        if (passed) passed(step);
+    };
     SaveBatch batch;
     openSaveBatch(batch, directory);
     for (int i = 0; i < SavedMapFiles; ++i)
         writeMapFile(i, addSaveBatchFile(batch, savedMapFileName(i)), tiles, collision);
+    reached(SaveStep::Written);
+    // the mark is on the disk before the manifest decides the save: no moment has the new files and no mark. A
+    // mark of files that never come is harmless: the files are still those the journal's header names.
+    if (opened && beforeCommit) beforeCommit(savedFingerprint(batch, *opened));
+    reached(SaveStep::Marked);
     bool committed = commitSaveBatch(batch);
-    if (committed && opened && beforeRenames) beforeRenames(savedFingerprint(batch, *opened));
+    if (committed) reached(SaveStep::Committed);
     bool allSaved = committed && applySaveBatch(batch);
+    if (allSaved) reached(SaveStep::Renamed);
     std::string failed = failedMapFile(batch);
     for (int i = 0; i < SavedMapFiles; ++i) {
         MapFileSave& file = report.files[i];
@@ -187,12 +197,13 @@ std::string damagedOriginalsNotice(const MapSaveReport& report, const OpenedMap&
 
 MapSaveReport saveEditorMaps(const std::string& directory, const TileMap& tiles, const CollisionMap& collision,
                              const OpenedMap* opened, const std::vector<KeptVersion>& beside,
-                             const std::function<void(const MapFingerprint&)>& beforeRenames)
+                             const std::function<void(const MapFingerprint&)>& beforeCommit,
+                             const std::function<void(SaveStep)>& passed)
 {
     MapSaveReport report;
     nameFiles(report, directory);
     bool refused = opened && refuseChangedFiles(report, directory, *opened);
-    bool allSaved = !refused && saveTogether(report, directory, tiles, collision, opened, beforeRenames);
+    bool allSaved = !refused && saveTogether(report, directory, tiles, collision, opened, beforeCommit, passed);
     if (opened) report.notice = damagedOriginalsNotice(report, *opened);
     if (!allSaved) keepUnsaved(report, directory, tiles, collision, beside);
     return report;

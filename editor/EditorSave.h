@@ -43,17 +43,22 @@ struct KeptVersion {
     const CollisionMap* collision;
 };
 
+// The steps of a save of both files that an ending by a kill can fall between, in order: both temporary files
+// written; the journal marked; the manifest on the disk (the save decided); every file renamed into place.
+enum class SaveStep { Written, Marked, Committed, Renamed };
+
 // Saves "TileMap.mpt" and "ColMap.mpc" into directory (which ends with "/") together (a SaveBatch): both are
 // replaced, or neither is. Whatever could not be saved there is written to a new recovery folder named after the
 // directory, at the first place that takes it whole. With opened (what the editor read at open), a file that
 // changed on disk since then, or a damaged one whose original could not be kept, is not written, nor is the other
 // file, to match: both go to the recovery folder, with the reason. A recovery folder also holds each of beside.
-// beforeRenames, when given with opened, is called once the save is decided and before any file is replaced, with
-// the fingerprint (Map.cfg as opened saw it, then both map files) that the folder's files will have once the save
-// is done.
+// beforeCommit, when given with opened, is called once both files are written and before the save is decided (the
+// manifest) and any file replaced, with the fingerprint (Map.cfg as opened saw it, then both map files) that the
+// folder's files will have once the save is done. passed, when given, is called after each step the save reached (tests take the disk there).
 MapSaveReport saveEditorMaps(const std::string& directory, const TileMap& tiles, const CollisionMap& collision,
                              const OpenedMap* opened = nullptr, const std::vector<KeptVersion>& beside = {},
-                             const std::function<void(const MapFingerprint&)>& beforeRenames = {});
+                             const std::function<void(const MapFingerprint&)>& beforeCommit = {},
+                             const std::function<void(SaveStep)>& passed = {});
 
 // Writes both files to a new recovery folder named after directory, with each of beside, and nothing into
 // directory itself: for an ending that cannot tell whether the map is whole. Every file of the report is unsaved,

@@ -134,15 +134,12 @@ std::vector<KeptVersion> keptVersions(const MapSession& session, const DiskMerge
     return versions;
 }
 
-// The running save's mark, written as it asks, then the records journaled since its copy, which it does not hold.
+// The running save's mark, written as it asks: it holds the records journaled before the copy, and not those
+// since, which stay where they are and are replayed after it should the session end once the files are in place.
 void giveMark(MapSession& session)
 {
     SessionSaveJob& job = *session.runningSave;
-    markJournalSaved(session.journal, job.markFingerprint);
-    for (const LaterRecord& record : job.laterRecords) {
-        std::string failure = journalStep(session.journal, record.kind, record.bytes);
-        if (!failure.empty()) session.journalNotice = failure;
-    }
+    markJournalSaved(session.journal, job.markFingerprint, static_cast<std::int64_t>(job.heldRecords));
     std::lock_guard<std::mutex> hold(job.lock);
     job.markDone = true;
     job.changed.notify_all();
@@ -161,11 +158,11 @@ SaveOutcome takeFinishedSave(MapSession& session)
         session.opened = std::move(job.savedOpened);
         session.base.tiles = std::move(job.tiles);
         session.base.collision = std::move(job.collision);
-        restartSessionJournal(session.journal, openedFingerprint(session.opened));
-        for (const LaterRecord& record : job.laterRecords) {
-            std::string failure = journalStep(session.journal, record.kind, record.bytes);
-            if (!failure.empty()) session.journalNotice = failure;
-        }
+        // the steps made meanwhile go into the fresh journal with its header, at once
+        std::vector<std::vector<unsigned char>> carried;
+        carried.reserve(job.laterRecords.size());
+        for (const LaterRecord& record : job.laterRecords) carried.push_back(sessionRecordBytes(record.kind, record.bytes));
+        restartSessionJournal(session.journal, openedFingerprint(session.opened), carried);
     }
     session.runningSave.reset();
     return outcome;
@@ -304,6 +301,9 @@ bool startMapSessionSave(MapSession& session, SaveOutcome& outcome)
     job->base = &session.base;
     job->ownEdits = std::move(session.ownEdits);
     job->savedState = stateNow(session.history);
+    // the records the copy holds: every one the journal has now
+    job->heldRecords = session.journal.records;
+    job->passed = session.saveSteps;
     SessionSaveJob& running = *job;
     session.runningSave = std::move(job);
     running.worker = std::thread(runSessionSave, std::ref(running));
@@ -350,7 +350,7 @@ SaveOutcome saveSessionNow(MapSession& session, bool goingOn, bool writeUnchange
     // should the session end between the renames and the journal's start afresh, the next start knows it saved
     auto markSavedInJournal = [&session](const MapFingerprint& saved) { markJournalSaved(session.journal, saved); };
     MapSaveReport report = saveEditorMaps(session.directory, *session.tiles, *session.collision, &session.opened,
-                                          keptVersions(session, merge), markSavedInJournal);
+                                          keptVersions(session, merge), markSavedInJournal, session.saveSteps);
     SaveOutcome outcome{saveFailureMessage(report, diskMergeFailure(merge)), report.notice};
     if (merge.merged)
         outcome.notice += (outcome.notice.empty() ? "" : "\n") + diskMergeNotice(session.directory, merge);

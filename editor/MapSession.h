@@ -1,6 +1,7 @@
 // One map open for editing, apart from any screen: both maps with their shape index, the history, the stroke
 // being painted, the journal, what was read at open, the base of the merges, and the folder's lock.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,8 @@ struct MapSession {
     // The save running on a thread of its own since Ctrl+S, from a copy of the maps; null when none runs. While
     // it runs, base stays as it is and the session's own edits are the job's.
     std::unique_ptr<SessionSaveJob> runningSave;
+    // Called after each step of a save, on the thread that saves: tests take the disk there as a kill leaves it.
+    std::function<void(SaveStep)> saveSteps;
 };
 
 // Opens the map in directory (ending with a separator): takes the folder's lock, finishes a save there that was

@@ -17,7 +17,7 @@ void runSessionSave(SessionSaveJob& job)
         job.changed.notify_all();
         job.changed.wait(hold, [&job] { return job.markDone; });
     };
-    job.report = saveEditorMaps(job.directory, *job.tiles, job.collision, &job.opened, beside, askForMark);
+    job.report = saveEditorMaps(job.directory, *job.tiles, job.collision, &job.opened, beside, askForMark, job.passed);
     job.outcome = SaveOutcome{saveFailureMessage(job.report), job.report.notice};
     // the next save's guard: the files just put in place, read here rather than on the session's thread
     if (job.outcome.failure.empty()) snapshotMapFiles(job.directory, job.savedOpened);

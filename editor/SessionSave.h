@@ -3,6 +3,7 @@
 #pragma once
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,7 +17,7 @@
 #include "history/SessionRecord.h"
 #include "io/Fingerprint.h"
 
-// One journal record written while the save ran, kept to be written again after the save's mark.
+// One journal record written while the save ran, kept for the journal started afresh once the save is done.
 struct LaterRecord {
     SessionRecordKind kind;
     std::vector<unsigned char> bytes;
@@ -34,7 +35,9 @@ struct SessionSaveJob {
     const MapBase* base = nullptr;
     SessionEdits ownEdits;
     std::int64_t savedState = -1;
-    // the session's records journaled since the copy, in order: after the mark they go into the journal again
+    // how many records the journal held at the copy: the saved files hold those, and the mark says so
+    std::uint64_t heldRecords = 0;
+    // the session's records journaled since the copy, in order: the journal started afresh after the save holds them
     std::vector<LaterRecord> laterRecords;
 
     std::mutex lock;
@@ -48,6 +51,9 @@ struct SessionSaveJob {
     MapSaveReport report;
     OpenedMap savedOpened;
     SaveOutcome outcome;
+
+    // the session's watcher of the save's steps (MapSession::saveSteps)
+    std::function<void(SaveStep)> passed;
 
     std::thread worker;
 };

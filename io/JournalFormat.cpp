@@ -110,20 +110,26 @@ void appendJournalRecordBytes(std::vector<unsigned char>& out, std::uint64_t ind
     if (size > 0) std::memcpy(head + JournalRecordHeadBytes, bytes, size);
 }
 
-std::vector<unsigned char> journalSavedMarkBytes(const MapFingerprint& saved)
+std::vector<unsigned char> journalSavedMarkBytes(const MapFingerprint& saved, std::uint64_t held)
 {
     std::vector<unsigned char> bytes(1 + JournalSavedTagBytes, JournalSavedMark);
     std::memcpy(bytes.data() + 1, JournalSavedTag, JournalSavedTagBytes);
     appendFingerprintBytes(bytes, saved);
+    putUint64(bytes, held);
     return bytes;
 }
 
-bool readJournalSavedMark(const JournalContents& contents, std::size_t i, MapFingerprint& saved)
+bool readJournalSavedMark(const JournalContents& contents, std::size_t i, MapFingerprint& saved, std::uint64_t& held)
 {
     const unsigned char* bytes = journalRecordBytes(contents, i);
     std::size_t size = contents.records[i].size;
     if (size < 1 + JournalSavedTagBytes || bytes[0] != JournalSavedMark) return false;
     if (std::memcmp(bytes + 1, JournalSavedTag, JournalSavedTagBytes) != 0) return false;
     std::size_t at = 1 + JournalSavedTagBytes;
-    return readFingerprintBytes(bytes, size, &at, saved) && at == size;
+    if (!readFingerprintBytes(bytes, size, &at, saved)) return false;
+    held = i;
+    if (at == size) return true;
+    if (size - at != 8) return false;
+    held = getUint64(bytes + at);
+    return held <= i;
 }

@@ -18,9 +18,12 @@ constexpr const char JournalMagic[JournalMagicBytes + 1] = "MEDJRNL\x1a";
 constexpr std::uint32_t JournalFormat = 1;
 constexpr std::size_t JournalRecordHeadBytes = 12;
 constexpr std::size_t JournalLongestPath = 4096;
-// The record the journal writes of its own accord just before a save puts its files in place: the byte
-// JournalSavedMark, the 8 bytes JournalSavedTag, then the fingerprint of the files as that save leaves them, and
-// nothing after it. The editor's payloads begin with a record kind of 1 or more, so none of them is taken for one.
+// The record the journal writes of its own accord before a save decides to put its files in place: the byte
+// JournalSavedMark, the 8 bytes JournalSavedTag, the fingerprint of the files as that save leaves them, then a
+// uint64 of how many records from the journal's first the saved files hold (a save from a copy of the map holds
+// those before the copy, not the steps made while it ran, which may come before its mark). A mark of an earlier
+// build ends after the fingerprint and holds every record before it. The editor's payloads begin with a record
+// kind of 1 or more, so none of them is taken for one.
 constexpr unsigned char JournalSavedMark = 0;
 constexpr std::size_t JournalSavedTagBytes = 8;
 constexpr const char JournalSavedTag[JournalSavedTagBytes + 1] = "SAVEDMAP";
@@ -61,11 +64,12 @@ inline const unsigned char* journalRecordBytes(const JournalContents& contents, 
     return contents.bytes.data() + contents.records[i].offset;
 }
 
-// The payload of a saved mark for a save that leaves the files as saved says.
-std::vector<unsigned char> journalSavedMarkBytes(const MapFingerprint& saved);
+// The payload of a saved mark for a save that leaves the files as saved says, holding the first held records.
+std::vector<unsigned char> journalSavedMarkBytes(const MapFingerprint& saved, std::uint64_t held);
 
-// True, with saved set, when record i of contents is a saved mark whole; false for every other payload.
-bool readJournalSavedMark(const JournalContents& contents, std::size_t i, MapFingerprint& saved);
+// True, with saved and held set, when record i of contents is a saved mark whole; false for every other payload.
+// held is at most i: a mark holds no record after it.
+bool readJournalSavedMark(const JournalContents& contents, std::size_t i, MapFingerprint& saved, std::uint64_t& held);
 
 // The header's bytes for a journal of the map folder at absolute path mapFolder, opened with fingerprint.
 std::vector<unsigned char> journalHeaderBytes(const std::string& mapFolder, const MapFingerprint& fingerprint);

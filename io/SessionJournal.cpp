@@ -98,16 +98,17 @@ bool attachJournal(SessionJournal& journal, std::uint64_t bytes, std::uint64_t r
     return true;
 }
 
-// Puts a journal with header and no records at journal.path, replacing whatever is there at once.
-bool writeFreshJournal(SessionJournal& journal, const std::vector<unsigned char>& header, std::string& problem)
+// Puts a journal of bytes (a header and records whole records) at journal.path, replacing whatever is there at once.
+bool writeFreshJournal(SessionJournal& journal, const std::vector<unsigned char>& bytes, std::uint64_t records,
+                       std::string& problem)
 {
     WriteOutcome outcome;
-    if (!writeWholeFile(journal.path, header, &outcome)) {
+    if (!writeWholeFile(journal.path, bytes, &outcome)) {
         problem = outcome.problem.empty() ? failedTo("write", journal.path, outcome.error)
                                           : journal.path + " " + outcome.problem;
         return false;
     }
-    return attachJournal(journal, header.size(), 0, problem);
+    return attachJournal(journal, bytes.size(), records, problem);
 }
 
 // Starts a fresh journal in the first place that takes one; the journal fails, with the first place's reason,
@@ -120,7 +121,7 @@ void startFreshJournal(SessionJournal& journal, const MapFingerprint& fingerprin
     for (const JournalPlace& place : journal.places) {
         std::string problem;
         journal.path = place.folder + name;
-        if (prepareJournalPlace(place, problem) && writeFreshJournal(journal, header, problem)) return;
+        if (prepareJournalPlace(place, problem) && writeFreshJournal(journal, header, 0, problem)) return;
         if (firstProblem.empty()) firstProblem = problem;
     }
     if (journal.places.empty()) firstProblem = "found no folder to keep it in";
@@ -128,15 +129,17 @@ void startFreshJournal(SessionJournal& journal, const MapFingerprint& fingerprin
     failJournal(journal, firstProblem);
 }
 
-// Where the records to replay begin: 0 when the header is of the files as fingerprint has them, else one past the
-// last saved mark of them (a save put every record before it into those files); -1 when neither is.
+// Where the records to replay begin: 0 when the header is of the files as fingerprint has them, else the first
+// record that the last saved mark of them does not hold (its save put every record before that into those files);
+// -1 when neither is. Saved marks are no steps: they are never replayed, wherever they lie.
 long replayStart(const JournalContents& contents, const MapFingerprint& fingerprint)
 {
     if (sameFingerprint(contents.fingerprint, fingerprint)) return 0;
     MapFingerprint saved;
+    std::uint64_t held = 0;
     for (std::size_t i = contents.records.size(); i-- > 0;) {
-        if (readJournalSavedMark(contents, i, saved) && sameFingerprint(saved, fingerprint))
-            return static_cast<long>(i + 1);
+        if (readJournalSavedMark(contents, i, saved, held) && sameFingerprint(saved, fingerprint))
+            return static_cast<long>(held);
     }
     return -1;
 }
@@ -146,8 +149,9 @@ void keepStepsFrom(JournalContents& contents, std::size_t first)
 {
     std::vector<JournalRecordSpan> steps;
     MapFingerprint saved;
+    std::uint64_t held = 0;
     for (std::size_t i = first; i < contents.records.size(); ++i) {
-        if (!readJournalSavedMark(contents, i, saved)) steps.push_back(contents.records[i]);
+        if (!readJournalSavedMark(contents, i, saved, held)) steps.push_back(contents.records[i]);
     }
     contents.records = steps;
 }
@@ -171,7 +175,8 @@ bool judgeJournal(JournalOpening& opening, const MapFingerprint& fingerprint, co
     opening.torn = reading == JournalReading::Torn;
     opening.droppedBytes = opening.contents.bytes.size() - opening.contents.wholeBytes;
     // a crash after a save's renames and before the journal started afresh: every step is in the files
-    if (first > 0 && opening.contents.records.empty() && !opening.torn) {
+    bool byMark = !sameFingerprint(opening.contents.fingerprint, fingerprint);
+    if (byMark && opening.contents.records.empty() && !opening.torn) {
         opening.start = JournalStart::Saved;
         return false;
     }
@@ -303,9 +308,10 @@ void syncJournal(SessionJournal& journal)
     journal.unsyncedSinceMs = -1;
 }
 
-bool markJournalSaved(SessionJournal& journal, const MapFingerprint& saved)
+bool markJournalSaved(SessionJournal& journal, const MapFingerprint& saved, std::int64_t held)
 {
-    std::vector<unsigned char> mark = journalSavedMarkBytes(saved);
+    std::uint64_t first = held < 0 ? journal.records : static_cast<std::uint64_t>(held);
+    std::vector<unsigned char> mark = journalSavedMarkBytes(saved, first);
     if (!appendJournalRecord(journal, mark.data(), mark.size(), 0)) return false;
     // on the disk before the renames, so that no order of writes can leave the files saved and the mark lost
     syncJournal(journal);
@@ -328,14 +334,18 @@ std::string keepJournalInRecoveryFolder(const SessionJournal& journal, const std
     return "";
 }
 
-void restartSessionJournal(SessionJournal& journal, const MapFingerprint& fingerprint)
+void restartSessionJournal(SessionJournal& journal, const MapFingerprint& fingerprint,
+                           const std::vector<std::vector<unsigned char>>& carried)
 {
     if (journal.fd < 0) return;
     journal.syncer.reset();
     close(journal.fd);
     journal.fd = -1;
     std::string problem;
-    if (writeFreshJournal(journal, journalHeaderBytes(journal.mapFolder, fingerprint), problem)) return;
+    std::vector<unsigned char> bytes = journalHeaderBytes(journal.mapFolder, fingerprint);
+    for (std::size_t i = 0; i < carried.size(); ++i)
+        appendJournalRecordBytes(bytes, i, carried[i].data(), carried[i].size());
+    if (writeFreshJournal(journal, bytes, carried.size(), problem)) return;
     // the old records are saved now: replayed onto the saved files they would do their steps twice
     unlink(journal.path.c_str());
     failJournal(journal, problem);

@@ -82,19 +82,23 @@ bool syncJournalIfDue(SessionJournal& journal, std::int64_t nowMs);
 // Makes every record written so far durable now.
 void syncJournal(SessionJournal& journal);
 
-// Writes a saved mark with the fingerprint of the files a save is about to put in place, and makes it durable
-// before returning: should the session end before restartSessionJournal, the next start knows that every record
-// is in those files. False when the journal is off.
-bool markJournalSaved(SessionJournal& journal, const MapFingerprint& saved);
+// Writes a saved mark with the fingerprint of the files a save is about to decide on, holding the journal's first
+// held records (the save's copy of the map was taken after them; every record so far when held is -1), and makes
+// it durable before returning: should the session end once those files are in place and before
+// restartSessionJournal, the next start replays only the records after the first held; should the save never put
+// them in place, the files are still those of the header, and it replays them all. False when the journal is off.
+bool markJournalSaved(SessionJournal& journal, const MapFingerprint& saved, std::int64_t held = -1);
 
 // Writes bytes (a journal as read) under the journal's own name into a new recovery folder labelled label, at
 // the first place that takes it whole; the file's path, or empty with error set to the errno.
 std::string keepJournalInRecoveryFolder(const SessionJournal& journal, const std::vector<unsigned char>& bytes,
                                         const std::string& label, int& error);
 
-// Starts the journal afresh after a successful save: a header with the saved files' fingerprint and no records,
-// put in place of the old journal at once.
-void restartSessionJournal(SessionJournal& journal, const MapFingerprint& fingerprint);
+// Starts the journal afresh after a successful save: a header with the saved files' fingerprint followed by the
+// payloads of carried (the steps the saved files do not hold), put in place of the old journal at once, so that
+// no moment leaves a journal without them.
+void restartSessionJournal(SessionJournal& journal, const MapFingerprint& fingerprint,
+                           const std::vector<std::vector<unsigned char>>& carried = {});
 
 // Stops the journal for good with reason (what takeJournalFailure says), its file left as it is for the next
 // start whatever the session's end: for a journal that holds records that could not be kept anywhere else.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -15,6 +16,7 @@
 
 #include "collision/CollisionFile.h"
 #include "editor/MapSession.h"
+#include "io/FileWriter.h"
 #include "tests/support/TempDir.h"
 #include "tiles/TileMapFile.h"
 
@@ -320,5 +322,112 @@ TEST_F(MapSessionTest, TheSavedStateOfASaveThatRanIsTheCopys)
         outcome = awaitMapSessionSave(session);
         EXPECT_EQ(outcome.failure, "");
         EXPECT_EQ(hasUnsavedEdits(session), c.unsavedAfter);
+    }
+}
+
+namespace {
+
+// The regular files of a folder by name, and the journal's bytes: the disk as a kill leaves it.
+struct KilledDisk {
+    std::map<std::string, std::vector<unsigned char>> files;
+    std::vector<unsigned char> journal;
+};
+
+KilledDisk diskNow(const std::string& directory, const std::string& journalPath)
+{
+    KilledDisk disk;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        const std::string name = entry.path().filename();
+        if (entry.is_regular_file() && name != FolderLockName) disk.files[name] = bytesOf(entry.path());
+    }
+    disk.journal = bytesOf(journalPath);
+    return disk;
+}
+
+// Between the renames: the disk after the manifest with the tile map's temporary file renamed over its target.
+KilledDisk firstFileRenamed(KilledDisk disk)
+{
+    const std::string prefix = std::string("TileMap.mpt") + TemporaryInfix;
+    for (auto it = disk.files.begin(); it != disk.files.end(); ++it) {
+        if (it->first.compare(0, prefix.size(), prefix) != 0) continue;
+        disk.files["TileMap.mpt"] = it->second;
+        disk.files.erase(it);
+        return disk;
+    }
+    ADD_FAILURE() << "no temporary tile map after the manifest";
+    return disk;
+}
+
+// Puts the folder and the journal back as disk has them.
+void putBack(const std::string& directory, const std::string& journalPath, const KilledDisk& disk)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        if (entry.is_regular_file() && entry.path().filename() != FolderLockName) std::filesystem::remove(entry.path());
+    }
+    for (const auto& [name, bytes] : disk.files) {
+        std::ofstream(directory + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                 static_cast<std::streamsize>(bytes.size()));
+    }
+    std::ofstream(journalPath, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(disk.journal.data()), static_cast<std::streamsize>(disk.journal.size()));
+}
+
+} // namespace
+
+// A kill at any step of a save loses no edit made before it: edits before the save's copy and edits made while it
+// runs (a shape among them, which a step replayed twice would double) all come back at the next start, whether the
+// files were the old ones or the new.
+TEST_F(MapSessionTest, AKillAtAnyStepOfASaveLosesNoEdit)
+{
+    const struct Kill {
+        const char* name;
+        SaveStep step;
+        bool betweenRenames;
+    } kills[] = {
+        {"as the files are written", SaveStep::Written, false},
+        {"after the mark, before the manifest", SaveStep::Marked, false},
+        {"after the manifest", SaveStep::Committed, false},
+        {"between the renames", SaveStep::Committed, true},
+        {"after the renames", SaveStep::Renamed, false},
+    };
+    int round = 0;
+    for (bool onItsThread : {true, false}) {
+        for (const Kill& kill : kills) {
+            SCOPED_TRACE(std::string(kill.name) + (onItsThread ? ", on the save's thread" : ", at the key"));
+            // each round on the map the last one left, with shapes of its own
+            const int at = 8 * ++round;
+            openSaved();
+            EditStep step;
+            ASSERT_TRUE(bumpCell(session, 1, 1));
+            ASSERT_TRUE(addSessionSegment(session, Kl, at, 16, at + 48, 24, step));
+            KilledDisk killed;
+            bool taken = false;
+            const std::string journalPath = session.journal.path;
+            session.saveSteps = [&](SaveStep reached) {
+                if (reached != kill.step) return;
+                killed = diskNow(directory, journalPath);
+                taken = true;
+            };
+            SaveOutcome outcome;
+            if (onItsThread) {
+                ASSERT_TRUE(startMapSessionSave(session, outcome));
+                // made while the save runs, after its copy
+                ASSERT_TRUE(bumpCell(session, 2, 2));
+                ASSERT_TRUE(addSessionMarker(session, LG, at, 200, step));
+                while (!collectMapSessionSave(session, outcome)) std::this_thread::sleep_for(std::chrono::microseconds(100));
+            } else {
+                outcome = saveMapSession(session, true);
+            }
+            ASSERT_EQ(outcome.failure, "");
+            ASSERT_TRUE(taken);
+            const std::vector<unsigned char> tilesNow = tileMapBytes(*session.tiles);
+            const std::vector<unsigned char> shapesNow = collisionMapBytes(*session.collision);
+            session.saveSteps = nullptr;
+            closeMapSession(session);
+            putBack(directory, journalPath, kill.betweenRenames ? firstFileRenamed(killed) : killed);
+            open();
+            EXPECT_EQ(tileMapBytes(*session.tiles), tilesNow) << session.openNotice;
+            EXPECT_EQ(collisionMapBytes(*session.collision), shapesNow) << session.openNotice;
+        }
     }
 }
