@@ -18,10 +18,6 @@ const std::string TileSheetPath = std::string(TileSheetDirectory) + TileSheetFil
 
 namespace {
 
-// A map whose files hold less than this is saved on the editor's thread, as quickly as a copy of it could be made:
-// a save on a thread of its own pays for copying the map and is worth it only where writing takes long.
-constexpr std::size_t BackgroundSaveBytes = 8u << 20;
-
 // About how many bytes the map's two files hold.
 std::size_t mapFileBytes(const MapSession& session)
 {
@@ -166,7 +162,7 @@ void EditorScreen::saveAndGoOn()
     int width = session.tiles ? session.tiles->width : 0, height = session.tiles ? session.tiles->height : 0;
     SaveOutcome outcome;
     bool started = false;
-    if (sessionIsOpen(session) && mapFileBytes(session) >= BackgroundSaveBytes)
+    if (sessionIsOpen(session) && mapFileBytes(session) >= backgroundSaveBytes)
         started = startMapSessionSave(session, outcome);
     else outcome = saveMapSession(session, true);
     sayJournalStop();

@@ -1,5 +1,6 @@
 // The map editor: tile palette and buttons on the left, the map view on the right; saves both maps on close.
 #pragma once
+#include <cstddef>
 #include <string>
 
 #include "app/Screen.h"
@@ -23,6 +24,9 @@ constexpr int TileLayers = 4;
 constexpr int VisibilityFlags = 5;   // the four tile layers and the collision map
 constexpr int SnapModes = 3;
 constexpr int PickDistance = 5;      // how near a right click must be to a collision shape
+// A map whose files hold less than this is saved at Ctrl+S on the editor's thread, as quickly as a copy of it could
+// be made: a save on a thread of its own pays for copying the map and is worth it only where writing takes long.
+constexpr std::size_t BackgroundSaveBytes = 8u << 20;
 
 // Where the program's editor finds its map and sheet when no map folder is given, relative to the working
 // directory. The end-to-end tests keep their own copy on purpose, to check the editor independently.
@@ -120,6 +124,9 @@ public:
     SaveOutcome* closingSave = nullptr;
     // A Ctrl+S pressed while a save ran: another save starts when it ends.
     bool saveQueued = false;
+    // Ctrl+S on a map whose files hold at least this many bytes saves on a thread of its own; the benchmark sets
+    // it out of reach to measure the save at the key.
+    std::size_t backgroundSaveBytes = BackgroundSaveBytes;
 
 private:
     // The session's save, with the view following a map a merge resized; writeUnchanged as saveMapSession has it.

@@ -2,6 +2,7 @@
 #include "editor/SessionEdits.h"
 
 #include <algorithm>
+#include <map>
 #include <tuple>
 #include <utility>
 
@@ -39,16 +40,53 @@ bool sameShape(const OwnShape& a, const OwnShape& b)
     return samePlaces(a, b) && std::tie(a.kind, a.reserved1, a.reserved2) == std::tie(b.kind, b.reserved1, b.reserved2);
 }
 
-// A shape the session added or removed: one recorded the other way round cancels, one already there stays once.
-void noteShape(SessionEdits& edits, const OwnShape& shape)
+// What a shape is, for finding it among the record's: kind, places and reserved fields.
+using ShapeKey = std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                            std::int32_t>;
+
+ShapeKey keyOf(const OwnShape& s)
 {
-    for (auto it = edits.shapes.begin(); it != edits.shapes.end(); ++it) {
-        if (!sameShape(*it, shape)) continue;
-        if (it->added != shape.added) edits.shapes.erase(it);
-        return;
-    }
-    edits.shapes.push_back(shape);
+    return {s.kind, s.ax, s.ay, s.bx, s.by, s.reserved1, s.reserved2};
 }
+
+// The record's shapes found by what they are, so that noting a million shapes costs a million look-ups rather
+// than a walk of the record for each.
+class ShapeNotes {
+public:
+    explicit ShapeNotes(SessionEdits& edits) : edits(edits)
+    {
+        for (std::size_t i = 0; i < edits.shapes.size(); ++i) at.emplace(keyOf(edits.shapes[i]), i);
+        kept.assign(edits.shapes.size(), true);
+    }
+
+    // A shape the session added or removed: one recorded the other way round cancels, one already there stays once.
+    void note(const OwnShape& shape)
+    {
+        auto found = at.find(keyOf(shape));
+        if (found != at.end()) {
+            if (edits.shapes[found->second].added != shape.added) kept[found->second] = false, at.erase(found);
+            return;
+        }
+        at.emplace(keyOf(shape), edits.shapes.size());
+        edits.shapes.push_back(shape);
+        kept.push_back(true);
+    }
+
+    // The cancelled shapes leave the record, the others keep their order.
+    ~ShapeNotes()
+    {
+        std::size_t put = 0;
+        for (std::size_t i = 0; i < edits.shapes.size(); ++i) {
+            if (kept[i]) edits.shapes[put++] = edits.shapes[i];
+        }
+        edits.shapes.resize(put);
+    }
+
+private:
+    SessionEdits& edits;
+    std::map<ShapeKey, std::size_t> at;
+    std::vector<bool> kept;
+};
 
 // Merges the cells changed since the base (sorted, as the record is) into the record in one pass: a cell already
 // there keeps its first before, and one painted back to it leaves.
@@ -164,6 +202,7 @@ void noteSessionEdits(SessionEdits& edits, const TileMap& baseTiles, const Colli
         }
     }
     noteCells(edits, changed);
+    ShapeNotes notes(edits);
     std::size_t shapes = std::max(baseCollision.shapes.size(), collision.shapes.size());
     for (std::size_t i = 0; i < shapes; ++i) {
         bool wasLive = live(baseCollision, i), isLive = live(collision, i);
@@ -172,8 +211,8 @@ void noteSessionEdits(SessionEdits& edits, const TileMap& baseTiles, const Colli
         OwnShape is = isLive ? ownShapeOf(collision, collision.shapes[i], true) : OwnShape{};
         // another shape under the same number (one taken back and another drawn) is a removal and an addition
         bool same = wasLive && isLive && sameShape(was, is);
-        if (wasLive && !same) noteShape(edits, was);
-        if (isLive && !same) noteShape(edits, is);
+        if (wasLive && !same) notes.note(was);
+        if (isLive && !same) notes.note(is);
     }
 }
 

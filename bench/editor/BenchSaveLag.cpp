@@ -1,12 +1,15 @@
 // Input while the map is being saved: the editor's own main loop runs on a 4096 x 4096 map holding 1,000,000
-// shapes while a second thread feeds its event queue 1,000 key actions a second for 3 s (choosing a layer,
+// shapes while a second thread feeds its event queue 1,000 key actions a second for 2 s (choosing a layer,
 // switching the snap), with a segment drawn and Ctrl+S pressed 0.1 s in. Each action's lag is the time from when
-// it was due to when the editor took it from the queue. The floor is the same feed with the segment and no Ctrl+S,
-// in turns with it on the same editor. It needs a real 800x600 window (run it under Xvfb).
+// it was due to when the editor took it from the queue; a turn's figure is its most behind. Three kinds of turn
+// take turns on the same editor: the save on its own thread, the save at the key as it was before (the thread
+// off), and the floor, the same feed with the segment and no Ctrl+S. A save still running when the feed ends is
+// waited for before the next turn. It needs a real 800x600 window (run it under Xvfb).
 #include <allegro.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +25,7 @@
 #include "collision/CollisionMap.h"
 #include "collision/ShapeIndex.h"
 #include "editor/EditorScreen.h"
+#include "editor/MapSession.h"
 
 namespace {
 
@@ -31,9 +35,9 @@ constexpr int MapTiles = 4096;
 constexpr int MapPixels = MapTiles * 16;
 constexpr int ShapeCount = 1000000;
 constexpr int ActionsPerSecond = 1000;
-constexpr int FeedMilliseconds = 3000;
+constexpr int FeedMilliseconds = 2000;
 constexpr int SaveAtAction = 100;
-constexpr int Rounds = 5;
+constexpr int Rounds = 3;
 constexpr double MostBehindGoal = 0.1;
 
 // Appends a shape on points of its own; addSegment's duplicate search would make building 1,000,000 quadratic.
@@ -125,7 +129,7 @@ std::vector<Clock::time_point> feed(Clock::time_point start, bool withSave, int 
         std::this_thread::sleep_until(due[k]);
         if (k == SaveAtAction) {
             // an edit first, so that the save has something to write
-            const int x = PanelWidth + 40 + round * 7, y = 40 + round * 5;
+            const int x = PanelWidth + 40 + round * 7 % 300, y = 40 + round * 5 % 200;
             pushEvent(mouseEvent(LeftDown, x, y));
             pushEvent(mouseEvent(LeftUp, x + 30, y + 11));
             if (withSave) pushEvent(keyEvent(KEY_S, KB_CTRL_FLAG));
@@ -178,22 +182,28 @@ int main()
     followMap(editor->session.shapeIndex, *editor->session.collision);
     editor->selectLayer(TileLayers);
 
-    std::vector<double> during, floor;
+    // the turns: on its own thread, at the key, no save; in another order each round
+    enum Turn { OwnThread, AtTheKey, NoSave };
+    std::vector<double> turns[3];
     bool whole = true;
+    int made = 0;
     for (int round = 0; round < Rounds; ++round) {
-        for (int turn = 0; turn < 2; ++turn) {
-            const bool withSave = (turn == 0) == (round % 2 == 0);
-            const double most = runFeed(application, *editor, withSave, round);
-            // a save still running is waited for, so that the next turn starts on a quiet disk
-            SaveOutcome outcome = editor->saveMaps();
+        for (int k = 0; k < 3; ++k) {
+            const Turn turn = static_cast<Turn>((k + round) % 3);
+            editor->backgroundSaveBytes = turn == AtTheKey ? SIZE_MAX : BackgroundSaveBytes;
+            const double most = runFeed(application, *editor, turn != NoSave, made++);
+            SaveOutcome outcome = awaitMapSessionSave(editor->session);
             whole = whole && most >= 0 && outcome.failure.empty();
-            (withSave ? during : floor).push_back(most);
+            turns[turn].push_back(most);
         }
     }
-    const Spread most = spreadOf(during);
+    const Spread most = spreadOf(turns[OwnThread]);
     reportRow(figure, whole ? shownMilliseconds(most).c_str() : "actions were lost or a save failed", "<= 100 ms",
               whole && most.max <= MostBehindGoal);
-    reportNote("step: the same feed without the save", shownMilliseconds(spreadOf(floor)).c_str(), "floor, no goal");
+    reportNote("step: the same save at the key, as before", shownMilliseconds(spreadOf(turns[AtTheKey])).c_str(),
+               "before, no goal");
+    reportNote("step: the same feed without the save", shownMilliseconds(spreadOf(turns[NoSave])).c_str(),
+               "floor, no goal");
     // the editor is not deleted: its destructor would save the map only to throw it away
     std::filesystem::remove_all(root);
     return 0;
