@@ -26,8 +26,8 @@ RULES = [
      ("tools/maptool/files", "tools/maptool/check")),
     ("maptool's check/ and render/ include only the core and files/", ("tools/maptool/render",), (), ("tools",),
      ("tools/maptool/files", "tools/maptool/render")),
-    ("maptool's resize/ includes only the core", ("tools/maptool/resize",), (), ("tools",),
-     ("tools/maptool/resize",)),
+    ("maptool's resize/ includes only the core, files/, check/ and itself", ("tools/maptool/resize",), (), ("tools",),
+     ("tools/maptool/files", "tools/maptool/check", "tools/maptool/resize")),
     ("maptool's git/ includes only the core, files/, check/ and itself", ("tools/maptool/git",), (), ("tools",),
      ("tools/maptool/files", "tools/maptool/check", "tools/maptool/git")),
 ]

@@ -23,12 +23,14 @@ PRODUCT = "editor/, app/ and gui/ never include tools/"
 BELOW_MERGE = "tiles/, collision/ and io/ never include merge/"
 HISTORY = "history/ includes only io/, tiles/, collision/ and itself"
 BELOW_HISTORY = "tiles/, collision/ and io/ never include history/"
+RESIZE = "maptool's resize/ includes only the core, files/, check/ and itself"
 
 # One header in each module, as the real tree has them.
 HEADERS = ["tiles/TileMap.h", "collision/CollisionMap.h", "io/ByteOrder.h", "gui/Button.h", "app/Screen.h",
            "editor/EditorScreen.h", "tools/maptool/MapCheck.h", "tools/maptool/cli/CommandLine.h",
            "tools/maptool/check/MapCheck.h", "tools/maptool/render/MapRender.h", "tools/maptool/index/CollisionIndex.h",
-           "tools/maptool/files/ToolSheet.h", "merge/MapMerge.h", "history/EditHistory.h"]
+           "tools/maptool/files/ToolSheet.h", "merge/MapMerge.h", "history/EditHistory.h",
+           "tools/maptool/resize/MapResize.h"]
 
 # (name, file written, its include line, the rule it breaks or None)
 CASES = [
@@ -93,6 +95,10 @@ CASES = [
      '#include "tiles/TileMap.h"\n#include "collision/CollisionMap.h"\n#include "io/ByteOrder.h"\n'
      '#include "EditHistory.h"', None),
     ("the editor includes the history", "editor/Good.cpp", '#include "history/EditHistory.h"', None),
+    ("resize includes render", "tools/maptool/resize/Bad.cpp", '#include "tools/maptool/render/MapRender.h"', RESIZE),
+    ("resize includes the core, files/, check/ and its own headers", "tools/maptool/resize/Good.cpp",
+     '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n'
+     '#include "tools/maptool/check/MapCheck.h"\n#include "MapResize.h"', None),
 ]
 
 

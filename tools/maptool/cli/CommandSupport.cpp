@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "collision/CollisionFile.h"
-#include "io/FileKeeping.h"
 #include "io/FileWriter.h"
+#include "io/FolderLock.h"
 #include "tiles/MapConfig.h"
 #include "tiles/SheetPath.h"
 #include "tiles/TileMapFile.h"
@@ -60,22 +60,11 @@ bool sameFile(const std::string& a, const std::string& b)
 
 } // namespace
 
-#include "collision/CollisionFile.h"
-#include "io/FileKeeping.h"
-#include "io/FileWriter.h"
-#include "io/FileKeeping.h"
-#include "io/FileWriter.h"
-#include "io/FolderLock.h"
-#include "tiles/MapConfig.h"
-#include "tiles/SheetPath.h"
-#include "tiles/TileMapFile.h"
-
-namespace {
-
-const char* const PlacedMessage = "a save that was cut short is finished: this file now holds its new bytes";
-const char* const RemovedMessage = "a save that was cut short left this temporary file; it was removed";
-
-} // namespace
+int exitStatus(StatusClass status)
+{
+    if (status == StatusClass::Done) return ExitDone;
+    return status == StatusClass::Problems ? ExitProblems : ExitUnusable;
+}
 
 int failCommand(const std::string& command, const std::string& message)
 {
@@ -146,46 +135,16 @@ bool checkOutputIsNoInput(const std::string& out, const std::vector<CommandInput
     return true;
 }
 
-std::vector<std::string> mapDirectoryFileNames()
+void printPendingNotes(const std::string& command, const std::vector<CheckProblem>& notes)
 {
-    return {MapConfigFileName, TileMapFileName, CollisionFileName};
-}
-
-void addPendingSaveFindings(CheckReport& report, const PendingSave& pending)
-{
-    for (const std::string& path : pending.placed)
-        report.problems.push_back({path, "file", PlacedMessage, CheckSeverity::Note});
-    for (const std::string& path : pending.removed)
-        report.problems.push_back({path, "file", RemovedMessage, CheckSeverity::Note});
-    report.notes += static_cast<int>(pending.placed.size() + pending.removed.size());
-    if (pending.problem.empty()) return;
-    report.problems.push_back({pending.manifest, "file", pending.problem, CheckSeverity::Error});
-    ++report.errors;
-}
-
-bool settleMapDirectory(const std::string& directory, CheckReport& report)
-{
-    FolderLock lock;
-    std::string held;
-    if (!lockFolder(lock, directory, held)) return true;
-    PendingSave pending;
-    bool settled = finishPendingSave(directory, mapDirectoryFileNames(), pending);
-    unlockFolder(lock);
-    addPendingSaveFindings(report, pending);
-    return settled;
+    for (const CheckProblem& note : notes) std::fprintf(stderr, "maptool %s: %s\n", command.c_str(), checkLine(note).c_str());
 }
 
 bool finishForCommand(const std::string& command, const std::string& directory, std::string& reason)
 {
-    PendingSave pending;
-    bool settled = finishPendingSave(directory, mapDirectoryFileNames(), pending);
-    CheckReport report;
-    addPendingSaveFindings(report, pending);
-    for (const CheckProblem& problem : report.problems) {
-        if (problem.severity == CheckSeverity::Note)
-            std::fprintf(stderr, "maptool %s: %s\n", command.c_str(), checkLine(problem).c_str());
-    }
-    if (!settled) reason = pending.manifest + " " + pending.problem;
+    std::vector<CheckProblem> notes;
+    bool settled = finishMapDirectorySave(directory, notes, reason);
+    printPendingNotes(command, notes);
     return settled;
 }
 
@@ -197,27 +156,6 @@ bool settleBeforeReading(const std::string& command, const std::string& director
     bool settled = finishForCommand(command, directory, reason);
     unlockFolder(lock);
     return settled;
-}
-
-std::string saveBatchFailure(const std::string& directory, const SaveBatch& batch)
-{
-    std::string why = std::string(" (") + std::strerror(batch.error ? batch.error : EIO) + ")";
-    if (!batch.committed) {
-        // a file the writer refused of its own accord says why in its own words
-        for (const FileWriter& writer : batch.files) {
-            if (writer.path == batch.failedPath && !writer.outcome.problem.empty())
-                return writeFailureText(writer.path, "could not be written", writer.outcome) +
-                       "; no file of the map was replaced";
-        }
-        return batch.failedPath + ": could not be written" + why + "; no file of the map was replaced";
-    }
-    std::string waiting;
-    for (const FileWriter& writer : batch.files) {
-        if (!writer.outcome.replaced) waiting += (waiting.empty() ? "" : ", ") + writer.path;
-    }
-    if (waiting.empty()) return batch.failedPath + ": replaced, but its folder could not be synced to the disk" + why;
-    return batch.failedPath + ": could not be put in place" + why + "; the next maptool command or editor to open " +
-           folderName(directory) + " puts " + waiting + " in place";
 }
 
 bool parseMapSize(const std::string& option, const std::string& text, int& width, int& height, std::string& reason)

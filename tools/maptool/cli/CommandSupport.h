@@ -7,13 +7,19 @@
 #include "io/PendingSave.h"
 #include "io/SaveBatch.h"
 #include "tools/maptool/check/CheckReport.h"
+#include "tools/maptool/check/PendingSaves.h"
 #include "tools/maptool/cli/CommandLine.h"
+#include "tools/maptool/files/SaveBatchFailure.h"
+#include "tools/maptool/files/StatusClass.h"
 #include "tools/maptool/files/ToolSheet.h"
 
 // Exit statuses: 0 done (check: no errors), 1 check found errors, 2 the input or the command line is unusable.
 constexpr int ExitDone = 0;
 constexpr int ExitProblems = 1;
 constexpr int ExitUnusable = 2;
+
+// The exit status of a capability's status class.
+int exitStatus(StatusClass status);
 
 // Prints "maptool COMMAND: message" on stderr and gives the unusable-input status.
 int failCommand(const std::string& command, const std::string& message);
@@ -50,17 +56,8 @@ std::vector<CommandInput> mapDirectoryInputs(const std::string& directory, const
 // finds an input that is not there yet.
 bool checkOutputIsNoInput(const std::string& out, const std::vector<CommandInput>& inputs, std::string& reason);
 
-// The files of a map directory that a save writes, whose leftover temporary files a finished save removes.
-std::vector<std::string> mapDirectoryFileNames();
-
-// What finishPendingSave did, as findings of record "file": a note for each file put in place and each leftover
-// removed, an error when the save cannot be finished.
-void addPendingSaveFindings(CheckReport& report, const PendingSave& pending);
-
-// Finishes a cut-short save of directory (finishPendingSave) under the folder's lock, and adds what it did to
-// report. An editor that holds the lock is left alone: it finished any such save when it opened the map, and what
-// is in the folder now is its own. False when a save there cannot be finished.
-bool settleMapDirectory(const std::string& directory, CheckReport& report);
+// Prints the notes of a finished save on stderr ("maptool COMMAND: FILE: file: note: ...").
+void printPendingNotes(const std::string& command, const std::vector<CheckProblem>& notes);
 
 // finishPendingSave of directory, whose lock the caller holds, for a command: notes on stderr ("maptool COMMAND:
 // FILE: file: note: ..."); false, with reason, when a save there cannot be finished.
@@ -69,10 +66,6 @@ bool finishForCommand(const std::string& command, const std::string& directory, 
 // settleMapDirectory for a command that reads directory: its findings go to stderr ("maptool COMMAND: FILE:
 // file: note: ..."). False, with reason, when a save there cannot be finished: the command then reads nothing.
 bool settleBeforeReading(const std::string& command, const std::string& directory, std::string& reason);
-
-// Why closeSaveBatch of batch in directory failed, naming the file at fault: before the renames nothing was
-// replaced; after them the files still waiting are put in place by whatever opens the folder next.
-std::string saveBatchFailure(const std::string& directory, const SaveBatch& batch);
 
 // The size "WxH" (decimal digits, an 'x', decimal digits) as a map may have it: false with a reason naming option
 // when text is no such size or breaks MapConfig's invariant (Width a power of two, at most MaxTileMapCells cells).
