@@ -28,6 +28,8 @@ RULES = [
      ("tools/maptool/files", "tools/maptool/render")),
     ("maptool's resize/ includes only the core, files/, check/ and itself", ("tools/maptool/resize",), (), ("tools",),
      ("tools/maptool/files", "tools/maptool/check", "tools/maptool/resize")),
+    ("maptool's mapmerge/ includes only the core, merge/, files/, check/ and itself", ("tools/maptool/mapmerge",), (),
+     ("tools",), ("tools/maptool/files", "tools/maptool/check", "tools/maptool/mapmerge")),
     ("maptool's git/ includes only the core, files/, check/ and itself", ("tools/maptool/git",), (), ("tools",),
      ("tools/maptool/files", "tools/maptool/check", "tools/maptool/git")),
 ]

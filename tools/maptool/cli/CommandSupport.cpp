@@ -72,14 +72,6 @@ int failCommand(const std::string& command, const std::string& message)
     return ExitUnusable;
 }
 
-bool lockFolderOfFile(const std::string& file, FolderLock& lock, std::string& reason)
-{
-    std::string folder = folderOf(file);
-    if (lockFolder(lock, folder, reason)) return true;
-    reason = folderName(folder) + " " + reason;
-    return false;
-}
-
 bool hasExtension(const std::string& path, const std::string& extension)
 {
     if (path.size() < extension.size()) return false;

@@ -9,7 +9,7 @@
 #include "tools/maptool/check/CheckReport.h"
 #include "tools/maptool/check/PendingSaves.h"
 #include "tools/maptool/cli/CommandLine.h"
-#include "tools/maptool/files/SaveBatchFailure.h"
+#include "tools/maptool/files/MapFolderWrites.h"
 #include "tools/maptool/files/StatusClass.h"
 #include "tools/maptool/files/ToolSheet.h"
 
@@ -26,11 +26,6 @@ int failCommand(const std::string& command, const std::string& message);
 
 // The directory argument with a separator at its end; false, with a reason, when it is not a directory.
 bool mapDirectoryArgument(const std::string& argument, std::string& directory, std::string& reason);
-
-// Takes the editor's lock on the folder that holds file, for as long as lock is held: false, with reason
-// ("Data/Maps/Map1 is open in another editor"), when an editor has that map open, so that a writer neither saves
-// under an open editor nor has its result saved over.
-bool lockFolderOfFile(const std::string& file, FolderLock& lock, std::string& reason);
 
 // True when path ends with extension, which is in lower case, in any case: "OUT.PNG" has ".png".
 bool hasExtension(const std::string& path, const std::string& extension);

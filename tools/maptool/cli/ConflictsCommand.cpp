@@ -114,7 +114,7 @@ int stagedConflicts(const ConflictQuery& query, const std::string& path, const S
     }
     std::string notes;
     int status = catchOutput(STDOUT_FILENO, [&] {
-        return catchOutput(STDERR_FILENO, [&] { return mergeGitVersions(base, ours, theirs, path, query.limit); },
+        return catchOutput(STDERR_FILENO, [&] { return runGitVersionsMerge(base, ours, theirs, path, query.limit); },
                            lines);
     }, notes);
     if (status == ExitUnusable) {

@@ -12,7 +12,7 @@
 #include "tiles/TileSet.h"
 #include "tools/maptool/check/DamagedFiles.h"
 #include "tools/maptool/check/PendingSaves.h"
-#include "tools/maptool/files/SaveBatchFailure.h"
+#include "tools/maptool/files/MapFolderWrites.h"
 #include "tools/maptool/resize/MapResize.h"
 
 namespace {

@@ -1,5 +1,6 @@
-// The refusal text of a batch of map files that could not be written or put in place.
-#include "tools/maptool/files/SaveBatchFailure.h"
+// The lock of a file's folder, and the refusal text of a batch of map files that could not be written or put in
+// place.
+#include "tools/maptool/files/MapFolderWrites.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,6 +8,14 @@
 #include "io/FileKeeping.h"
 #include "io/FileWriter.h"
 #include "io/FolderLock.h"
+
+bool lockFolderOfFile(const std::string& file, FolderLock& lock, std::string& reason)
+{
+    std::string folder = folderOf(file);
+    if (lockFolder(lock, folder, reason)) return true;
+    reason = folderName(folder) + " " + reason;
+    return false;
+}
 
 std::string saveBatchFailure(const std::string& directory, const SaveBatch& batch)
 {
