@@ -24,6 +24,7 @@ BELOW_MERGE = "tiles/, collision/ and io/ never include merge/"
 HISTORY = "history/ includes only io/, tiles/, collision/ and itself"
 BELOW_HISTORY = "tiles/, collision/ and io/ never include history/"
 MAPMERGE = "maptool's mapmerge/ includes only the core, merge/, files/, check/ and itself"
+GIT = "maptool's git/ includes only the core, files/, check/ and itself"
 RESIZE = "maptool's resize/ includes only the core, files/, check/ and itself"
 
 # One header in each module, as the real tree has them.
@@ -31,7 +32,8 @@ HEADERS = ["tiles/TileMap.h", "collision/CollisionMap.h", "io/ByteOrder.h", "gui
            "editor/EditorScreen.h", "tools/maptool/MapCheck.h", "tools/maptool/cli/CommandLine.h",
            "tools/maptool/check/MapCheck.h", "tools/maptool/render/MapRender.h", "tools/maptool/index/CollisionIndex.h",
            "tools/maptool/files/ToolSheet.h", "merge/MapMerge.h", "history/EditHistory.h",
-           "tools/maptool/resize/MapResize.h", "tools/maptool/git/GitRun.h"]
+           "tools/maptool/resize/MapResize.h", "tools/maptool/git/GitRun.h",
+           "tools/maptool/mapmerge/FileMerge.h"]
 
 # (name, file written, its include line, the rule it breaks or None)
 CASES = [
@@ -102,6 +104,10 @@ CASES = [
     ("mapmerge includes the core merge, files/, check/ and its own headers", "tools/maptool/mapmerge/Good.cpp",
      '#include "merge/MapMerge.h"\n#include "tools/maptool/files/ToolSheet.h"\n'
      '#include "tools/maptool/check/MapCheck.h"\n#include "FileMerge.h"', None),
+    ("git includes the maptool merge", "tools/maptool/git/Bad.cpp", '#include "../mapmerge/FileMerge.h"', GIT),
+    ("git includes the core, files/, check/ and its own headers", "tools/maptool/git/Good.cpp",
+     '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n'
+     '#include "tools/maptool/check/MapCheck.h"\n#include "GitRun.h"', None),
     ("resize includes render", "tools/maptool/resize/Bad.cpp", '#include "tools/maptool/render/MapRender.h"', RESIZE),
     ("resize includes the core, files/, check/ and its own headers", "tools/maptool/resize/Good.cpp",
      '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n'
