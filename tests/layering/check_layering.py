@@ -5,6 +5,13 @@ import os
 import re
 import sys
 
+# The map session and the files of editor/ it is made of: testable without the library and without a display.
+SESSION = "the map session includes no Allegro, app/ or gui/ header, and of editor/ only the files it is made of"
+SESSION_FILES = ("editor/MapSession.h", "editor/MapSession.cpp", "editor/EditorSave.h", "editor/EditorSave.cpp",
+                 "editor/DiskMerge.h", "editor/DiskMerge.cpp", "editor/EditorJournal.h", "editor/EditorJournal.cpp",
+                 "editor/OpenedMap.h", "editor/OpenedMap.cpp", "editor/MapBase.h", "editor/MapBase.cpp",
+                 "editor/SessionEdits.h", "editor/SessionEdits.cpp", "editor/OwnedTileMap.h")
+
 # (rule as printed, folders it holds for, files or folders it leaves out, folders they must not include, folders
 # inside those that they may include after all)
 RULES = [
@@ -33,6 +40,13 @@ RULES = [
      ("tools",), ("tools/maptool/files", "tools/maptool/check", "tools/maptool/mapmerge")),
     ("maptool's git/ includes only the core, files/, check/ and itself", ("tools/maptool/git",), (), ("tools",),
      ("tools/maptool/files", "tools/maptool/check", "tools/maptool/git")),
+    (SESSION, SESSION_FILES, (), ("app", "gui", "editor"), SESSION_FILES),
+]
+
+# (rule as printed, files or folders it holds for, the first folder of library headers in angle brackets they must not
+# include: "allegro" for <allegro.h> and <allegro/...>)
+LIBRARY_RULES = [
+    (SESSION, SESSION_FILES, ("allegro",)),
 ]
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inl")
@@ -65,7 +79,9 @@ def resolve(root, including, quote, name):
 
 
 def source_files(root, folder):
-    """Every C or C++ source and header under root/folder, as paths relative to root, sorted."""
+    """Every C or C++ source and header under root/folder (or folder itself, a file), as paths relative to root."""
+    if os.path.isfile(os.path.join(root, folder)):
+        return [folder]
     found = []
     for directory, _, names in os.walk(os.path.join(root, folder)):
         for name in names:
@@ -74,22 +90,32 @@ def source_files(root, folder):
     return sorted(found)
 
 
+def includes(root, folders, exempt=()):
+    """(file, line number, quote, name) of every include in the files under folders, but those under exempt."""
+    for folder in folders:
+        for path in source_files(root, folder):
+            if within(path, exempt):
+                continue
+            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
+                for number, line in enumerate(source, start=1):
+                    match = INCLUDE.match(line)
+                    if match:
+                        yield path, number, match.group(1), match.group(2)
+
+
 def violations(root):
     """Every include that breaks a rule: (file, line number, included file, rule name), in file order."""
     found = []
     for name, folders, exempt, forbidden, allowed in RULES:
-        for folder in folders:
-            for path in source_files(root, folder):
-                if within(path, exempt):
-                    continue
-                with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
-                    for number, line in enumerate(source, start=1):
-                        match = INCLUDE.match(line)
-                        if not match:
-                            continue
-                        included = resolve(root, path, match.group(1), match.group(2))
-                        if included and within(included, forbidden) and not within(included, allowed):
-                            found.append((path, number, included, name))
+        for path, number, quote, header in includes(root, folders, exempt):
+            included = resolve(root, path, quote, header)
+            if included and within(included, forbidden) and not within(included, allowed):
+                found.append((path, number, included, name))
+    for name, files, libraries in LIBRARY_RULES:
+        for path, number, quote, header in includes(root, files):
+            library = header.split("/", 1)[0].split(".", 1)[0]
+            if quote == "<" and library in libraries and resolve(root, path, quote, header) is None:
+                found.append((path, number, header, name))
     return sorted(found)
 
 

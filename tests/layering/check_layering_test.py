@@ -26,6 +26,7 @@ BELOW_HISTORY = "tiles/, collision/ and io/ never include history/"
 MAPMERGE = "maptool's mapmerge/ includes only the core, merge/, files/, check/ and itself"
 GIT = "maptool's git/ includes only the core, files/, check/ and itself"
 RESIZE = "maptool's resize/ includes only the core, files/, check/ and itself"
+SESSION = check_layering.SESSION
 
 # One header in each module, as the real tree has them.
 HEADERS = ["tiles/TileMap.h", "collision/CollisionMap.h", "io/ByteOrder.h", "gui/Button.h", "app/Screen.h",
@@ -33,7 +34,7 @@ HEADERS = ["tiles/TileMap.h", "collision/CollisionMap.h", "io/ByteOrder.h", "gui
            "tools/maptool/check/MapCheck.h", "tools/maptool/render/MapRender.h", "tools/maptool/index/CollisionIndex.h",
            "tools/maptool/files/ToolSheet.h", "merge/MapMerge.h", "history/EditHistory.h",
            "tools/maptool/resize/MapResize.h", "tools/maptool/git/GitRun.h",
-           "tools/maptool/mapmerge/FileMerge.h"]
+           "tools/maptool/mapmerge/FileMerge.h", "editor/MapSession.h", "editor/EditorSave.h", "io/FolderLock.h"]
 
 # (name, file written, its include line, the rule it breaks or None)
 CASES = [
@@ -112,6 +113,16 @@ CASES = [
     ("resize includes the core, files/, check/ and its own headers", "tools/maptool/resize/Good.cpp",
      '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n'
      '#include "tools/maptool/check/MapCheck.h"\n#include "MapResize.h"', None),
+    ("the session includes the library", "editor/MapSession.cpp", "#include <allegro.h>", SESSION),
+    ("a file of the session includes a library header of its folder", "editor/EditorSave.h",
+     "#include <allegro/keyboard.h>", SESSION),
+    ("the session includes the application", "editor/MapSession.h", '#include "app/Screen.h"', SESSION),
+    ("the session includes the GUI by a relative path", "editor/DiskMerge.cpp", '#include "../gui/Button.h"', SESSION),
+    ("the session includes the screen", "editor/MapSession.cpp", '#include "EditorScreen.h"', SESSION),
+    ("the session includes the core, the history and its own files", "editor/MapSession.cpp",
+     '#include "io/FolderLock.h"\n#include "history/EditHistory.h"\n#include "EditorSave.h"\n#include <string>', None),
+    ("the screen includes the library and the session", "editor/EditorScreen.cpp",
+     '#include <allegro.h>\n#include "editor/MapSession.h"', None),
 ]
 
 
