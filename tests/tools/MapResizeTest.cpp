@@ -9,6 +9,7 @@
 
 #include "ToolTestSupport.h"
 #include "tiles/TileMapFile.h"
+#include "tiles/TileMapLayout.h"
 #include "tiles/TileMapMove.h"
 #include "tools/maptool/resize/MapResize.h"
 

@@ -179,9 +179,7 @@ bool writeUnmergedTileFile(const FileMerge& merge, const MapConfig& size, WriteO
 {
     FileWriter writer;
     if (!openFileWriter(writer, merge.out)) return outcome = writer.outcome, false;
-    unsigned char header[TileMapHeaderSize];
-    storeTileMapHeader(header, size.width, size.height);
-    writeFileBytes(writer, header, sizeof header);
+    writeTileMapHeader(writer, size.width, size.height);
     std::vector<std::int16_t> row(static_cast<std::size_t>(size.width), UnmergedCellCode);
     for (long long rows = 0; rows < static_cast<long long>(TileLayerCount) * size.height; ++rows)
         writeFileInt16s(writer, row.data(), row.size());
@@ -303,9 +301,7 @@ MapMergeReport& mergeTileCells(const FileMerge& merge, MapMergeReport& report, c
     openTileRowReader(theirsRows, merge.theirs, theirs);
     FileWriter writer;
     bool opened = openFileWriter(writer, merge.out);
-    unsigned char header[TileMapHeaderSize];
-    storeTileMapHeader(header, result.width, result.height);
-    if (opened) writeFileBytes(writer, header, sizeof header);
+    if (opened) writeTileMapHeader(writer, result.width, result.height);
     TileMergeReport& cells = report.tiles;
     cells.limit = merge.limit;
     cells.choice = merge.choice;

@@ -40,11 +40,10 @@ bool openTileFile(const std::string& directory, LoadedMap& loaded, std::string& 
     loaded.tileBuffer.resize(1 << 20);
     if (loaded.tiles.file)
         std::setvbuf(loaded.tiles.file, loaded.tileBuffer.data(), _IOFBF, loaded.tileBuffer.size());
-    unsigned char header[TileMapHeaderSize];
-    bool wholeHeader = loaded.tiles.file && std::fread(header, 1, sizeof header, loaded.tiles.file) == sizeof header;
+    TileFileHead head = loaded.tiles.file ? readTileFileHead(loaded.tiles.file, loaded.tiles.size) : TileFileHead{};
     std::string why;
     // a file of another size than Map.cfg's would be moved scrambled: the editor refuses it too
-    if (wholeHeader && !tileHeaderMatches(header, loaded.config, why)) return reason = path + " " + why, false;
+    if (head.hasHeader && !tileHeaderMatches(head.header, loaded.config, why)) return reason = path + " " + why, false;
     return true;
 }
 
