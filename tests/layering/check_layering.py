@@ -12,6 +12,12 @@ SESSION_FILES = ("editor/MapSession.h", "editor/MapSession.cpp", "editor/EditorS
                  "editor/OpenedMap.h", "editor/OpenedMap.cpp", "editor/MapBase.h", "editor/MapBase.cpp",
                  "editor/SessionEdits.h", "editor/SessionEdits.cpp", "editor/OwnedTileMap.h")
 
+# Where the bytes of the two map files are laid out: known only to their own folder (and to the tests, which check
+# the bytes on their own); everyone else asks the folder's file functions.
+TILE_LAYOUT = "only tiles/ (and the tests) include tiles/TileMapLayout.h"
+COLLISION_LAYOUT = "only collision/ (and the tests) include collision/CollisionLayout.h"
+PRODUCT_FOLDERS = ("app", "gui", "tiles", "collision", "io", "history", "merge", "editor", "tools", "bench")
+
 # (rule as printed, folders it holds for, files or folders it leaves out, folders they must not include, folders
 # inside those that they may include after all)
 RULES = [
@@ -41,6 +47,8 @@ RULES = [
     ("maptool's git/ includes only the core, files/, check/ and itself", ("tools/maptool/git",), (), ("tools",),
      ("tools/maptool/files", "tools/maptool/check", "tools/maptool/git")),
     (SESSION, SESSION_FILES, (), ("app", "gui", "editor"), SESSION_FILES),
+    (TILE_LAYOUT, PRODUCT_FOLDERS, ("tiles",), ("tiles/TileMapLayout.h",), ()),
+    (COLLISION_LAYOUT, PRODUCT_FOLDERS, ("collision",), ("collision/CollisionLayout.h",), ()),
 ]
 
 # (rule as printed, files or folders it holds for, the first folder of library headers in angle brackets they must not

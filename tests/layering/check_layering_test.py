@@ -27,6 +27,8 @@ MAPMERGE = "maptool's mapmerge/ includes only the core, merge/, files/, check/ a
 GIT = "maptool's git/ includes only the core, files/, check/ and itself"
 RESIZE = "maptool's resize/ includes only the core, files/, check/ and itself"
 SESSION = check_layering.SESSION
+TILE_LAYOUT = check_layering.TILE_LAYOUT
+COLLISION_LAYOUT = check_layering.COLLISION_LAYOUT
 
 # One header in each module, as the real tree has them.
 HEADERS = ["tiles/TileMap.h", "collision/CollisionMap.h", "io/ByteOrder.h", "gui/Button.h", "app/Screen.h",
@@ -34,7 +36,8 @@ HEADERS = ["tiles/TileMap.h", "collision/CollisionMap.h", "io/ByteOrder.h", "gui
            "tools/maptool/check/MapCheck.h", "tools/maptool/render/MapRender.h", "tools/maptool/index/CollisionIndex.h",
            "tools/maptool/files/ToolSheet.h", "merge/MapMerge.h", "history/EditHistory.h",
            "tools/maptool/resize/MapResize.h", "tools/maptool/git/GitRun.h",
-           "tools/maptool/mapmerge/FileMerge.h", "editor/MapSession.h", "editor/EditorSave.h", "io/FolderLock.h"]
+           "tools/maptool/mapmerge/FileMerge.h", "editor/MapSession.h", "editor/EditorSave.h", "io/FolderLock.h",
+           "tiles/TileMapLayout.h", "collision/CollisionLayout.h"]
 
 # (name, file written, its include line, the rule it breaks or None)
 CASES = [
@@ -123,6 +126,17 @@ CASES = [
      '#include "io/FolderLock.h"\n#include "history/EditHistory.h"\n#include "EditorSave.h"\n#include <string>', None),
     ("the screen includes the library and the session", "editor/EditorScreen.cpp",
      '#include <allegro.h>\n#include "editor/MapSession.h"', None),
+    ("maptool's check includes the tile file's layout", "tools/maptool/check/Bad.cpp",
+     '#include "tiles/TileMapLayout.h"', TILE_LAYOUT),
+    ("the editor includes the tile file's layout by a relative path", "editor/Bad.cpp",
+     '#include "../tiles/TileMapLayout.h"', TILE_LAYOUT),
+    ("the merge includes the collision file's layout", "merge/Bad.cpp", '#include "collision/CollisionLayout.h"',
+     COLLISION_LAYOUT),
+    ("maptool's diff includes the collision file's layout", "tools/maptool/diff/Bad.cpp",
+     '#include "collision/CollisionLayout.h"', COLLISION_LAYOUT),
+    ("tiles and collision include their own layouts", "tiles/Good.cpp",
+     '#include "tiles/TileMapLayout.h"\n#include "TileMapLayout.h"', None),
+    ("collision includes its own layout", "collision/Good.cpp", '#include "CollisionLayout.h"', None),
 ]
 
 
