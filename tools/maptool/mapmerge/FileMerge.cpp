@@ -457,8 +457,7 @@ MapMergeReport& mergeConfigFiles(const FileMerge& merge, MapMergeReport& report)
 
 bool isConfigPath(const std::string& path)
 {
-    std::size_t slash = path.rfind('/');
-    return path.substr(slash == std::string::npos ? 0 : slash + 1) == MapConfigFileName;
+    return nameOf(path) == MapConfigFileName;
 }
 
 // The first side that git left as an LFS pointer (its content never fetched), named; empty when none is one.
