@@ -13,11 +13,6 @@
 
 namespace {
 
-std::string sizeText(long long width, long long height)
-{
-    return std::to_string(width) + " x " + std::to_string(height);
-}
-
 // What a short file, at least a header long, loses: the cells after its last byte, and half of a cut cell.
 std::string shortFileLoss(const MapConfig& map, std::uint64_t size)
 {

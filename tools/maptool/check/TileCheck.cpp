@@ -10,11 +10,6 @@
 
 namespace {
 
-std::string sizeText(long long width, long long height)
-{
-    return std::to_string(width) + " x " + std::to_string(height);
-}
-
 // What a user can do about a tile file whose header gives another size than Map.cfg: either file may be the one
 // that is out of date (a merge can take one side's Map.cfg and the other side's tiles).
 std::string otherSizeAdvice(const MapConfig& map, const TileMapHeader& header)

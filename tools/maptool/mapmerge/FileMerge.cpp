@@ -145,7 +145,7 @@ bool writeCollisionResult(const CollisionMap& map, const std::string& path, Writ
 
 std::string sizeText(const MapConfig& c)
 {
-    return std::to_string(c.width) + " x " + std::to_string(c.height);
+    return ::sizeText(c.width, c.height);
 }
 
 TileSize tileSizeOf(const MapConfig& c)
