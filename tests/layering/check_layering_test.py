@@ -26,6 +26,7 @@ BELOW_HISTORY = "tiles/, collision/ and io/ never include history/"
 MAPMERGE = "maptool's mapmerge/ includes only the core, merge/, files/, check/ and itself"
 GIT = "maptool's git/ includes only the core, files/, check/ and itself"
 RESIZE = "maptool's resize/ includes only the core, files/, check/ and itself"
+DIFF = "maptool's diff/ includes only the core, files/, check/, render/ and itself"
 SESSION = check_layering.SESSION
 TILE_LAYOUT = check_layering.TILE_LAYOUT
 COLLISION_LAYOUT = check_layering.COLLISION_LAYOUT
@@ -36,8 +37,8 @@ HEADERS = ["tiles/TileMap.h", "collision/CollisionMap.h", "io/ByteOrder.h", "gui
            "tools/maptool/check/MapCheck.h", "tools/maptool/render/MapRender.h", "tools/maptool/index/CollisionIndex.h",
            "tools/maptool/files/ToolSheet.h", "merge/MapMerge.h", "history/EditHistory.h",
            "tools/maptool/resize/MapResize.h", "tools/maptool/git/GitRun.h",
-           "tools/maptool/mapmerge/FileMerge.h", "editor/MapSession.h", "editor/EditorSave.h", "io/FolderLock.h",
-           "tiles/TileMapLayout.h", "collision/CollisionLayout.h"]
+           "tools/maptool/mapmerge/FileMerge.h", "tools/maptool/diff/MapDiff.h", "editor/MapSession.h",
+           "editor/EditorSave.h", "io/FolderLock.h", "tiles/TileMapLayout.h", "collision/CollisionLayout.h"]
 
 # (name, file written, its include line, the rule it breaks or None)
 CASES = [
@@ -65,7 +66,7 @@ CASES = [
     ("a missing header of a module still counts by its folder", "collision/Bad.cpp", '#include "editor/Missing.h"',
      MODEL),
     ("a library header under a folder the tree lacks", "tiles/Good.cpp", "#include <sys/stat.h>", None),
-    ("maptool's diff includes the command line", "tools/maptool/diff/Bad.cpp",
+    ("a maptool file beside main includes the command line", "tools/maptool/Bad.cpp",
      '#include "tools/maptool/cli/CommandLine.h"', CLI),
     ("a benchmark includes the command line", "bench/tools/Bad.cpp", '#include "tools/maptool/cli/CommandLine.h"', CLI),
     ("maptool's main and the command line include cli/", "tools/maptool/main.cpp",
@@ -116,6 +117,13 @@ CASES = [
     ("resize includes the core, files/, check/ and its own headers", "tools/maptool/resize/Good.cpp",
      '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n'
      '#include "tools/maptool/check/MapCheck.h"\n#include "MapResize.h"', None),
+    ("diff includes resize", "tools/maptool/diff/Bad.cpp", '#include "tools/maptool/resize/MapResize.h"', DIFF),
+    ("diff includes the maptool merge by a relative path", "tools/maptool/diff/Bad.h", '#include "../mapmerge/FileMerge.h"',
+     DIFF),
+    ("diff includes the core, files/, check/, render/ and its own headers", "tools/maptool/diff/Good.cpp",
+     '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n'
+     '#include "tools/maptool/check/MapCheck.h"\n#include "tools/maptool/render/MapRender.h"\n#include "MapDiff.h"',
+     None),
     ("the session includes the library", "editor/MapSession.cpp", "#include <allegro.h>", SESSION),
     ("a file of the session includes a library header of its folder", "editor/EditorSave.h",
      "#include <allegro/keyboard.h>", SESSION),

@@ -54,3 +54,13 @@ bool finishMapDirectorySave(const std::string& directory, std::vector<CheckProbl
     if (!settled) reason = pending.manifest + " " + pending.problem;
     return settled;
 }
+
+bool settleBeforeRead(const std::string& directory, std::vector<CheckProblem>& notes, std::string& reason)
+{
+    FolderLock lock;
+    std::string held;
+    if (!lockFolder(lock, directory, held)) return true;
+    bool settled = finishMapDirectorySave(directory, notes, reason);
+    unlockFolder(lock);
+    return settled;
+}

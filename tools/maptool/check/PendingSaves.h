@@ -22,3 +22,7 @@ bool settleMapDirectory(const std::string& directory, CheckReport& report);
 // finishPendingSave of directory, whose lock the caller holds: notes gets a note for each file it put in place or
 // removed; false, with reason ("MANIFEST problem"), when a save there cannot be finished.
 bool finishMapDirectorySave(const std::string& directory, std::vector<CheckProblem>& notes, std::string& reason);
+
+// finishMapDirectorySave of directory for a command that only reads it, under the folder's lock; an editor that
+// holds the lock is left alone. False, with reason, when a save there cannot be finished: read nothing then.
+bool settleBeforeRead(const std::string& directory, std::vector<CheckProblem>& notes, std::string& reason);

@@ -9,6 +9,7 @@
 #include "tools/maptool/check/CheckReport.h"
 #include "tools/maptool/check/PendingSaves.h"
 #include "tools/maptool/cli/CommandLine.h"
+#include "tools/maptool/files/CommandPaths.h"
 #include "tools/maptool/files/MapFolderWrites.h"
 #include "tools/maptool/files/StatusClass.h"
 #include "tools/maptool/files/ToolSheet.h"
@@ -24,32 +25,9 @@ int exitStatus(StatusClass status);
 // Prints "maptool COMMAND: message" on stderr and gives the unusable-input status.
 int failCommand(const std::string& command, const std::string& message);
 
-// The directory argument with a separator at its end; false, with a reason, when it is not a directory.
-bool mapDirectoryArgument(const std::string& argument, std::string& directory, std::string& reason);
-
-// True when path ends with extension, which is in lower case, in any case: "OUT.PNG" has ".png".
-bool hasExtension(const std::string& path, const std::string& extension);
-
-// True when path names an existing directory.
-bool isDirectory(const std::string& path);
-
-// The sheet --sheet names, or else the editor's sheet beside the map when that exists; empty when neither.
+// The sheet --sheet names, or else the editor's sheet beside the map when that exists; empty when neither
+// (files/CommandPaths.h's sheetToUse).
 std::string chosenSheetPath(const CommandLine& line, const std::string& mapDirectory);
-
-// A file a command reads, or one that belongs to the map in use, with what it is for the message that refuses
-// to write over it: "the tile sheet", "the map file".
-struct CommandInput {
-    std::string path;
-    const char* role;
-};
-
-// The map directory's Map.cfg, TileMap.mpt and ColMap.mpc, the editor's sheet beside it, and sheetPath when given.
-std::vector<CommandInput> mapDirectoryInputs(const std::string& directory, const std::string& sheetPath);
-
-// False with a reason ("OUT: would write over the tile sheet FILE; name another output") when out is one of
-// inputs: the same file by device and inode, or the same path once links, "." and ".." are resolved, which also
-// finds an input that is not there yet.
-bool checkOutputIsNoInput(const std::string& out, const std::vector<CommandInput>& inputs, std::string& reason);
 
 // Prints the notes of a finished save on stderr ("maptool COMMAND: FILE: file: note: ...").
 void printPendingNotes(const std::string& command, const std::vector<CheckProblem>& notes);

@@ -1,7 +1,5 @@
 // maptool conflicts: the conflicting cells and shapes of the map files git holds conflicted, merged again from git's
 // stages (git/StagedConflicts.h), and the lists the merge driver kept for those resolved since.
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -12,10 +10,12 @@
 #include "tools/maptool/git/ConflictList.h"
 #include "tools/maptool/git/ScratchFolder.h"
 #include "tools/maptool/git/StagedConflicts.h"
+#include "tools/maptool/mapmerge/FileMerge.h"
 
 namespace {
 
-// The conflict lines of one unmerged path, merged again from its stages in scratch; gives the merge's status.
+// The conflict lines of one unmerged path, merged again from its stages in scratch, by how that merge ended: 1
+// for a path listed, 2 when its stages cannot be copied out.
 int stagedConflicts(const ConflictQuery& query, const std::string& path, const Stages& stages,
                     const std::string& scratch, std::string& lines)
 {
@@ -28,25 +28,23 @@ int stagedConflicts(const ConflictQuery& query, const std::string& path, const S
         lines = "maptool conflicts: " + path + ": git's stages could not be copied out\n";
         return ExitUnusable;
     }
-    std::string notes;
-    int status = catchOutput(STDOUT_FILENO, [&] {
-        return catchOutput(STDERR_FILENO, [&] { return runGitVersionsMerge(base, ours, theirs, path, query.limit); },
-                           lines);
-    }, notes);
-    if (status == ExitUnusable) {
+    // the lines of the paths before reach the reader before this one's merge is under way, as they always have
+    std::fflush(stdout);
+    MapMergeReport report = mergeGitVersions(base, ours, theirs, path, query.limit, ConflictChoice::Ours);
+    if (report.status == StatusClass::Unusable) {
         // git holds the path conflicted all the same: it is listed as a conflict of the whole file, with why
-        const std::string prefix = "maptool merge: ";
-        if (lines.compare(0, prefix.size(), prefix) == 0) lines.erase(0, prefix.size());
-        lines = path + ": conflict: the whole file, which cannot be merged: " + lines;
-        if (lines.back() != '\n') lines += "\n";
+        lines = mergeConflictText(path, report);
+        lines = path + ": conflict: the whole file, which cannot be merged: " +
+                (lines.empty() ? std::string() : lines + "maptool merge: ") + report.refusal + "\n";
         return ExitProblems;
     }
-    if (status == ExitDone) {
+    if (report.status == StatusClass::Done) {
         lines = path + ": conflict: git holds it conflicted, but its versions merge without a conflict (is the merge "
                 "driver set up? see maptool git-setup); git add it once it holds what it should\n";
         return ExitProblems;
     }
-    return status;
+    lines = mergeConflictText(path, report);
+    return ExitProblems;
 }
 
 int showConflicts(const ConflictQuery& query)

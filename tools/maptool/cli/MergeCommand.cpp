@@ -1,5 +1,6 @@
 // maptool merge and git-merge: the command lines read, the files merged (mapmerge/FileMerge.h), the report printed.
 #include <cstdio>
+#include <cstdlib>
 
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/cli/CommandSupport.h"
@@ -53,75 +54,84 @@ void printMore(const std::string& label, long long total, std::size_t listed, co
 }
 
 void printTileConflicts(const std::string& label, ConflictChoice choice, const TileMergeReport& report,
-                        const MapConfig& size)
+                        const MapConfig& size, std::FILE* err)
 {
     for (const TileConflict& c : report.conflicts) {
         std::string codes = baseCodeText(c.base) + ", ours " + codeText(c.ours) + ", theirs " + codeText(c.theirs);
         if (!c.outside) {
-            std::fprintf(stderr, "%s: %s: %s cell (%d, %d): %s; %s\n", label.c_str(), conflictWord(choice),
+            std::fprintf(err, "%s: %s: %s cell (%d, %d): %s; %s\n", label.c_str(), conflictWord(choice),
                          TileLayerNames[c.layer], c.x, c.y, codes.c_str(), choiceText(choice));
             continue;
         }
         const char* painter = c.ours != c.base ? "ours" : "theirs";
-        std::fprintf(stderr, "%s: %s: %s cell (%d, %d): %s; %s painted it outside the merged %s map, which "
+        std::fprintf(err, "%s: %s: %s cell (%d, %d): %s; %s painted it outside the merged %s map, which "
                      "has no such cell\n", label.c_str(), conflictWord(choice), TileLayerNames[c.layer], c.x, c.y,
                      codes.c_str(), painter, sizeText(size).c_str());
     }
-    printMore(label, report.conflictCount, report.conflicts.size(), "conflicting cells", stderr);
+    printMore(label, report.conflictCount, report.conflicts.size(), "conflicting cells", err);
 }
 
-void printCollisionReport(const std::string& label, const CollisionMergeReport& report)
+void printCollisionReport(const std::string& label, const CollisionMergeReport& report, std::FILE* out,
+                          std::FILE* err)
 {
     for (const Renumbering& r : report.renumbered)
-        std::printf("%s: theirs' shape %d is shape %d here\n", label.c_str(), r.theirs, r.result);
-    printMore(label, report.renumberedCount, report.renumbered.size(), "renumbered shapes", stdout);
-    for (const std::string& note : report.notes) std::printf("%s: %s\n", label.c_str(), note.c_str());
-    printMore(label, report.noteCount, report.notes.size(), "notes", stdout);
-    std::fflush(stdout);
+        std::fprintf(out, "%s: theirs' shape %d is shape %d here\n", label.c_str(), r.theirs, r.result);
+    printMore(label, report.renumberedCount, report.renumbered.size(), "renumbered shapes", out);
+    for (const std::string& note : report.notes) std::fprintf(out, "%s: %s\n", label.c_str(), note.c_str());
+    printMore(label, report.noteCount, report.notes.size(), "notes", out);
+    std::fflush(out);
     const char* taken = choiceText(report.choice);
-    if (report.wholeFile) std::fprintf(stderr, "%s: conflict: the whole file: %s; kept ours\n", label.c_str(),
+    if (report.wholeFile) std::fprintf(err, "%s: conflict: the whole file: %s; kept ours\n", label.c_str(),
                                        report.wholeFileReason.c_str());
     for (const std::string& conflict : report.conflicts)
-        std::fprintf(stderr, "%s: %s: %s; %s\n", label.c_str(), conflictWord(report.choice), conflict.c_str(), taken);
-    printMore(label, report.conflictCount, report.conflicts.size(), "conflicts", stderr);
+        std::fprintf(err, "%s: %s: %s; %s\n", label.c_str(), conflictWord(report.choice), conflict.c_str(), taken);
+    printMore(label, report.conflictCount, report.conflicts.size(), "conflicts", err);
 }
 
-void printWholeTileConflict(const std::string& label, ConflictChoice choice, const WholeTileConflict& whole)
+void printWholeTileConflict(const std::string& label, ConflictChoice choice, const WholeTileConflict& whole,
+                            std::FILE* err)
 {
     if (whole.marked) {
-        std::fprintf(stderr, "%s: %s: the whole file: %s; %s\n", label.c_str(), conflictWord(choice),
+        std::fprintf(err, "%s: %s: the whole file: %s; %s\n", label.c_str(), conflictWord(choice),
                      whole.why.c_str(), choiceText(choice));
         return;
     }
     const char* keptSide = whole.theirsKept ? "theirs" : "ours";
     const char* lostSide = whole.theirsKept ? "ours" : "theirs";
     // Map.cfg merges as text and may well take the other side's size: say which Map.cfg these tiles need
-    std::fprintf(stderr, "%s: conflict: the whole file: %s; %s at %s, which needs a %s of %s: take %s' %s, or take "
+    std::fprintf(err, "%s: conflict: the whole file: %s; %s at %s, which needs a %s of %s: take %s' %s, or take "
                  "%s' %s of %s and paint %s' changes again\n",
                  label.c_str(), whole.why.c_str(), choiceText(choice), sizeText(whole.kept).c_str(),
                  MapConfigFileName, sizeText(whole.kept).c_str(), keptSide, MapConfigFileName, lostSide,
                  TileMapFileName, sizeText(whole.lost).c_str(), keptSide);
 }
 
+// Prints what the merge did, notes on out and conflicts on err in the order they were found; not its refusal.
+void writeMergeReport(const std::string& label, ConflictChoice choice, const MapMergeReport& report, std::FILE* out,
+                      std::FILE* err)
+{
+    if (report.sizeNoted) {
+        std::fprintf(out, "%s: merged at %s, the size of the side that resized it; %s must give %s (maptool check says "
+                    "when it does not)\n", label.c_str(), sizeText(report.mergedSize).c_str(), MapConfigFileName,
+                    sizeText(report.mergedSize).c_str());
+        std::fflush(out);
+    }
+    if (!(report.baseMoved == CellShift{0, 0}))
+        std::fprintf(out, "%s: the resize moved base's cells by %s; the other side's changes moved with them\n",
+                    label.c_str(), shiftText(report.baseMoved).c_str());
+    if (report.cellsMerged) printTileConflicts(label, choice, report.tiles, report.mergedSize, err);
+    if (report.collisionMerged) printCollisionReport(label, report.collision, out, err);
+    for (const std::string& conflict : report.configConflicts)
+        std::fprintf(err, "%s: %s: %s; %s\n", label.c_str(), conflictWord(choice), conflict.c_str(),
+                     choiceText(choice));
+    if (report.whole.present) printWholeTileConflict(label, choice, report.whole, err);
+}
+
 // Prints what the merge did, notes on stdout and conflicts on stderr in the order they were found, then its
 // refusal if any; gives merge's exit status.
 int printMergeReport(const std::string& label, ConflictChoice choice, const MapMergeReport& report)
 {
-    if (report.sizeNoted) {
-        std::printf("%s: merged at %s, the size of the side that resized it; %s must give %s (maptool check says "
-                    "when it does not)\n", label.c_str(), sizeText(report.mergedSize).c_str(), MapConfigFileName,
-                    sizeText(report.mergedSize).c_str());
-        std::fflush(stdout);
-    }
-    if (!(report.baseMoved == CellShift{0, 0}))
-        std::printf("%s: the resize moved base's cells by %s; the other side's changes moved with them\n",
-                    label.c_str(), shiftText(report.baseMoved).c_str());
-    if (report.cellsMerged) printTileConflicts(label, choice, report.tiles, report.mergedSize);
-    if (report.collisionMerged) printCollisionReport(label, report.collision);
-    for (const std::string& conflict : report.configConflicts)
-        std::fprintf(stderr, "%s: %s: %s; %s\n", label.c_str(), conflictWord(choice), conflict.c_str(),
-                     choiceText(choice));
-    if (report.whole.present) printWholeTileConflict(label, choice, report.whole);
+    writeMergeReport(label, choice, report, stdout, stderr);
     if (report.status == StatusClass::Unusable) return failCommand("merge", report.refusal);
     return exitStatus(report.status);
 }
@@ -147,6 +157,22 @@ int runMerge(const CommandLine& line)
     if (!readPreference(line, merge.choice)) return failCommand("merge", PreferRefusal);
     MapMergeReport report = mergeIntoFolder(merge, mergeKindByNames(line.positional));
     return printMergeReport(merge.label, merge.choice, report);
+}
+
+std::string mergeConflictText(const std::string& path, const MapMergeReport& report)
+{
+    char* outText = nullptr;
+    char* errText = nullptr;
+    std::size_t outSize = 0, errSize = 0;
+    std::FILE* out = open_memstream(&outText, &outSize);
+    std::FILE* err = open_memstream(&errText, &errSize);
+    if (out && err) writeMergeReport(path, ConflictChoice::Ours, report, out, err);
+    if (out) std::fclose(out);
+    if (err) std::fclose(err);
+    std::string text = errText ? std::string(errText, errSize) : std::string();
+    std::free(outText);
+    std::free(errText);
+    return text;
 }
 
 int runGitVersionsMerge(const std::string& base, const std::string& ours, const std::string& theirs,

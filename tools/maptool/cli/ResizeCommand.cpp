@@ -70,7 +70,7 @@ int runResize(const CommandLine& line)
     if (report.status == StatusClass::Unusable) return failCommand("resize", report.refusal);
     std::printf("%s: %d x %d -> %d x %d cells, anchored %s: cells and points moved by (%d, %d) cells\n",
                 folderName(directory).c_str(), report.old.width, report.old.height, request.width, request.height,
-                ResizeAnchorNames[static_cast<int>(request.anchor)], report.shift.x, report.shift.y);
+                ResizeAnchorNames[static_cast<int>(request.anchor)], report.shift.dx, report.shift.dy);
     printOutside(report, request.limit);
     return exitStatus(report.status);
 }

@@ -107,10 +107,10 @@ bool resizeLoaded(const std::string& directory, LoadedMap& loaded, const ResizeR
 {
     const MapConfig& old = loaded.config;
     CellShift shift = anchorShift(request.anchor, old.width, old.height, request.width, request.height);
-    TileMove move{old.width, old.height, request.width, request.height, shift.x, shift.y};
+    TileMove move{old.width, old.height, request.width, request.height, shift.dx, shift.dy};
     CollisionMap& collision = *loaded.collision;
     int badPoint = -1;
-    if (!moveCollisionPoints(collision, shift.x * TileSize, shift.y * TileSize, badPoint))
+    if (!moveCollisionPoints(collision, shift.dx * TileSize, shift.dy * TileSize, badPoint))
         return report.refusal = "point " + std::to_string(badPoint) + " would move beyond a 32-bit coordinate", false;
     std::vector<int> outside = shapesOutside(collision, request.width, request.height);
     std::vector<OutsideShape> listed = listedOutside(collision, outside, request.limit);
