@@ -258,21 +258,39 @@ std::vector<unsigned char> collisionMapBytes(const CollisionMap& map)
     return bytes;
 }
 
+MapFileProblem loadCollisionFile(const std::string& path, CollisionMap& map)
+{
+    map = CollisionMap{};
+    ReadableFile opened;
+    MapFileProblem problem = openMapFile(path, MaxCollisionFileBytes, opened);
+    if (problem.kind != MapFileProblemKind::None) return problem;
+    CollisionFileHead head = readCollisionFileHead(opened.file, opened.size);
+    std::rewind(opened.file);
+    CollisionFileProblem read = readCollisionFile(opened.file, opened.size, map);
+    closeReadableFile(opened);
+    // an empty file is no damage: nothing there to lose
+    if (read == CollisionFileProblem::None || head.size == 0) return {};
+    switch (read) {
+    case CollisionFileProblem::None: return {};
+    case CollisionFileProblem::ShortHeader:
+    case CollisionFileProblem::NegativeCount: return {MapFileProblemKind::DamagedHeader, collisionFileDamage(head)};
+    case CollisionFileProblem::TruncatedPoints:
+    case CollisionFileProblem::TruncatedShapes: return {MapFileProblemKind::CutShort, collisionFileDamage(head)};
+    case CollisionFileProblem::TrailingBytes: return {MapFileProblemKind::TrailingBytes, collisionFileDamage(head)};
+    }
+    return {};
+}
+
 CollisionMap* loadCollisionMap(const std::string& directory, std::string* reason)
 {
     std::string path = directory + CollisionFileName;
-    ReadableFile opened;
-    std::string problem;
-    FileOpening opening = openReadableFile(path, MaxCollisionFileBytes, opened, problem);
-    if (opening == FileOpening::Refused) {
-        if (reason) *reason = path + " " + problem;
-        return nullptr;
-    }
     CollisionMap* map = new CollisionMap;
-    // a missing file reads as an empty map
-    if (opening == FileOpening::Opened) readCollisionFile(opened.file, opened.size, *map);
-    closeReadableFile(opened);
-    return map;
+    MapFileProblem problem = loadCollisionFile(path, *map);
+    // a missing file reads as an empty map, and a damaged one as the records it holds
+    if (!isRefusal(problem.kind)) return map;
+    delete map;
+    if (reason) *reason = path + " " + problem.phrase;
+    return nullptr;
 }
 
 void writeCollisionFile(FileWriter& writer, const CollisionMap& map)

@@ -103,6 +103,12 @@ std::string collisionFileDamage(const unsigned char* leading, std::size_t leadin
 // imported, while the bytes and the map built from them stay within memory.
 constexpr std::uint64_t MaxCollisionFileBytes = 256ull << 20;
 
+// Fills map (emptied first) from the collision file at path, a block at a time, as readCollisionMap does from
+// its bytes. None for a whole file; Missing (an empty map); NotAFile, Unreadable or TooLarge (MaxCollisionFileBytes)
+// with openMapFile's phrase and an empty map; or, with every record the file holds kept, DamagedHeader, CutShort
+// or TrailingBytes with collisionFileDamage's phrase ("has 3 bytes after its last record").
+MapFileProblem loadCollisionFile(const std::string& path, CollisionMap& map);
+
 // A new map (the caller owns it) from directory + "ColMap.mpc"; a missing file gives an empty map. Null, with
 // *reason ("PATH is a FIFO, not a regular file"), when something is there that cannot be read as the file: see
 // openReadableFile, with MaxCollisionFileBytes as the bound.

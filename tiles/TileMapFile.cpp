@@ -65,34 +65,20 @@ TileMap* loadTileMapFiles(const std::string& directory, TileMapProblem& problem)
     MapConfig config;
     if (!readMapDirectoryConfig(directory, config, problem)) return nullptr;
     std::string path = directory + TileMapFileName;
-    ReadableFile file;
-    std::string why;
-    // reads stop at the map's own size, so the file's size needs no bound
-    FileOpening opening = openReadableFile(path, AnyFileSize, file, why);
-    if (opening == FileOpening::Refused) {
-        problem = {path, TileFileRecord, why};
-        return nullptr;
-    }
-    TileFileHead head = file.file ? readTileFileHead(file.file, file.size) : TileFileHead{};
-    bool wholeHeader = head.hasHeader;
+    MapFileProblem found;
     // a file of another size would be read scrambled, and saving would make that permanent
-    if (wholeHeader && !tileHeaderMatches(head.header, config, why)) {
-        closeReadableFile(file);
-        problem = {path, TileHeaderRecord, why};
-        return nullptr;
-    }
-    TileMap* map = createTileMap(config);
-    if (!map) { // the layers did not fit in memory
-        closeReadableFile(file);
+    TileMap* map = loadTileFile(path, config, true, found);
+    if (map) return map;
+    if (found.kind == MapFileProblemKind::OtherSize) {
+        problem = {path, TileHeaderRecord, found.phrase};
+    } else if (found.kind == MapFileProblemKind::NoMemory) {
         problem = {directory + MapConfigFileName, "Width",
                    std::to_string(config.width) + " x Height " + std::to_string(config.height) +
                        " needs more memory than is free"};
-        return nullptr;
+    } else {
+        problem = {path, TileFileRecord, found.phrase};
     }
-    // A missing file, or one too short for its header, leaves the new map empty, as a map that was never saved.
-    if (wholeHeader) readLayersFromFile(*map, file.file);
-    closeReadableFile(file);
-    return map;
+    return nullptr;
 }
 
 } // namespace
@@ -160,6 +146,55 @@ TileMap* loadTileMap(const std::string& directory, std::string* reason)
     TileMap* map = loadTileMapFiles(directory, problem);
     if (!map && reason) *reason = tileMapProblemReason(problem);
     return map;
+}
+
+TileMap* loadTileFile(const std::string& path, const MapConfig& config, bool headerMustMatch,
+                      MapFileProblem& problem)
+{
+    ReadableFile file;
+    // reads stop at the map's own size, so the file's size needs no bound
+    problem = openMapFile(path, AnyFileSize, file);
+    if (isRefusal(problem.kind)) return nullptr;
+    TileFileHead head = file.file ? readTileFileHead(file.file, file.size) : TileFileHead{};
+    std::string why;
+    if (headerMustMatch && head.hasHeader && !tileHeaderMatches(head.header, config, why)) {
+        closeReadableFile(file);
+        problem = {MapFileProblemKind::OtherSize, why};
+        return nullptr;
+    }
+    TileMap* map = createTileMap(config);
+    if (!map) {
+        closeReadableFile(file);
+        problem = {MapFileProblemKind::NoMemory, std::to_string(config.width) + " x " +
+                                                     std::to_string(config.height) + " needs more memory than is free"};
+        return nullptr;
+    }
+    // a file too short for its header leaves the new map empty, as a map that was never saved
+    if (head.hasHeader) readLayersFromFile(*map, file.file);
+    closeReadableFile(file);
+    return map;
+}
+
+std::string tileFileWithoutSizePhrase()
+{
+    return "shorter than the " + std::to_string(TileMapHeaderSize) + "-byte header, so it has no size";
+}
+
+MapFileProblem tileFileSize(const std::string& path, MapConfig& config)
+{
+    ReadableFile file;
+    MapFileProblem problem = openMapFile(path, AnyFileSize, file);
+    if (problem.kind != MapFileProblemKind::None) return problem;
+    TileFileHead head = readTileFileHead(file.file, file.size);
+    closeReadableFile(file);
+    if (!head.hasHeader) return {MapFileProblemKind::DamagedHeader, tileFileWithoutSizePhrase()};
+    config.name.clear();
+    config.width = head.header.width;
+    config.height = head.header.height;
+    MapConfigProblem invalid;
+    if (checkMapConfig(config, invalid)) return {};
+    // the same values as Map.cfg's keys, here from the header
+    return {MapFileProblemKind::DamagedHeader, "header: " + invalid.record + " " + invalid.message};
 }
 
 bool readMapDirectoryConfig(const std::string& directory, MapConfig& config, TileMapProblem& problem)

@@ -105,6 +105,22 @@ std::string tileMapProblemReason(const TileMapProblem& problem);
 // TileMap.mpt, or one shorter than its header or than the map, leaves the cells it does not hold empty.
 TileMap* loadTileMap(const std::string& directory, std::string* reason = nullptr);
 
+// The map of config's size in the tile file at path, read as the editor reads it: a missing file (kind Missing),
+// or one shorter than its header, leaves every cell empty; one shorter than the map leaves the cells it lacks
+// empty. Null with problem when the file is there but cannot be read as one (NotAFile, Unreadable), when
+// headerMustMatch and its header gives another size (OtherSize: "is a 128 x 128 map, but Map.cfg gives 64 x 64"),
+// or when the map does not fit in memory (NoMemory: "64 x 64 needs more memory than is free").
+TileMap* loadTileFile(const std::string& path, const MapConfig& config, bool headerMustMatch,
+                      MapFileProblem& problem);
+
+// What is said of a tile file that holds no whole header: "shorter than the 12-byte header, so it has no size".
+std::string tileFileWithoutSizePhrase();
+
+// The size the header of the tile file at path gives, in config (its name cleared). Missing, NotAFile or
+// Unreadable as openMapFile says; DamagedHeader with "shorter than the 12-byte header, so it has no size" for a
+// file without a whole header, and with "header: Width ..." for a size no map can have, named as Map.cfg's keys.
+MapFileProblem tileFileSize(const std::string& path, MapConfig& config);
+
 // Reads directory's Map.cfg as loadTileMap does, without the tile file: false with problem when it is refused.
 // A missing Map.cfg reads as an empty one, all defaults.
 bool readMapDirectoryConfig(const std::string& directory, MapConfig& config, TileMapProblem& problem);

@@ -66,58 +66,43 @@ bool readDirectorySize(const std::string& directory, MapConfig& config, std::str
 
 bool readTileFileSize(const std::string& path, MapConfig& config, std::string& reason)
 {
-    TileFileHead head;
-    std::string problem;
-    if (readTileFileHead(path, head, problem) != FileOpening::Opened || !head.hasHeader) {
-        reason = path + ": " + (fileExists(path) ? "shorter than the 12-byte header, so it has no size"
-                                                 : "no such file");
+    MapFileProblem problem = tileFileSize(path, config);
+    bool sized = problem.kind == MapFileProblemKind::None;
+    bool invalidSize = problem.kind == MapFileProblemKind::DamagedHeader && problem.phrase != tileFileWithoutSizePhrase();
+    if (!sized && !invalidSize) {
+        reason = path + ": " + (fileExists(path) ? tileFileWithoutSizePhrase() : "no such file");
         return false;
     }
     // a pointer's text read as a header would give a size such as 544108393 x 1886680168
     if (isLfsPointerFile(path)) return reason = path + " is a Git LFS pointer, not the map file", false;
-    config.name.clear();
-    config.width = head.header.width;
-    config.height = head.header.height;
-    MapConfigProblem problem2;
-    if (checkMapConfig(config, problem2)) return true;
-    // the same values as Map.cfg's keys, here from the header
-    reason = path + ": header: " + problem2.record + " " + problem2.message;
+    if (sized) return true;
+    reason = path + ": " + problem.phrase;
     return false;
 }
 
 TileMap* loadTileFileWithSize(const std::string& path, const MapConfig& config, std::string& reason)
 {
-    TileMap* map = createTileMap(config);
-    if (!map) {
-        reason = path + ": " + std::to_string(config.width) + " x " + std::to_string(config.height) +
-                 " needs more memory than is free";
+    MapFileProblem problem;
+    TileMap* map = loadTileFile(path, config, false, problem);
+    if (problem.kind == MapFileProblemKind::NoMemory) {
+        reason = path + ": " + problem.phrase;
         return nullptr;
     }
-    TileRowReader reader;
-    openTileRowReader(reader, path, config);
-    std::size_t width = static_cast<std::size_t>(config.width);
-    for (std::int16_t* cells : map->layers) {
-        for (int y = 0; y < config.height; ++y) {
-            const std::int16_t* row = nextTileRow(reader);
-            std::copy(row, row + width, cells + (static_cast<std::size_t>(y) << map->rowShift));
-        }
-    }
-    closeTileRowReader(reader);
+    // a file refused since its size was read is an empty map, as its rows would have read
+    if (!map) map = createTileMap(config);
+    if (!map) reason = path + ": " + std::to_string(config.width) + " x " + std::to_string(config.height) +
+                       " needs more memory than is free";
     return map;
 }
 
 bool loadCollisionFile(const std::string& path, CollisionMap& map, bool missingIsEmpty, std::string& reason)
 {
-    std::vector<unsigned char> bytes;
-    std::string problem;
-    if (readReadableFile(path, MaxCollisionFileBytes, bytes, problem) != FileOpening::Opened) {
-        map = CollisionMap{};
-        if (missingIsEmpty && !fileExists(path)) return true;
-        reason = path + (fileExists(path) ? ": cannot be read" : ": no such file");
-        return false;
-    }
-    readCollisionMap(bytes.data(), bytes.size(), map);
-    return true;
+    MapFileProblem problem = loadCollisionFile(path, map);
+    if (problem.kind != MapFileProblemKind::Missing && !isRefusal(problem.kind)) return true;
+    map = CollisionMap{};
+    if (missingIsEmpty && !fileExists(path)) return true;
+    reason = path + (fileExists(path) ? ": cannot be read" : ": no such file");
+    return false;
 }
 
 bool fileExists(const std::string& path)
