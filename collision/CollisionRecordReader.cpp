@@ -96,6 +96,14 @@ void openCollisionRecords(CollisionRecordReader& reader, const unsigned char* by
     if (size >= CollisionHeaderBytes) countRecords(reader, bytes);
 }
 
+void openCollisionRecords(CollisionRecordReader& reader, const CollisionMap& map)
+{
+    reader = CollisionRecordReader{};
+    reader.map = &map;
+    reader.points = map.points.size();
+    reader.shapes = map.shapes.size();
+}
+
 bool openCollisionRecordFile(CollisionRecordReader& reader, const std::string& path, std::string& reason)
 {
     reader = CollisionRecordReader{};
@@ -118,6 +126,7 @@ bool openCollisionRecordFile(CollisionRecordReader& reader, const std::string& p
 
 CollisionPoint nextCollisionPoint(CollisionRecordReader& reader)
 {
+    if (reader.map) return reader.map->points[reader.offset++];
     unsigned char record[CollisionPointBytes];
     readRecord(reader, record, sizeof record);
     return decodeCollisionPoint(record);
@@ -125,6 +134,11 @@ CollisionPoint nextCollisionPoint(CollisionRecordReader& reader)
 
 CollisionShape nextCollisionShape(CollisionRecordReader& reader)
 {
+    if (reader.map) {
+        const CollisionShape& shape = reader.map->shapes[reader.offset++ - reader.points];
+        // only the five fields a file stores, as a record read from one has them
+        return CollisionShape{shape.kind, shape.pointA, shape.pointB, shape.reserved1, shape.reserved2, {}, 0};
+    }
     unsigned char record[CollisionShapeBytes];
     readRecord(reader, record, sizeof record);
     return decodeCollisionShape(record);

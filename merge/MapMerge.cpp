@@ -782,9 +782,8 @@ void mergeCollisionRecords(CollisionRecordReader& base, CollisionMap& ours, Coll
 void mergeCollisionMaps(const CollisionMap& base, CollisionMap& ours, const CollisionMap& theirs,
                         CollisionMergeReport& report)
 {
-    std::vector<unsigned char> baseBytes = collisionMapBytes(base), theirsBytes = collisionMapBytes(theirs);
     CollisionRecordReader baseReader, theirsReader;
-    openCollisionRecords(baseReader, baseBytes.data(), baseBytes.size());
-    openCollisionRecords(theirsReader, theirsBytes.data(), theirsBytes.size());
+    openCollisionRecords(baseReader, base);
+    openCollisionRecords(theirsReader, theirs);
     mergeCollisionRecords(baseReader, ours, theirsReader, report);
 }
