@@ -48,6 +48,8 @@ RULES = [
      ("tools/maptool/files", "tools/maptool/check", "tools/maptool/git")),
     ("maptool's diff/ includes only the core, files/, check/, render/ and itself", ("tools/maptool/diff",), (),
      ("tools",), ("tools/maptool/files", "tools/maptool/check", "tools/maptool/render", "tools/maptool/diff")),
+    ("maptool's newmap/ includes only the core, files/, check/ and itself", ("tools/maptool/newmap",), (), ("tools",),
+     ("tools/maptool/files", "tools/maptool/check", "tools/maptool/newmap")),
     (SESSION, SESSION_FILES, (), ("app", "gui", "editor"), SESSION_FILES),
     (TILE_LAYOUT, PRODUCT_FOLDERS, ("tiles",), ("tiles/TileMapLayout.h",), ()),
     (COLLISION_LAYOUT, PRODUCT_FOLDERS, ("collision",), ("collision/CollisionLayout.h",), ()),

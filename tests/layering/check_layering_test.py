@@ -26,6 +26,7 @@ BELOW_HISTORY = "tiles/, collision/ and io/ never include history/"
 MAPMERGE = "maptool's mapmerge/ includes only the core, merge/, files/, check/ and itself"
 GIT = "maptool's git/ includes only the core, files/, check/ and itself"
 RESIZE = "maptool's resize/ includes only the core, files/, check/ and itself"
+NEWMAP = "maptool's newmap/ includes only the core, files/, check/ and itself"
 DIFF = "maptool's diff/ includes only the core, files/, check/, render/ and itself"
 SESSION = check_layering.SESSION
 TILE_LAYOUT = check_layering.TILE_LAYOUT
@@ -37,7 +38,8 @@ HEADERS = ["tiles/TileMap.h", "collision/CollisionMap.h", "io/ByteOrder.h", "gui
            "tools/maptool/check/MapCheck.h", "tools/maptool/render/MapRender.h", "tools/maptool/index/CollisionIndex.h",
            "tools/maptool/files/ToolSheet.h", "merge/MapMerge.h", "history/EditHistory.h",
            "tools/maptool/resize/MapResize.h", "tools/maptool/git/GitRun.h",
-           "tools/maptool/mapmerge/FileMerge.h", "tools/maptool/diff/MapDiff.h", "editor/MapSession.h",
+           "tools/maptool/mapmerge/FileMerge.h", "tools/maptool/diff/MapDiff.h", "tools/maptool/newmap/NewMap.h",
+           "editor/MapSession.h",
            "editor/EditorSave.h", "io/FolderLock.h", "tiles/TileMapLayout.h", "collision/CollisionLayout.h"]
 
 # (name, file written, its include line, the rule it breaks or None)
@@ -124,6 +126,12 @@ CASES = [
      '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n'
      '#include "tools/maptool/check/MapCheck.h"\n#include "tools/maptool/render/MapRender.h"\n#include "MapDiff.h"',
      None),
+    ("newmap includes resize", "tools/maptool/newmap/Bad.cpp", '#include "tools/maptool/resize/MapResize.h"', NEWMAP),
+    ("newmap includes the maptool merge by a relative path", "tools/maptool/newmap/Bad.h",
+     '#include "../mapmerge/FileMerge.h"', NEWMAP),
+    ("newmap includes the core, files/, check/ and its own headers", "tools/maptool/newmap/Good.cpp",
+     '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n'
+     '#include "tools/maptool/check/MapCheck.h"\n#include "NewMap.h"', None),
     ("the session includes the library", "editor/MapSession.cpp", "#include <allegro.h>", SESSION),
     ("a file of the session includes a library header of its folder", "editor/EditorSave.h",
      "#include <allegro/keyboard.h>", SESSION),
