@@ -17,7 +17,8 @@ TOOLS = "tools/ never includes editor/, app/ or gui/"
 EACH_OTHER = "tiles/ and collision/ do not include each other"
 MAIN_ONLY = "app/main.cpp is the one file of app/ that includes editor/"
 CLI = "only maptool's main.cpp, cli/ itself and the tests include tools/maptool/cli/"
-CORE_ONLY = "maptool's check/ and render/ include only the core and files/"
+CORE_ONLY = "maptool's check/ includes only the core, files/ and itself"
+RENDER = "maptool's render/ includes only the core, files/, check/ and itself"
 MERGE = "merge/ includes only io/, tiles/ and collision/"
 PRODUCT = "editor/, app/ and gui/ never include tools/"
 BELOW_MERGE = "tiles/, collision/ and io/ never include merge/"
@@ -76,8 +77,12 @@ CASES = [
     ("a command includes its folder's header", "tools/maptool/cli/Good.cpp", '#include "CommandLine.h"', None),
     ("check includes render", "tools/maptool/check/Bad.cpp", '#include "tools/maptool/render/MapRender.h"', CORE_ONLY),
     ("render includes the index by a relative path", "tools/maptool/render/Bad.cpp",
-     '#include "../index/CollisionIndex.h"', CORE_ONLY),
-    ("check and render include the core, files/ and their own headers", "tools/maptool/check/Good.cpp",
+     '#include "../index/CollisionIndex.h"', RENDER),
+    ("render includes diff", "tools/maptool/render/Bad.cpp", '#include "tools/maptool/diff/MapDiff.h"', RENDER),
+    ("render includes the core, files/, check/ and its own headers", "tools/maptool/render/Good.cpp",
+     '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n'
+     '#include "tools/maptool/check/MapCheck.h"\n#include "MapRender.h"', None),
+    ("check includes the core, files/ and its own headers", "tools/maptool/check/Good.cpp",
      '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n#include "MapCheck.h"', None),
     ("the merge includes maptool", "merge/Bad.cpp", '#include "tools/maptool/files/ToolSheet.h"', MERGE),
     ("the merge includes the editor", "merge/Bad.h", '#include "editor/EditorScreen.h"', MERGE),
