@@ -84,7 +84,7 @@ void rescueOnLostDisplay(bool betweenPasses)
     if (runningApplication->current) {
         outcome = betweenPasses ? runningEditor->saveMaps() : runningEditor->keepMapsAside();
         // saved: the process ends without the editor's destructor, which would let go of the folder
-        unlockFolder(runningEditor->folderLock);
+        unlockFolder(runningEditor->session.folderLock);
     }
     sayOutcome(outcome);
     if (outcome.failure.empty()) std::fprintf(stderr, "Saved the map in %s.\n", mapFolderName.c_str());
@@ -149,15 +149,15 @@ int main(int argc, char** argv)
     EditorScreen* editor =
         options.folderGiven ? new EditorScreen(options.mapDirectory, options.sheetPath) : new EditorScreen();
     editor->closingSave = &closingSave;
-    if (!editor->loadFailure.empty()) {
-        showFailure(editor->loadFailure);
+    if (!editor->session.loadFailure.empty()) {
+        showFailure(editor->session.loadFailure);
         // a refused map has nothing to save: its lock file goes as the editor ends
-        unlockFolder(editor->folderLock);
+        unlockFolder(editor->session.folderLock);
         return 1;
     }
-    if (!editor->openNotice.empty()) {
-        std::fprintf(stderr, "%s\n", editor->openNotice.c_str());
-        set_window_title(("mapeditor: " + editor->openNotice.substr(0, editor->openNotice.find('\n'))).c_str());
+    if (!editor->session.openNotice.empty()) {
+        std::fprintf(stderr, "%s\n", editor->session.openNotice.c_str());
+        set_window_title(("mapeditor: " + editor->session.openNotice.substr(0, editor->session.openNotice.find('\n'))).c_str());
     }
     {
         ScreenWork work;

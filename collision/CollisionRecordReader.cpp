@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "collision/CollisionFile.h"
+#include "collision/CollisionLayout.h"
 #include "io/ReadableFile.h"
 
 namespace {
@@ -54,6 +56,33 @@ void readRecord(CollisionRecordReader& reader, unsigned char* record, std::size_
     }
     std::copy(reader.buffer.begin() + at, reader.buffer.begin() + at + size, record);
     reader.offset += size;
+}
+
+// The first record from i on, below common, where the two runs of records differ; common when there is none.
+std::size_t nextDifferent(const unsigned char* a, const unsigned char* b, std::size_t recordBytes, std::size_t i,
+                          std::size_t common)
+{
+    constexpr std::size_t Run = 4096;
+    while (i < common) {
+        std::size_t n = std::min(Run, common - i);
+        if (std::memcmp(a + recordBytes * i, b + recordBytes * i, recordBytes * n) != 0) {
+            for (std::size_t end = i + n; i < end; ++i) {
+                if (std::memcmp(a + recordBytes * i, b + recordBytes * i, recordBytes) != 0) return i;
+            }
+        }
+        i += n;
+    }
+    return i;
+}
+
+const unsigned char* pointRecord(const CollisionRecordView& view, std::size_t i)
+{
+    return view.bytes + CollisionHeaderBytes + CollisionPointBytes * i;
+}
+
+const unsigned char* shapeRecord(const CollisionRecordView& view, std::size_t i)
+{
+    return pointRecord(view, view.points) + CollisionShapeBytes * i;
 }
 
 } // namespace
@@ -105,4 +134,34 @@ void closeCollisionRecords(CollisionRecordReader& reader)
 {
     if (reader.file) std::fclose(reader.file);
     reader.file = nullptr;
+}
+
+CollisionRecordView collisionRecordView(const unsigned char* bytes, std::size_t size)
+{
+    CollisionRecordReader reader;
+    openCollisionRecords(reader, bytes, size);
+    static const unsigned char none[CollisionHeaderBytes] = {};
+    return {size >= CollisionHeaderBytes ? bytes : none, reader.points, reader.shapes};
+}
+
+CollisionPoint collisionPointAt(const CollisionRecordView& view, std::size_t i)
+{
+    return decodeCollisionPoint(pointRecord(view, i));
+}
+
+CollisionShape collisionShapeAt(const CollisionRecordView& view, std::size_t i)
+{
+    return decodeCollisionShape(shapeRecord(view, i));
+}
+
+std::size_t nextDifferentPoint(const CollisionRecordView& a, const CollisionRecordView& b, std::size_t i,
+                               std::size_t common)
+{
+    return nextDifferent(pointRecord(a, 0), pointRecord(b, 0), CollisionPointBytes, i, common);
+}
+
+std::size_t nextDifferentShape(const CollisionRecordView& a, const CollisionRecordView& b, std::size_t i,
+                               std::size_t common)
+{
+    return nextDifferent(shapeRecord(a, 0), shapeRecord(b, 0), CollisionShapeBytes, i, common);
 }

@@ -37,3 +37,29 @@ CollisionShape nextCollisionShape(CollisionRecordReader& reader);
 
 // Closes the file, if any.
 void closeCollisionRecords(CollisionRecordReader& reader);
+
+// The records of a collision file's bytes where they lie, as many as readCollisionMap keeps, so that two files can
+// be compared record by record without decoding them. Invariant: bytes outlives the view and holds points point
+// records and shapes shape records (a file shorter than its header is seen as an empty one).
+struct CollisionRecordView {
+    const unsigned char* bytes;
+    std::size_t points;
+    std::size_t shapes;
+};
+
+// The view of the size bytes of a collision file.
+CollisionRecordView collisionRecordView(const unsigned char* bytes, std::size_t size);
+
+// Point i of view; i below view.points.
+CollisionPoint collisionPointAt(const CollisionRecordView& view, std::size_t i);
+
+// Shape i of view, its five stored fields; i below view.shapes.
+CollisionShape collisionShapeAt(const CollisionRecordView& view, std::size_t i);
+
+// The first point from i on, below common, whose record differs between a and b; common when there is none.
+std::size_t nextDifferentPoint(const CollisionRecordView& a, const CollisionRecordView& b, std::size_t i,
+                               std::size_t common);
+
+// The first shape from i on, below common, whose record differs between a and b; common when there is none.
+std::size_t nextDifferentShape(const CollisionRecordView& a, const CollisionRecordView& b, std::size_t i,
+                               std::size_t common);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -433,6 +434,20 @@ void shapesNear(ShapeIndex& index, const CollisionMap& map, const MapRect& rect,
 const ShapeBucket* bucketOfPixel(const ShapeIndex& index, int x, int y)
 {
     return findBucket(index, bucketOf(x), bucketOf(y));
+}
+
+void listShape(ShapeIndex& index, const CollisionMap& map, int shapeNumber)
+{
+    admitShape(index, map, shapeNumber);
+}
+
+void unlistPoint(ShapeIndex& index, const CollisionMap& map, std::size_t pointNumber)
+{
+    const CollisionPoint& p = map.points[pointNumber];
+    // the bucket is there since the point was put into it; the newest points are at the end of their lists
+    std::vector<std::int32_t>& points = bucketOfPoint(index, p).points;
+    auto at = std::find(points.rbegin(), points.rend(), static_cast<std::int32_t>(pointNumber));
+    if (at != points.rend()) points.erase(std::next(at).base());
 }
 
 void unlistShape(ShapeIndex& index, const CollisionMap& map, int shapeNumber)

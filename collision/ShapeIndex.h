@@ -74,6 +74,10 @@ const ShapeBucket* bucketOfPixel(const ShapeIndex& index, int x, int y);
 
 // Takes shapes[shapeNumber] out of every list that holds it, as removing it must; the index has followed map.
 void unlistShape(ShapeIndex& index, const CollisionMap& map, int shapeNumber);
+// Puts shapes[shapeNumber], usable again, into every list it belongs in (once), as restoring it must; and takes
+// points[pointNumber] out of its bucket, as taking it back must. The index has followed map.
+void listShape(ShapeIndex& index, const CollisionMap& map, int shapeNumber);
+void unlistPoint(ShapeIndex& index, const CollisionMap& map, std::size_t pointNumber);
 
 // findOrAddPoint through the index: the first point equal to (x, y), appended when there is none.
 int indexedFindOrAddPoint(ShapeIndex& index, CollisionMap& map, int x, int y);
@@ -87,6 +91,13 @@ void indexedAddMarker(ShapeIndex& index, CollisionMap& map, int kind, int x, int
 
 // removeShape, with the shape taken out of its buckets.
 void indexedRemoveShape(ShapeIndex& index, CollisionMap& map, int shapeNumber);
+
+// restoreShape, with the shape put back into its buckets.
+void indexedRestoreShape(ShapeIndex& index, CollisionMap& map, int shapeNumber, int kind);
+
+// takeBackNewest, with the points and shapes that go taken out of their buckets first, so that the index goes on
+// following the map instead of being built anew.
+void indexedTakeBackNewest(ShapeIndex& index, CollisionMap& map, std::size_t pointCount, std::size_t shapeCount);
 
 // findMarker, findSegment and findFacingSegment through the index: the same shape, or -1.
 int indexedFindMarker(ShapeIndex& index, const CollisionMap& map, int kind, int x, int y, int maxDist);

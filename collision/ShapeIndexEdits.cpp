@@ -93,6 +93,29 @@ void indexedRemoveShape(ShapeIndex& index, CollisionMap& map, int shapeNumber)
     removeShape(map, shapeNumber);
 }
 
+void indexedRestoreShape(ShapeIndex& index, CollisionMap& map, int shapeNumber, int kind)
+{
+    followMap(index, map);
+    restoreShape(map, shapeNumber, kind);
+    // an index outside the list, or a shape that was not Removed, changed nothing
+    if (shapeNumber < 0 || static_cast<std::size_t>(shapeNumber) >= map.shapes.size()) return;
+    if (map.shapes[shapeNumber].kind == kind) listShape(index, map, shapeNumber);
+}
+
+void indexedTakeBackNewest(ShapeIndex& index, CollisionMap& map, std::size_t pointCount, std::size_t shapeCount)
+{
+    followMap(index, map);
+    for (std::size_t i = shapeCount; i < map.shapes.size(); ++i) unlistShape(index, map, static_cast<int>(i));
+    auto& waiting = index.waitingShapes;
+    waiting.erase(std::remove_if(waiting.begin(), waiting.end(),
+                                 [shapeCount](std::int32_t n) { return static_cast<std::size_t>(n) >= shapeCount; }),
+                  waiting.end());
+    for (std::size_t i = map.points.size(); i-- > pointCount;) unlistPoint(index, map, i);
+    takeBackNewest(map, pointCount, shapeCount);
+    index.pointsIndexed = map.points.size();
+    index.shapesIndexed = map.shapes.size();
+}
+
 int indexedFindMarker(ShapeIndex& index, const CollisionMap& map, int kind, int x, int y, int maxDist)
 {
     return findMarkerAmong(map, shapesToSearch(index, map, x, y, maxDist), kind, x, y, maxDist);

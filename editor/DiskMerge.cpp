@@ -14,12 +14,10 @@
 
 namespace {
 
-using TileMapHolder = std::unique_ptr<TileMap, void (*)(TileMap*)>;
-
 // The maps on disk, as the editor would open them, with the snapshots of the bytes read. Null tiles, with
 // problem, when they cannot be read whole or kept changing while being read.
 struct DiskMaps {
-    TileMapHolder tiles{nullptr, destroyTileMap};
+    OwnedTileMap tiles;
     std::unique_ptr<CollisionMap> collision;
     OpenedMap opened;
     std::string problem;
@@ -87,7 +85,7 @@ std::string collisionConflictText(const CollisionMergeReport& report)
 
 } // namespace
 
-DiskMerge mergeWithDisk(const std::string& directory, const MapBase& base, SessionEdits& edits, TileMap*& tiles,
+DiskMerge mergeWithDisk(const std::string& directory, const MapBase& base, SessionEdits& edits, OwnedTileMap& tiles,
                         CollisionMap& collision, OpenedMap& opened)
 {
     DiskMerge merge;
@@ -108,7 +106,7 @@ DiskMerge mergeWithDisk(const std::string& directory, const MapBase& base, Sessi
         return merge;
     }
     TileMergeReport tileReport;
-    TileMapHolder mergedTiles(mergeWholeTileMaps(*base.tiles, *tiles, *disk.tiles, tileReport), destroyTileMap);
+    OwnedTileMap mergedTiles(mergeWholeTileMaps(*base.tiles, *tiles, *disk.tiles, tileReport));
     if (!mergedTiles) {
         merge.conflicts = tileReport.wholeFile ? tileReport.wholeFileReason : "there was no memory to merge them";
         merge.diskTiles = std::move(disk.tiles);
@@ -131,8 +129,7 @@ DiskMerge mergeWithDisk(const std::string& directory, const MapBase& base, Sessi
         merge.diskCollision = std::move(*disk.collision);
         return merge;
     }
-    destroyTileMap(tiles);
-    tiles = mergedTiles.release();
+    tiles = std::move(mergedTiles);
     collision = std::move(mergedCollision);
     opened = std::move(disk.opened);
     merge.merged = true;

@@ -6,6 +6,7 @@
 
 #include "editor/MapBase.h"
 #include "editor/OpenedMap.h"
+#include "editor/OwnedTileMap.h"
 #include "editor/SessionEdits.h"
 #include "tiles/TileMap.h"
 
@@ -23,7 +24,7 @@ struct DiskMerge {
     long long kept = 0;
     std::string conflicts;
     long long setAside = 0;
-    std::unique_ptr<TileMap, void (*)(TileMap*)> diskTiles{nullptr, destroyTileMap};
+    OwnedTileMap diskTiles;
     CollisionMap diskCollision;
 };
 
@@ -35,7 +36,7 @@ struct DiskMerge {
 // replaces the session's maps with the result and opened with the snapshots of the files merged onto, so that
 // the save that follows writes over exactly those; anything else leaves the session and opened as they were,
 // and the save then refuses the changed files.
-DiskMerge mergeWithDisk(const std::string& directory, const MapBase& base, SessionEdits& edits, TileMap*& tiles,
+DiskMerge mergeWithDisk(const std::string& directory, const MapBase& base, SessionEdits& edits, OwnedTileMap& tiles,
                         CollisionMap& collision, OpenedMap& opened);
 
 // What the user is told of a clean merge: "Data/Maps/Map1 changed on disk; your edits were merged into it", and

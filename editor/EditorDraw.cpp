@@ -35,10 +35,10 @@ bool EditorScreen::draw(BITMAP* buffer)
     if (!mapView) mapView = create_sub_bitmap(buffer, PanelWidth, 0, buffer->w - PanelWidth, buffer->h);
     rectfill(buffer, 0, 0, PanelWidth - 1, buffer->h - 1, colourOf(PanelGrey));
     if (overview.shown) {
-        drawOverview(mapView, overview, *tileMap, view, colourOf(MapViewBlue));
+        drawOverview(mapView, overview, *session.tiles, view, colourOf(MapViewBlue));
     } else {
         clear_to_color(mapView, colourOf(MapViewBlue));
-        drawTileLayers(mapView, *tileMap, tileSets, view.scrollX, view.scrollY, layerVisible);
+        drawTileLayers(mapView, *session.tiles, tileSets, view.scrollX, view.scrollY, layerVisible);
     }
     drawPalette(buffer);
     for (Button* button : layerButtons) button->draw(buffer);
@@ -50,7 +50,8 @@ bool EditorScreen::draw(BITMAP* buffer)
     textout_ex(buffer, font, "X", SnapCaptionX, SnapXRow.y + SnapCaptionDrop, colourOf(CaptionBlack), -1);
     textout_ex(buffer, font, "Y", SnapCaptionX, SnapYRow.y + SnapCaptionDrop, colourOf(CaptionBlack), -1);
     if (overview.shown) return true;
-    if (layerVisible[TileLayers]) drawCollisionMap(mapView, *collisionMap, shapeIndex, view.scrollX, view.scrollY);
+    if (layerVisible[TileLayers])
+        drawCollisionMap(mapView, *session.collision, session.shapeIndex, view.scrollX, view.scrollY);
     if (mouse_x >= PanelWidth) drawCursor();
     return true;
 }

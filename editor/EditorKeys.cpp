@@ -12,8 +12,9 @@ EditorScreen* editorOf(Screen* owner)
     return static_cast<EditorScreen*>(owner);
 }
 
-Screen* closeEditor(Screen*, bool, int)
+Screen* closeEditor(Screen* owner, bool, int)
 {
+    editorOf(owner)->closedByEsc = true;
     return nullptr;
 }
 

@@ -6,7 +6,6 @@
 #include "editor/EditorJournal.h"
 #include "editor/EditorScreen.h"
 #include "gui/Button.h"
-#include "history/ShapeEdits.h"
 #include "tiles/TileDraw.h"
 #include "tiles/TileSet.h"
 
@@ -36,22 +35,23 @@ Screen* EditorScreen::onMouse(EventCode code, int x, int y)
     if (code == LeftUp) {
         mouseHeld = false;
         dragging = false;
-        endStroke();
+        endStroke(session);
     }
     // an Alt drag began as a middle press but ends with the left release
     if (code == MiddleUp || code == LeftUp) panning = false;
+    sayJournalStop();
     return this;
 }
 
 Screen* EditorScreen::update()
 {
-    tickJournal(journal);
+    tickJournal(session.journal);
     moveViewOnTick();
     int px = mouse_x, py = mouse_y;
     if (px < PanelWidth && py < PaletteSize && mouseHeld) resizeBrush(px, py);
     if (px >= PanelWidth && !overview.shown && currentLayer < TileLayers && mouseHeld && shownTileSet())
-        stampIntoStroke(stroke, *tileMap, tileSets, selectedTile, brushWidth, brushHeight,
-                        mapXOfWindow(view, px) >> TileShift, mapYOfWindow(view, py) >> TileShift, currentLayer);
+        paintIntoStroke(session, tileSets, selectedTile, brushWidth, brushHeight, mapXOfWindow(view, px) >> TileShift,
+                        mapYOfWindow(view, py) >> TileShift, currentLayer);
     showWhereInTitle();
     return this;
 }
@@ -112,39 +112,27 @@ void EditorScreen::editMapView(EventCode code, int x, int y)
     int kind = currentLayer - TileLayers;
     bool markers = kind == LG || kind == RG;
     EditStep step;
-    std::size_t shapesBefore = collisionMap->shapes.size();
+    const CollisionMap& shapes = *session.collision;
+    std::size_t shapesBefore = shapes.shapes.size();
     if (code == LeftDown) {
-        if (markers && addMarkerEdit(&shapeIndex, *collisionMap, kind, px, py, step)) recordEdit(step);
+        if (markers) addSessionMarker(session, kind, px, py, step);
         if (!markers) {
             dragging = true;
             dragStartX = px;
             dragStartY = py;
         }
     } else if (code == LeftUp && dragging && !markers) {
-        if (addSegmentEdit(&shapeIndex, *collisionMap, kind, dragStartX, dragStartY, px, py, step)) recordEdit(step);
+        addSessionSegment(session, kind, dragStartX, dragStartY, px, py, step);
     } else if (code == RightDown) {
-        int found = kind == Cl ? indexedFindFacingSegment(shapeIndex, *collisionMap, px, py, PickDistance)
-                    : markers  ? indexedFindMarker(shapeIndex, *collisionMap, kind, px, py, PickDistance)
-                               : indexedFindSegment(shapeIndex, *collisionMap, kind, px, py, PickDistance);
-        if (found >= 0 && removeShapeEdit(&shapeIndex, *collisionMap, found, step)) {
-            recordEdit(step);
-            showShapeChange(stepArea(step, *tileMap, *collisionMap));
-        }
+        ShapeIndex& index = session.shapeIndex;
+        int found = kind == Cl ? indexedFindFacingSegment(index, shapes, px, py, PickDistance)
+                    : markers  ? indexedFindMarker(index, shapes, kind, px, py, PickDistance)
+                               : indexedFindSegment(index, shapes, kind, px, py, PickDistance);
+        if (found >= 0 && removeSessionShape(session, found, step))
+            showShapeChange(stepArea(step, *session.tiles, shapes));
     }
-    if (collisionMap->shapes.size() > shapesBefore)
-        noteShapeAdded(overview, *tileMap, *collisionMap, static_cast<int>(shapesBefore));
-}
-
-// The cells painted since the press become one step; a stroke that changed nothing adds none.
-void EditorScreen::endStroke()
-{
-    EditStep step = finishStroke(stroke);
-    if (changesMap(step)) recordEdit(step);
-}
-
-void EditorScreen::recordEdit(const EditStep& step)
-{
-    if (recordStep(history, step)) journalEdit(SessionRecordKind::Done, *newestDoneStep(history));
+    if (shapes.shapes.size() > shapesBefore)
+        noteShapeAdded(overview, *session.tiles, shapes, static_cast<int>(shapesBefore));
 }
 
 // At most one button reacts, since no two overlap; a press between buttons changes nothing.

@@ -4,17 +4,10 @@
 #include <allegro.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "app/FailureMessage.h"
-#include "collision/CollisionFile.h"
 #include "collision/CollisionMap.h"
-#include "editor/DiskMerge.h"
-#include "editor/EditorJournal.h"
-#include "editor/EditorSave.h"
 #include "gui/Button.h"
-#include "history/StepCoding.h"
-#include "io/FolderLock.h"
 #include "tiles/BmpSheet.h"
 #include "tiles/TileMap.h"
 #include "tiles/TileMapFile.h"
@@ -47,27 +40,19 @@ Button* placedButton(const ButtonRow& row, int i)
 }  // namespace
 
 EditorScreen::EditorScreen(const std::string& mapDirectory, const std::string& tileSheetPath)
-    : mapDirectory(mapDirectory), tileSheetPath(tileSheetPath)
+    : tileSheetPath(tileSheetPath)
 {
     drawsMouse = true;
     installKeyHandlers();
     createButtons();
-    std::string problem;
-    // a second editor on the folder would save over the first one's work, or the first over its
-    if (!lockFolder(folderLock, mapDirectory, problem)) {
-        loadFailure = folderName(mapDirectory) + " " + problem;
-        return;
-    }
-    // before anything is read: a save that was cut short is finished, so that the files read go together
-    if (!finishEditorMapSave(mapDirectory, loadFailure)) return;
+    if (!openMapSession(session, mapDirectory)) return;
     loadTileSheet();
-    loadMaps();
-    if (tileMap) view = makeEditorView(tileMap->width, tileMap->height);
+    view = makeEditorView(session.tiles->width, session.tiles->height);
 }
 
 EditorScreen::~EditorScreen()
 {
-    SaveOutcome outcome = save(false);
+    SaveOutcome outcome = save(false, !closedByEsc);
     if (closingSave) *closingSave = outcome;
     release();
 }
@@ -79,55 +64,6 @@ void EditorScreen::loadTileSheet()
     std::string problem;
     BITMAP* sheet = loadBmpSheet(tileSheetPath, problem);
     if (sheet) tileSets[0] = createTileSet(sheet);
-}
-
-void EditorScreen::loadMaps()
-{
-    // A read that overlapped another program's write is done again, so the snapshots are of the bytes read.
-    constexpr int Attempts = 3;
-    for (int attempt = 0; attempt < Attempts; ++attempt) {
-        snapshotMapFiles(mapDirectory, opened);
-        if (!readMaps()) return;
-        if (mapFilesStillAsSnapshot(mapDirectory, opened)) {
-            judgeDamage(opened, *tileMap);
-            openNotice = keepDamagedOriginals(opened, mapDirectory);
-            setMapBase(base, *tileMap, *collisionMap);
-            std::string recovered = openEditorJournal(journal, mapDirectory, opened, history, *tileMap, *collisionMap);
-            if (!recovered.empty()) openNotice += (openNotice.empty() ? "" : "\n") + recovered;
-            // a replayed undo may have given a removed shape its kind back, which the index does not notice
-            if (undoableSteps(history) + redoableSteps(history) > 0) reindexShapes();
-            return;
-        }
-        destroyTileMap(tileMap);
-        tileMap = nullptr;
-        delete collisionMap;
-        collisionMap = nullptr;
-    }
-    loadFailure = folderName(mapDirectory) + " kept changing while it was being opened";
-}
-
-// Anew: the map may have been replaced, may lie where the one before it lay, or got a shape back.
-void EditorScreen::reindexShapes()
-{
-    shapeIndex = ShapeIndex{};
-    followMap(shapeIndex, *collisionMap);
-}
-
-bool EditorScreen::readMaps()
-{
-    tileMap = loadTileMap(mapDirectory, &loadFailure);
-    if (!tileMap) return false;
-    collisionMap = loadCollisionMap(mapDirectory, &loadFailure);
-    if (collisionMap) {
-        // now rather than at the first frame, which should not wait for a big map's buckets; anew, since a map
-        // read again may lie where the one it replaces lay
-        reindexShapes();
-        return true;
-    }
-    // half a map is not opened either: saving it would replace the collision file that could not be read
-    destroyTileMap(tileMap);
-    tileMap = nullptr;
-    return false;
 }
 
 void EditorScreen::createButtons()
@@ -154,7 +90,7 @@ void EditorScreen::createButtons()
 
 SaveOutcome EditorScreen::saveMaps()
 {
-    return save(true);
+    return save(true, true);
 }
 
 bool EditorScreen::undo()
@@ -167,28 +103,21 @@ bool EditorScreen::redo()
     return moveInHistory(false);
 }
 
-// An undo (back) or a redo: the stroke being painted is a step of its own first; the step taken back or done again
-// goes to the journal and into view.
+// An undo (back) or a redo, brought into view.
 bool EditorScreen::moveInHistory(bool back)
 {
-    if (!tileMap) return false;
-    endStroke();
     EditStep step;
-    bool moved = back ? undoStep(history, *tileMap, *collisionMap, step)
-                      : redoStep(history, *tileMap, *collisionMap, step);
-    if (!moved) return false;
-    journalEdit(back ? SessionRecordKind::Undone : SessionRecordKind::Redone, encodeStep(step));
-    showStep(step);
-    return true;
+    bool moved = back ? undoSessionStep(session, step) : redoSessionStep(session, step);
+    sayJournalStop();
+    if (moved) showStep(step);
+    return moved;
 }
 
 // An undone or redone change the view does not show is brought to its middle; the overview's picture of the
 // shapes is drawn again where the step changed a shape.
 void EditorScreen::showStep(const EditStep& step)
 {
-    // an undone removal gives a shape its kind back, which the index does not notice
-    if (step.kind == StepKind::Removal) reindexShapes();
-    MapArea area = stepArea(step, *tileMap, *collisionMap);
+    MapArea area = stepArea(step, *session.tiles, *session.collision);
     if (step.kind != StepKind::TileStroke) showShapeChange(area);
     if (area.right < area.left) return;
     bool across = area.right >= view.scrollX && area.left < view.scrollX + MapViewWidth;
@@ -202,78 +131,40 @@ void EditorScreen::showStep(const EditStep& step)
 void EditorScreen::showShapeChange(const MapArea& area)
 {
     if (area.right < area.left) return noteShapeRemoved(overview);
-    noteShapeChanged(overview, *tileMap, *collisionMap, shapeIndex, MapRect{area.left, area.top, area.right, area.bottom});
+    noteShapeChanged(overview, *session.tiles, *session.collision, session.shapeIndex,
+                     MapRect{area.left, area.top, area.right, area.bottom});
 }
 
-// A journal that stops never stops the editing: the user is told once, on stderr and in the title.
-void EditorScreen::journalEdit(SessionRecordKind kind, const std::vector<unsigned char>& stepBytes)
+// A journal that stops never stops the editing: the user is told once on stderr, and the title says it.
+void EditorScreen::sayJournalStop()
 {
-    std::string failure = journalStep(journal, kind, stepBytes);
-    if (failure.empty()) return;
-    sayFailure(failure);
-    journalNotice = failure;
-}
-
-bool EditorScreen::hasUnsavedEdits() const
-{
-    return !isAtSaved(history);
+    if (session.journalNotice == saidJournalNotice) return;
+    saidJournalNotice = session.journalNotice;
+    sayFailure(saidJournalNotice);
 }
 
 void EditorScreen::saveAndGoOn()
 {
-    SaveOutcome outcome = saveMaps();
+    SaveOutcome outcome = save(true, false);
     if (!outcome.notice.empty()) std::fprintf(stderr, "%s\n", outcome.notice.c_str());
     if (!outcome.failure.empty()) showFailure(outcome.failure);
 }
 
-// What a recovery folder keeps beside the session's map: the base, and the files on disk a merge could not go onto.
-std::vector<KeptVersion> EditorScreen::keptVersions(const DiskMerge& merge) const
+SaveOutcome EditorScreen::save(bool goingOn, bool writeUnchanged)
 {
-    std::vector<KeptVersion> versions;
-    if (base.tiles) versions.push_back({"base/", base.tiles, &base.collision});
-    if (merge.diskTiles) versions.push_back({"disk/", merge.diskTiles.get(), &merge.diskCollision});
-    return versions;
-}
-
-SaveOutcome EditorScreen::save(bool goingOn)
-{
-    // A refused map was never opened, so there is nothing of the user's to write back.
-    if (!tileMap || !collisionMap) return {};
-    // a stroke still held is a step before the save: journaled after it, its old values would be the unsaved ones
-    endStroke();
-    DiskMerge merge = mergeWithDisk(mapDirectory, base, ownEdits, tileMap, *collisionMap, opened);
-    if (merge.merged) reindexShapes();
+    if (!sessionIsOpen(session)) return {};
+    int width = session.tiles->width, height = session.tiles->height;
+    SaveOutcome outcome = saveMapSession(session, goingOn, writeUnchanged);
+    sayJournalStop();
     // a resize on disk merged in: the view follows the map's new size
-    if (merge.merged && (tileMap->width != base.tiles->width || tileMap->height != base.tiles->height))
-        view = makeEditorView(tileMap->width, tileMap->height);
-    // should the session end between the renames and the journal's start afresh, the next start knows it saved
-    auto markSavedInJournal = [this](const MapFingerprint& saved) { markJournalSaved(journal, saved); };
-    MapSaveReport report =
-        saveEditorMaps(mapDirectory, *tileMap, *collisionMap, &opened, keptVersions(merge), markSavedInJournal);
-    SaveOutcome outcome{saveFailureMessage(report, diskMergeFailure(merge)), report.notice};
-    if (merge.merged) outcome.notice += (outcome.notice.empty() ? "" : "\n") + diskMergeNotice(mapDirectory, merge);
-    // the next save's base and guard are the files just written
-    if (outcome.failure.empty()) markSaved(history);
-    if (goingOn && outcome.failure.empty()) {
-        snapshotMapFiles(mapDirectory, opened);
-        setMapBase(base, *tileMap, *collisionMap);
-        restartSessionJournal(journal, openedFingerprint(opened));
-    }
-    // the files hold the whole session now: nothing is left to recover
-    if (!goingOn && outcome.failure.empty()) removeSessionJournal(journal);
+    if (session.tiles->width != width || session.tiles->height != height)
+        view = makeEditorView(session.tiles->width, session.tiles->height);
     return outcome;
 }
 
 SaveOutcome EditorScreen::keepMapsAside()
 {
-    if (!tileMap || !collisionMap) return {};
-    MapSaveReport report = keepEditorMapsAside(mapDirectory, *tileMap, *collisionMap, keptVersions(DiskMerge{}));
-    std::string message = "Didn't save " + report.files[0].path + " or " + report.files[1].path +
-                          ", since the map may be half-way through a change.";
-    if (!report.recoveryFolder.empty()) return {message + " The unsaved map is in " + report.recoveryFolder, ""};
-    return {message + " The unsaved map could not be kept anywhere either (" + std::strerror(report.recoveryError) +
-                ").",
-            ""};
+    return keepMapSessionAside(session);
 }
 
 // Nothing uses the editor's objects after the saves; releasing them keeps leak checks meaningful.
@@ -293,13 +184,7 @@ void EditorScreen::release()
         destroyTileSet(set);
         destroy_bitmap(sheet);
     }
-    if (tileMap) destroyTileMap(tileMap);
-    delete collisionMap;
-    releaseMapBase(base);
-    // a journal still open here is of a session not saved whole: it stays for the next start
-    closeSessionJournal(journal);
-    // only now, after the saves, may another editor open the folder
-    unlockFolder(folderLock);
+    closeMapSession(session);
 }
 
 void EditorScreen::selectLayer(int layer)

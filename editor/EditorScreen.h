@@ -3,27 +3,16 @@
 #include <string>
 
 #include "app/Screen.h"
-#include "collision/ShapeIndex.h"
 #include "editor/EditorLayout.h"
-#include "editor/EditorSave.h"
 #include "editor/EditorView.h"
 #include "editor/HeldViewKey.h"
-#include "editor/MapBase.h"
-#include "editor/OpenedMap.h"
-#include "editor/SessionEdits.h"
+#include "editor/MapSession.h"
 #include "editor/Overview.h"
-#include "history/EditHistory.h"
-#include "history/SessionRecord.h"
-#include "history/TileStroke.h"
-#include "io/FolderLock.h"
-#include "io/SessionJournal.h"
 #include "tiles/TileCode.h"
 
 struct BITMAP;
 struct TileSet;
-struct TileMap;
 class Button;
-struct DiskMerge;
 
 // How one axis of a map-view point snaps to the 16-pixel grid; the order of the buttons "None", "Grid", "Centre".
 enum SnapMode : int { SnapNone = 0, SnapGrid = 1, SnapCentre = 2 };
@@ -41,11 +30,8 @@ extern const char* const MapDirectory;
 extern const std::string TileSheetPath;
 
 // currentLayer is 0..9; brushWidth and brushHeight are at least 1 and every tile of the brush exists in the
-// shown set; selectedTile is a TileCode whose set byte only a set number of the table ever reaches.
-// tileMap and collisionMap are both null when the map was refused (loadFailure says why: another editor has the
-// folder, a cut-short save there cannot be finished, or a file could not be read as one), both set otherwise; a
-// refused map is never saved. While the map is open the editor holds folderLock on mapDirectory.
-// mapDirectory ends with a separator; it and tileSheetPath are fixed for the editor's life.
+// shown set; selectedTile is a TileCode whose set byte only a set number of the table ever reaches. The screen
+// turns input into calls on session, which holds the map; tileSheetPath is fixed for the editor's life.
 class EditorScreen : public Screen {
 public:
     // Loads the sheet and both maps from these paths; the destructor saves the maps back to the same directory.
@@ -75,8 +61,6 @@ public:
     // is a step of its own first. False when there was none to take back or do again.
     bool undo();
     bool redo();
-    // Whether the map differs from what was last saved (or opened): the title's "*".
-    bool hasUnsavedEdits() const;
 
     // What the buttons and the keys change, with the buttons kept in step.
     void selectLayer(int layer);
@@ -97,10 +81,6 @@ public:
     BITMAP* mapView = nullptr;
     bool mouseHeld = false;
     int tileSetCount = 1;
-    TileMap* tileMap = nullptr;
-    CollisionMap* collisionMap = nullptr;
-    // Where collisionMap's shapes lie, for drawing the view and the right-click searches; it follows the map.
-    ShapeIndex shapeIndex;
     Button* layerButtons[LayerCount] = {};
     Button* visibilityButtons[VisibilityFlags] = {};
     Button* snapXButtons[SnapModes] = {};
@@ -125,40 +105,21 @@ public:
     // The window title last set, so that it is set again only when a part of it changes.
     std::string windowTitle;
 
-    const std::string mapDirectory;
     const std::string tileSheetPath;
-    FolderLock folderLock;
-    // What was read at open: the save writes over no file that changed since, nor a damaged one not kept.
-    OpenedMap opened;
-    // The map as last read or saved: a save merges the session onto files another program changed since.
-    MapBase base;
-    // The session's own edits since open, saved or not: a merge onto changed files never drops or overrides them.
-    SessionEdits ownEdits;
-    // Every completed edit of the session, to be taken back and done again; stroke gathers the cells the held
-    // left button paints until its release makes them one step.
-    EditHistory history;
-    TileStroke stroke;
-    // The session's steps as they complete, for the next start when this one ends without a save; opened with
-    // the map, under its lock.
-    SessionJournal journal;
-
-    // Why the map could not be opened ("Data/Maps/Map1/Map.cfg: Width 100 is not a power of two"), empty when it was.
-    std::string loadFailure;
-    // What the user is told at start although the map opened: files read with something left out or changed,
-    // and where their originals are kept. Empty when every file read back whole.
-    std::string openNotice;
-    // Why edits are not being journaled, once the journal stopped during the session; the title says it.
-    std::string journalNotice;
+    // The map being edited, apart from the screen.
+    MapSession session;
+    // The journal's stop as last said on stderr, so that it is said once.
+    std::string saidJournalNotice;
+    // Set by Esc: the destructor's save then writes nothing when there is nothing to write, as Ctrl+S does; any
+    // other ending (a signal, the loop's end) writes the files whole, as before.
+    bool closedByEsc = false;
     // Where the destructor's save puts how it went, when its owner wants to say it; null: nobody asks.
     SaveOutcome* closingSave = nullptr;
 
 private:
-    // The save of saveMaps; goingOn: the session goes on after it, so its base and guard become the files saved.
-    SaveOutcome save(bool goingOn);
-    std::vector<KeptVersion> keptVersions(const DiskMerge& merge) const;
+    // The session's save, with the view following a map a merge resized; writeUnchanged as saveMapSession has it.
+    SaveOutcome save(bool goingOn, bool writeUnchanged);
     void loadTileSheet();
-    void loadMaps();
-    bool readMaps();
     void createButtons();
     void installKeyHandlers();
     void release();
@@ -167,13 +128,10 @@ private:
     void resizeBrush(int px, int py);
     void clipBrush();
     void editMapView(EventCode code, int x, int y);
-    void endStroke();
-    void recordEdit(const EditStep& step);
-    void journalEdit(SessionRecordKind kind, const std::vector<unsigned char>& stepBytes);
+    void sayJournalStop();
     bool moveInHistory(bool back);
     void showStep(const EditStep& step);
     void showShapeChange(const MapArea& area);
-    void reindexShapes();
     void pressPanel(int x, int y);
     void drawPalette(BITMAP* buffer);
     void drawCursor();

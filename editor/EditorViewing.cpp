@@ -61,21 +61,22 @@ void EditorScreen::moveViewOnTick()
 
 void EditorScreen::toggleOverview()
 {
-    if (!tileMap) return;  // a refused map has nothing to show
+    if (!sessionIsOpen(session)) return;  // a refused map has nothing to show
     overview.shown = !overview.shown;
     if (overview.shown) paintOverviewPicture();
 }
 
 void EditorScreen::paintOverviewPicture()
 {
-    paintOverview(overview, *tileMap, tileSets, *collisionMap, layerVisible, layerVisible[TileLayers], MapViewBlue);
+    paintOverview(overview, *session.tiles, tileSets, *session.collision, layerVisible, layerVisible[TileLayers],
+                  MapViewBlue);
 }
 
 // The clicked place goes to the view's centre, as near as the view's limits allow, and the overview closes.
 void EditorScreen::centreOnOverviewPoint(int x, int y)
 {
     long long mapX = 0, mapY = 0;
-    overviewPointToMap(overview.size, *tileMap, x - PanelWidth, y, mapX, mapY);
+    overviewPointToMap(overview.size, *session.tiles, x - PanelWidth, y, mapX, mapY);
     placeView(view, mapX - MapViewWidth / 2, mapY - MapViewHeight / 2);
     overview.shown = false;
 }
@@ -89,10 +90,10 @@ void EditorScreen::pointerCell(int& cellX, int& cellY) const
     long long mapX = mapXOfWindow(view, x), mapY = mapYOfWindow(view, y);
     if (overview.shown) {
         if (x - PanelWidth >= overview.size.width || y >= overview.size.height) return;
-        overviewPointToMap(overview.size, *tileMap, x - PanelWidth, y, mapX, mapY);
+        overviewPointToMap(overview.size, *session.tiles, x - PanelWidth, y, mapX, mapY);
     }
-    if (mapX >= static_cast<long long>(tileMap->width) * TileSize) return;
-    if (mapY >= static_cast<long long>(tileMap->height) * TileSize) return;
+    if (mapX >= static_cast<long long>(session.tiles->width) * TileSize) return;
+    if (mapY >= static_cast<long long>(session.tiles->height) * TileSize) return;
     cellX = static_cast<int>(mapX >> TileShift);
     cellY = static_cast<int>(mapY >> TileShift);
 }
@@ -100,15 +101,15 @@ void EditorScreen::pointerCell(int& cellX, int& cellY) const
 // Sets the window title when a part of it changed; a notice from the open stays in front of it.
 void EditorScreen::showWhereInTitle()
 {
-    if (!tileMap) return;
+    if (!sessionIsOpen(session)) return;
+    const TileMap& map = *session.tiles;
     int cellX, cellY;
     pointerCell(cellX, cellY);
-    std::string title =
-        viewTitle(tileMap->name, folderName(mapDirectory), tileMap->width, tileMap->height, cellX, cellY, view);
+    std::string title = viewTitle(map.name, folderName(session.directory), map.width, map.height, cellX, cellY, view);
     // edits not saved yet: the mark before the map's name
-    if (hasUnsavedEdits()) title = "*" + title;
+    if (hasUnsavedEdits(session)) title = "*" + title;
     // The program's name stays in front, as the window had it before: scripts find the window by it.
-    const std::string& notice = journalNotice.empty() ? openNotice : journalNotice;
+    const std::string& notice = session.journalNotice.empty() ? session.openNotice : session.journalNotice;
     if (!notice.empty()) title = notice.substr(0, notice.find('\n')) + " - " + title;
     title = "mapeditor: " + title;
     if (title == windowTitle) return;

@@ -64,18 +64,18 @@ void recordEncodedStep(EditHistory& history, std::vector<unsigned char> bytes)
     dropOldest(history);
 }
 
-bool undoStep(EditHistory& history, TileMap& tiles, CollisionMap& collision, EditStep& undone)
+bool undoStep(EditHistory& history, TileMap& tiles, CollisionMap& collision, EditStep& undone, ShapeIndex* shapeIndex)
 {
     if (history.done == 0) return false;
-    if (!decodeAt(history, history.done - 1, undone) || !undoEdit(tiles, collision, undone)) return false;
+    if (!decodeAt(history, history.done - 1, undone) || !undoEdit(tiles, collision, undone, shapeIndex)) return false;
     --history.done;
     return true;
 }
 
-bool redoStep(EditHistory& history, TileMap& tiles, CollisionMap& collision, EditStep& redone)
+bool redoStep(EditHistory& history, TileMap& tiles, CollisionMap& collision, EditStep& redone, ShapeIndex* shapeIndex)
 {
     if (history.done == history.steps.size()) return false;
-    if (!decodeAt(history, history.done, redone) || !redoEdit(tiles, collision, redone)) return false;
+    if (!decodeAt(history, history.done, redone) || !redoEdit(tiles, collision, redone, shapeIndex)) return false;
     ++history.done;
     return true;
 }

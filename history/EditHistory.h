@@ -45,11 +45,14 @@ bool recordStep(EditHistory& history, const EditStep& step);
 void recordEncodedStep(EditHistory& history, std::vector<unsigned char> bytes);
 
 // Takes the newest done step back on the map and gives it in undone: false when there is none, or, changing
-// nothing, when it does not fit the map (edited behind the history's back).
-bool undoStep(EditHistory& history, TileMap& tiles, CollisionMap& collision, EditStep& undone);
+// nothing, when it does not fit the map (edited behind the history's back). With shapeIndex, the map's shape
+// index is kept in step (undoEdit).
+bool undoStep(EditHistory& history, TileMap& tiles, CollisionMap& collision, EditStep& undone,
+              ShapeIndex* shapeIndex = nullptr);
 
 // Does the oldest step that can be redone again and gives it in redone: false when there is none or it does not fit.
-bool redoStep(EditHistory& history, TileMap& tiles, CollisionMap& collision, EditStep& redone);
+bool redoStep(EditHistory& history, TileMap& tiles, CollisionMap& collision, EditStep& redone,
+              ShapeIndex* shapeIndex = nullptr);
 
 // Notes that the map as it is now was saved.
 void markSaved(EditHistory& history);

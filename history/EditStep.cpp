@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "collision/CollisionMap.h"
+#include "collision/ShapeIndex.h"
 #include "tiles/TileMap.h"
 #include "tiles/TileSet.h"
 
@@ -38,13 +39,18 @@ bool hasCounts(const CollisionMap& collision, long long points, long long shapes
 
 // Adds the step's shape again with the model's own rules, which on the map the step found add the same points and
 // shape; anything else is taken back.
-bool addAgain(CollisionMap& collision, StepKind kind, const ShapeAddition& a)
+bool addAgain(CollisionMap& collision, StepKind kind, const ShapeAddition& a, ShapeIndex* index = nullptr)
 {
     if (!hasCounts(collision, a.pointsBefore, a.shapesBefore)) return false;
-    if (kind == StepKind::Segment) addSegment(collision, a.kind, a.x1, a.y1, a.x2, a.y2);
+    bool segment = kind == StepKind::Segment;
+    if (index && segment) indexedAddSegment(*index, collision, a.kind, a.x1, a.y1, a.x2, a.y2);
+    else if (index) indexedAddMarker(*index, collision, a.kind, a.x1, a.y1);
+    else if (segment) addSegment(collision, a.kind, a.x1, a.y1, a.x2, a.y2);
     else addMarker(collision, a.kind, a.x1, a.y1);
     if (hasCounts(collision, 0LL + a.pointsBefore + a.pointsAdded, 0LL + a.shapesBefore + a.shapesAdded)) return true;
-    takeBackNewest(collision, static_cast<std::size_t>(a.pointsBefore), static_cast<std::size_t>(a.shapesBefore));
+    auto pointsBefore = static_cast<std::size_t>(a.pointsBefore), shapesBefore = static_cast<std::size_t>(a.shapesBefore);
+    if (index) indexedTakeBackNewest(*index, collision, pointsBefore, shapesBefore);
+    else takeBackNewest(collision, pointsBefore, shapesBefore);
     return false;
 }
 
@@ -57,15 +63,19 @@ bool samePoints(const CollisionPoint* a, const CollisionPoint* b, std::size_t co
 
 // Takes the addition back when the newest points and shapes are exactly those it adds: taken back and added
 // again with the model's rules, they come out the same. Otherwise they are put back as they were.
-bool takeBack(CollisionMap& collision, StepKind kind, const ShapeAddition& a)
+bool takeBack(CollisionMap& collision, StepKind kind, const ShapeAddition& a, ShapeIndex* index)
 {
     if (a.pointsBefore < 0 || a.shapesBefore < 0) return false;
     if (!hasCounts(collision, 0LL + a.pointsBefore + a.pointsAdded, 0LL + a.shapesBefore + a.shapesAdded)) return false;
     auto pointsBefore = static_cast<std::size_t>(a.pointsBefore);
     auto shapesBefore = static_cast<std::size_t>(a.shapesBefore);
+
     std::vector<CollisionPoint> points(collision.points.begin() + a.pointsBefore, collision.points.end());
     std::vector<CollisionShape> shapes(collision.shapes.begin() + a.shapesBefore, collision.shapes.end());
-    takeBackNewest(collision, pointsBefore, shapesBefore);
+    // taken out of the index as they go, so that it follows the map without being built anew; the check below
+    // works on the map alone, and what it puts back the index takes in again
+    if (index) indexedTakeBackNewest(*index, collision, pointsBefore, shapesBefore);
+    else takeBackNewest(collision, pointsBefore, shapesBefore);
     bool same = addAgain(collision, kind, a) &&
                 samePoints(points.data(), collision.points.data() + pointsBefore, points.size()) &&
                 (shapes.empty() ||
@@ -74,6 +84,7 @@ bool takeBack(CollisionMap& collision, StepKind kind, const ShapeAddition& a)
     if (same) return true;
     collision.points.insert(collision.points.end(), points.begin(), points.end());
     collision.shapes.insert(collision.shapes.end(), shapes.begin(), shapes.end());
+    if (index) followMap(*index, collision);
     return false;
 }
 
@@ -84,19 +95,21 @@ const CollisionShape* shapeAt(const CollisionMap& collision, std::int32_t index)
     return &collision.shapes[index];
 }
 
-bool removeAgain(CollisionMap& collision, const ShapeRemoval& r)
+bool removeAgain(CollisionMap& collision, const ShapeRemoval& r, ShapeIndex* index)
 {
     const CollisionShape* shape = shapeAt(collision, r.index);
     if (!shape || r.kindBefore == Removed || shape->kind != r.kindBefore) return false;
-    removeShape(collision, r.index);
+    if (index) indexedRemoveShape(*index, collision, r.index);
+    else removeShape(collision, r.index);
     return true;
 }
 
-bool restore(CollisionMap& collision, const ShapeRemoval& r)
+bool restore(CollisionMap& collision, const ShapeRemoval& r, ShapeIndex* index)
 {
     const CollisionShape* shape = shapeAt(collision, r.index);
     if (!shape || r.kindBefore == Removed || shape->kind != Removed) return false;
-    restoreShape(collision, r.index, r.kindBefore);
+    if (index) indexedRestoreShape(*index, collision, r.index, r.kindBefore);
+    else restoreShape(collision, r.index, r.kindBefore);
     return true;
 }
 
@@ -134,24 +147,24 @@ bool changesMap(const EditStep& step)
     return false;
 }
 
-bool redoEdit(TileMap& tiles, CollisionMap& collision, const EditStep& step)
+bool redoEdit(TileMap& tiles, CollisionMap& collision, const EditStep& step, ShapeIndex* shapeIndex)
 {
     switch (step.kind) {
     case StepKind::TileStroke: return setCells(tiles, step.cells, false);
     case StepKind::Segment:
-    case StepKind::Marker: return addAgain(collision, step.kind, step.addition);
-    case StepKind::Removal: return removeAgain(collision, step.removal);
+    case StepKind::Marker: return addAgain(collision, step.kind, step.addition, shapeIndex);
+    case StepKind::Removal: return removeAgain(collision, step.removal, shapeIndex);
     }
     return false;
 }
 
-bool undoEdit(TileMap& tiles, CollisionMap& collision, const EditStep& step)
+bool undoEdit(TileMap& tiles, CollisionMap& collision, const EditStep& step, ShapeIndex* shapeIndex)
 {
     switch (step.kind) {
     case StepKind::TileStroke: return setCells(tiles, step.cells, true);
     case StepKind::Segment:
-    case StepKind::Marker: return takeBack(collision, step.kind, step.addition);
-    case StepKind::Removal: return restore(collision, step.removal);
+    case StepKind::Marker: return takeBack(collision, step.kind, step.addition, shapeIndex);
+    case StepKind::Removal: return restore(collision, step.removal, shapeIndex);
     }
     return false;
 }

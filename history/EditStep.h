@@ -4,6 +4,7 @@
 #include <vector>
 
 struct CollisionMap;
+struct ShapeIndex;
 struct TileMap;
 
 // What a step did. The numbers are those of the step's encoding (StepCoding.h).
@@ -54,12 +55,14 @@ bool changesMap(const EditStep& step);
 
 // Does step again on a map in the state it found: true when done. A step that does not fit the map (a cell
 // outside it or not holding its before value, other point or shape counts, a removal of a shape of another kind)
-// changes nothing and gives false, so a stale or damaged step never leaves a half-done edit.
-bool redoEdit(TileMap& tiles, CollisionMap& collision, const EditStep& step);
+// changes nothing and gives false, so a stale or damaged step never leaves a half-done edit. With shapeIndex, the
+// map's index is kept in step through the index's own edits.
+bool redoEdit(TileMap& tiles, CollisionMap& collision, const EditStep& step, ShapeIndex* shapeIndex = nullptr);
 
 // Takes step back on a map in the state it left, exactly: the cells get their before values, an addition's shape
 // and the points it added go, a removed shape gets its kind back. False, changing nothing, when it does not fit.
-bool undoEdit(TileMap& tiles, CollisionMap& collision, const EditStep& step);
+// With shapeIndex, the map's index is kept in step, as redoEdit keeps it.
+bool undoEdit(TileMap& tiles, CollisionMap& collision, const EditStep& step, ShapeIndex* shapeIndex = nullptr);
 
 // The part of the map view step touched: its cells, its segment's ends or marker, the removed shape's points.
 // Empty for a removal whose shape names no point of collision.

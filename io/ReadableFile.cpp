@@ -13,12 +13,6 @@ namespace {
 
 // The suffix that temporaryPathFor puts after a file's name, and the length of what mkstemp adds after "-".
 
-std::string baseName(const std::string& path)
-{
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Why a file of this mode cannot be read as a map file; empty for a regular file.
 std::string kindProblem(mode_t mode)
 {
@@ -49,7 +43,7 @@ FileOpening openReadableFile(const std::string& path, std::uint64_t maxBytes, Re
     }
     problem = kindProblem(info.st_mode);
     if (!problem.empty()) return FileOpening::Refused;
-    if (isSaveLeftoverName(baseName(path))) {
+    if (isSaveLeftoverName(nameOf(path))) {
         problem = "is a temporary file that a save cut short left behind, not a map file";
         return FileOpening::Refused;
     }
@@ -66,7 +60,7 @@ FileOpening openReadableFile(const std::string& path, std::uint64_t maxBytes, Re
         problem = kindProblem(info.st_mode);
     }
     if (problem.empty() && static_cast<std::uint64_t>(info.st_size) > maxBytes)
-        problem = "is " + std::to_string(info.st_size) + " bytes, more than any " + baseName(path) +
+        problem = "is " + std::to_string(info.st_size) + " bytes, more than any " + nameOf(path) +
                   " can be (at most " + std::to_string(maxBytes) + ")";
     int flags = problem.empty() ? fcntl(fd, F_GETFL) : -1;
     if (problem.empty() && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) problem = unreadable(errno);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,21 +122,23 @@ void printStep(const char* figure, const std::string& measured)
 // The editor showing map through index, for one frame.
 void drawEditorWith(EditorScreen& editor, BITMAP* backBuffer, CollisionMap& map, ShapeIndex& index)
 {
-    editor.collisionMap = &map;
-    std::swap(editor.shapeIndex, index);
+    // lent to the session for the frame, and taken back before it could free it
+    editor.session.collision.reset(&map);
+    std::swap(editor.session.shapeIndex, index);
     editor.draw(backBuffer);
-    std::swap(editor.shapeIndex, index);
+    std::swap(editor.session.shapeIndex, index);
+    editor.session.collision.release();
 }
 
 void benchEditorFrame(EditorScreen& editor, BITMAP* backBuffer, CollisionMap& full, ShapeIndex& fullIndex,
                       CollisionMap& inView, ShapeIndex& inViewIndex)
 {
-    CollisionMap* own = editor.collisionMap;
+    std::unique_ptr<CollisionMap> own = std::move(editor.session.collision);
     std::vector<std::vector<double>> frames =
         roundMedians({[&] { drawEditorWith(editor, backBuffer, full, fullIndex); },
                       [&] { drawEditorWith(editor, backBuffer, inView, inViewIndex); }},
                      Rounds, FramesPerRound);
-    editor.collisionMap = own;
+    editor.session.collision = std::move(own);
     Spread frame = spreadOf(roundRatios(frames[0], frames[1]));
     reportRow("EditorScreen::draw, 1,000,000 shapes (500 in view) vs 500", shownRatios(frame).c_str(), "<= 1.1x",
               frame.median <= 1.1);
@@ -148,7 +151,7 @@ void drawViewFrame(EditorScreen& editor, BITMAP* mapView, const View& view, cons
                    ShapeIndex& index)
 {
     clear_to_color(mapView, makecol(MapViewBlue.r, MapViewBlue.g, MapViewBlue.b));
-    drawTileLayers(mapView, *editor.tileMap, editor.tileSets, view.x, view.y, editor.layerVisible);
+    drawTileLayers(mapView, *editor.session.tiles, editor.tileSets, view.x, view.y, editor.layerVisible);
     drawCollisionMap(mapView, map, index, view.x, view.y);
 }
 
@@ -214,9 +217,9 @@ int main()
     if (!mkdtemp(pattern) || !writeEditorData(pattern, MapTiles, MapTiles)) return 1;
     std::string root = pattern;
     EditorScreen* editor = new EditorScreen(root + "/" + MapDirectory, root + "/" + TileSheetPath);
-    if (!editor->tileMap || !editor->tileSets[0]) return 1;
+    if (!editor->session.tiles || !editor->tileSets[0]) return 1;
     // only the tile windows of the views are ever drawn, so painting them gives the frames of a fully painted map
-    for (const View& view : Views) paintView(*editor->tileMap, view);
+    for (const View& view : Views) paintView(*editor->session.tiles, view);
     editor->selectedTile = 17;
     editor->brushWidth = 4;
     editor->brushHeight = 3;

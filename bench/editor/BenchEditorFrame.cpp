@@ -53,7 +53,7 @@ std::vector<SpriteCall> tileWindowCalls(const EditorScreen& editor)
 {
     const int columns = (SCREEN_W >> 4) + 2;
     const int rows = (SCREEN_H >> 4) + 2;
-    const TileMap& map = *editor.tileMap;
+    const TileMap& map = *editor.session.tiles;
     std::vector<SpriteCall> calls;
     for (int layer = 0; layer < TileLayerCount; ++layer) {
         for (int r = 0; r < std::min(rows, map.height); ++r) {
@@ -102,7 +102,7 @@ void benchFrame(EditorScreen& editor, BITMAP* backBuffer)
 {
     BITMAP* mapView = create_sub_bitmap(backBuffer, PanelWidth, 0, MapViewWidth, WindowHeight);
     std::vector<SpriteCall> sprites = tileWindowCalls(editor);
-    std::vector<LineCall> lines = collisionLineCalls(*editor.collisionMap);
+    std::vector<LineCall> lines = collisionLineCalls(*editor.session.collision);
     auto frame = [&] { editor.draw(backBuffer); };
     auto bareTiles = [&] {
         for (const SpriteCall& call : sprites) draw_sprite(mapView, call.tile, call.x, call.y);
@@ -147,9 +147,9 @@ int main()
     if (!mkdtemp(pattern) || !writeEditorData(pattern, 128, 128) || !std::filesystem::exists(pattern)) return 1;
     std::string root = pattern;
     EditorScreen* editor = new EditorScreen(root + "/" + MapDirectory, root + "/" + TileSheetPath);
-    if (!editor->tileMap || !editor->tileSets[0]) return 1;
-    paintCells(*editor->tileMap, editor->tileMap->width, editor->tileMap->height);
-    drawShapesInView(*editor->collisionMap);
+    if (!editor->session.tiles || !editor->tileSets[0]) return 1;
+    paintCells(*editor->session.tiles, editor->session.tiles->width, editor->session.tiles->height);
+    drawShapesInView(*editor->session.collision);
     editor->selectedTile = 17;
     editor->brushWidth = 4;
     editor->brushHeight = 3;

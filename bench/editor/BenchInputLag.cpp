@@ -203,18 +203,18 @@ int main()
     if (!mkdtemp(pattern) || !writeEditorData(pattern, MapTiles, MapTiles)) return 1;
     const std::string root = pattern;
     TimedEditor* full = new TimedEditor(root + "/" + MapDirectory, root + "/" + TileSheetPath);
-    if (!full->tileMap || !full->tileSets[0]) return 1;
-    paintCells(*full->tileMap, (SCREEN_W >> 4) + 2, (SCREEN_H >> 4) + 2);
-    buildMap(*full->collisionMap, false);
-    followMap(full->shapeIndex, *full->collisionMap);
+    if (!full->session.tiles || !full->tileSets[0]) return 1;
+    paintCells(*full->session.tiles, (SCREEN_W >> 4) + 2, (SCREEN_H >> 4) + 2);
+    buildMap(*full->session.collision, false);
+    followMap(full->session.shapeIndex, *full->session.collision);
     // the floor's editor on a map folder of its own: one editor holds each folder's lock
     const std::string floorRoot = root + "/floor";
     if (!writeEditorData(floorRoot, MapTiles, MapTiles)) return 1;
     TimedEditor* alone = new TimedEditor(floorRoot + "/" + MapDirectory, floorRoot + "/" + TileSheetPath);
-    if (!alone->tileMap || !alone->tileSets[0]) return 1;
-    paintCells(*alone->tileMap, (SCREEN_W >> 4) + 2, (SCREEN_H >> 4) + 2);
-    buildMap(*alone->collisionMap, true);
-    followMap(alone->shapeIndex, *alone->collisionMap);
+    if (!alone->session.tiles || !alone->tileSets[0]) return 1;
+    paintCells(*alone->session.tiles, (SCREEN_W >> 4) + 2, (SCREEN_H >> 4) + 2);
+    buildMap(*alone->session.collision, true);
+    followMap(alone->session.shapeIndex, *alone->session.collision);
 
     std::vector<double> mostBehind, floorMostBehind, meanBehind, floorMeanBehind, fps, floorFps;
     bool whole = true;

@@ -80,7 +80,7 @@ void benchViewFrames(EditorScreen& editor, BITMAP* backBuffer)
         openingOverview();
     };
     // as after a right click's removal: the picture drawn again where the shape lay, then the opening
-    CollisionMap& shapes = *editor.collisionMap;
+    CollisionMap& shapes = *editor.session.collision;
     std::size_t removing = 0;
     auto openingAfterRemoval = [&] {
         while (removing < shapes.shapes.size() && shapes.shapes[removing].kind == Removed) ++removing;
@@ -89,8 +89,8 @@ void benchViewFrames(EditorScreen& editor, BITMAP* backBuffer)
             const CollisionPoint& a = shapes.points[shape.pointA];
             const CollisionPoint& b = isMarkerKind(shape.kind) ? a : shapes.points[shape.pointB];
             MapRect where{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-            indexedRemoveShape(editor.shapeIndex, shapes, static_cast<int>(removing));
-            noteShapeChanged(editor.overview, *editor.tileMap, shapes, editor.shapeIndex, where);
+            indexedRemoveShape(editor.session.shapeIndex, shapes, static_cast<int>(removing));
+            noteShapeChanged(editor.overview, *editor.session.tiles, shapes, editor.session.shapeIndex, where);
         }
         openingOverview();
     };
@@ -146,9 +146,9 @@ int main()
     if (!mkdtemp(pattern) || !writeEditorData(pattern, MapTiles, MapTiles)) return 1;
     std::string root = pattern;
     EditorScreen* editor = new EditorScreen(root + "/" + MapDirectory, root + "/" + TileSheetPath);
-    if (!editor->tileMap || !editor->tileSets[0]) return 1;
-    paintCells(*editor->tileMap, MapTiles, MapTiles);
-    scatterShapes(*editor->collisionMap);
+    if (!editor->session.tiles || !editor->tileSets[0]) return 1;
+    paintCells(*editor->session.tiles, MapTiles, MapTiles);
+    scatterShapes(*editor->session.collision);
     // No mouse driver is installed, so the pointer is a plain global: put it over the map view.
     mouse_x = PanelWidth + 300;
     mouse_y = 300;

@@ -1,5 +1,6 @@
 // The collision file: exact bytes, round trips, corrupt files, and saves that never destroy the old file.
 #include "collision/CollisionFile.h"
+#include "collision/CollisionLayout.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

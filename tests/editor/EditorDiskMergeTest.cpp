@@ -32,7 +32,7 @@ void changeOnDisk(const std::string& directory, int x, int y, int code, bool seg
 
 void paint(EditorScreen* editor, int x, int y, int code)
 {
-    editor->tileMap->layers[0][tileCellIndex(*editor->tileMap, x, y)] = static_cast<std::int16_t>(code);
+    editor->session.tiles->layers[0][tileCellIndex(*editor->session.tiles, x, y)] = static_cast<std::int16_t>(code);
 }
 
 // Whether map holds a live segment of kind from (x1, y1) to (x2, y2).
@@ -101,7 +101,7 @@ TEST_F(EditorDiskMerge, EditsOfDifferentThingsAreMergedOntoTheFilesOnDiskAndTheS
 {
     EditorScreen* editor = standardEditor();
     paint(editor, 1, 2, 7);
-    addMarker(*editor->collisionMap, LG, 48, 48);
+    addMarker(*editor->session.collision, LG, 48, 48);
     changeOnDisk(mapDirectory, 5, 6, 9, true);
 
     SaveOutcome outcome = editor->saveMaps();
@@ -109,9 +109,9 @@ TEST_F(EditorDiskMerge, EditsOfDifferentThingsAreMergedOntoTheFilesOnDiskAndTheS
     EXPECT_EQ(outcome.notice, folderName(mapDirectory) + " changed on disk; your edits were merged into it");
     EXPECT_EQ(cell(editor, 0, 1, 2), 7);
     EXPECT_EQ(cell(editor, 0, 5, 6), 9) << "the session holds the merged map";
-    ASSERT_EQ(editor->collisionMap->shapes.size(), 2u);
-    EXPECT_EQ(fileBytes("TileMap.mpt"), tileMapBytes(*editor->tileMap));
-    EXPECT_EQ(fileBytes("ColMap.mpc"), collisionMapBytes(*editor->collisionMap));
+    ASSERT_EQ(editor->session.collision->shapes.size(), 2u);
+    EXPECT_EQ(fileBytes("TileMap.mpt"), tileMapBytes(*editor->session.tiles));
+    EXPECT_EQ(fileBytes("ColMap.mpc"), collisionMapBytes(*editor->session.collision));
 
     // the merged files are the next save's base: it writes over them without a merge, and a later change on disk
     // merges against them, not against the map as first opened
@@ -126,7 +126,7 @@ TEST_F(EditorDiskMerge, EditsOfDifferentThingsAreMergedOntoTheFilesOnDiskAndTheS
     EXPECT_EQ(cell(editor, 0, 5, 6), 9);
     EXPECT_EQ(cell(editor, 0, 5, 7), 10);
     EXPECT_EQ(cell(editor, 0, 1, 4), 11);
-    EXPECT_EQ(fileBytes("TileMap.mpt"), tileMapBytes(*editor->tileMap));
+    EXPECT_EQ(fileBytes("TileMap.mpt"), tileMapBytes(*editor->session.tiles));
     delete editor;
 }
 
@@ -134,7 +134,7 @@ TEST_F(EditorDiskMerge, ACellBothChangedKeepsTheDiskNamesTheCellAndKeepsTheSessi
 {
     EditorScreen* editor = standardEditor();
     paint(editor, 3, 4, 7);
-    std::vector<unsigned char> session = tileMapBytes(*editor->tileMap);
+    std::vector<unsigned char> session = tileMapBytes(*editor->session.tiles);
     changeOnDisk(mapDirectory, 3, 4, 9, false);
     std::vector<unsigned char> disk = fileBytes("TileMap.mpt");
 
@@ -199,11 +199,11 @@ TEST_F(EditorDiskMerge, TheSessionsSavedEditsOutliveFilesThatWentBackBehindTheSa
 {
     const LostEdit cases[] = {
         {"a painted cell", [](EditorScreen* e) { paint(e, 3, 3, 5); },
-         [](EditorScreen* e) { EXPECT_EQ(e->tileMap->layers[0][tileCellIndex(*e->tileMap, 3, 3)], 5); }},
-        {"an added segment", [](EditorScreen* e) { addSegment(*e->collisionMap, Kl, 16, 16, 64, 16); },
-         [](EditorScreen* e) { EXPECT_TRUE(holdsSegment(*e->collisionMap, Kl, 16, 16, 64, 16)); }},
-        {"a removed shape", [](EditorScreen* e) { removeShape(*e->collisionMap, 0); },
-         [](EditorScreen* e) { EXPECT_EQ(e->collisionMap->shapes[0].kind, Removed); }},
+         [](EditorScreen* e) { EXPECT_EQ(e->session.tiles->layers[0][tileCellIndex(*e->session.tiles, 3, 3)], 5); }},
+        {"an added segment", [](EditorScreen* e) { addSegment(*e->session.collision, Kl, 16, 16, 64, 16); },
+         [](EditorScreen* e) { EXPECT_TRUE(holdsSegment(*e->session.collision, Kl, 16, 16, 64, 16)); }},
+        {"a removed shape", [](EditorScreen* e) { removeShape(*e->session.collision, 0); },
+         [](EditorScreen* e) { EXPECT_EQ(e->session.collision->shapes[0].kind, Removed); }},
     };
     for (const LostEdit& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,7 +213,7 @@ TEST_F(EditorDiskMerge, TheSessionsSavedEditsOutliveFilesThatWentBackBehindTheSa
         writeConfig("Name = Test\nWidth = 64\nHeight = 32\n");
         {
             EditorScreen* first = newEditor();
-            addMarker(*first->collisionMap, LG, 48, 48);
+            addMarker(*first->session.collision, LG, 48, 48);
             delete first;
         }
         DiskFiles committed = readDiskFiles(mapDirectory);
@@ -230,8 +230,8 @@ TEST_F(EditorDiskMerge, TheSessionsSavedEditsOutliveFilesThatWentBackBehindTheSa
                                       "kept"), std::string::npos) << outcome.notice;
         c.check(editor);
         EXPECT_EQ(cell(editor, 0, 10, 10), 0) << "what only the other program brought goes with its files";
-        EXPECT_EQ(fileBytes("TileMap.mpt"), tileMapBytes(*editor->tileMap));
-        EXPECT_EQ(fileBytes("ColMap.mpc"), collisionMapBytes(*editor->collisionMap));
+        EXPECT_EQ(fileBytes("TileMap.mpt"), tileMapBytes(*editor->session.tiles));
+        EXPECT_EQ(fileBytes("ColMap.mpc"), collisionMapBytes(*editor->session.collision));
         delete editor;
     }
 }
@@ -281,7 +281,7 @@ TEST_F(EditorDiskMerge, AFailedSaveKeepsTheBaseBesideTheSessionsMap)
     paint(editor, 1, 1, 3);
     SaveOutcome outcome = editor->keepMapsAside();
     std::string folder = recoveryFolderOf(outcome.failure);
-    EXPECT_EQ(keptFile(folder, "TileMap.mpt"), tileMapBytes(*editor->tileMap));
+    EXPECT_EQ(keptFile(folder, "TileMap.mpt"), tileMapBytes(*editor->session.tiles));
     EXPECT_EQ(keptFile(folder, "base/TileMap.mpt"), base);
     EXPECT_EQ(keptFile(folder, "base/ColMap.mpc"), fileBytes("ColMap.mpc"));
     EXPECT_TRUE(keptFile(folder, "disk/TileMap.mpt").empty()) << "no merge conflicted";
@@ -291,7 +291,7 @@ TEST_F(EditorDiskMerge, AFailedSaveKeepsTheBaseBesideTheSessionsMap)
 TEST_F(EditorDiskMerge, ShapesFromDiskKeepTheirNumbersAndTheSessionsNewShapesFollow)
 {
     EditorScreen* editor = standardEditor();
-    addSegment(*editor->collisionMap, Dr, 0, 64, 64, 64);
+    addSegment(*editor->session.collision, Dr, 0, 64, 64, 64);
     // committed meanwhile: a Kl as shape 0
     {
         std::unique_ptr<CollisionMap> collision(loadCollisionMap(mapDirectory));
@@ -300,7 +300,7 @@ TEST_F(EditorDiskMerge, ShapesFromDiskKeepTheirNumbersAndTheSessionsNewShapesFol
         ASSERT_TRUE(saveCollisionMap(mapDirectory, *collision));
     }
     ASSERT_EQ(editor->saveMaps().failure, "");
-    const CollisionMap& map = *editor->collisionMap;
+    const CollisionMap& map = *editor->session.collision;
     ASSERT_EQ(map.shapes.size(), 2u);
     EXPECT_EQ(map.shapes[0].kind, Kl);
     EXPECT_EQ(map.points[map.shapes[0].pointA].y, 128);
@@ -323,10 +323,10 @@ TEST_F(EditorDiskMerge, AResizeOnDiskKeepingTheTopLeftCornerIsMergedLikeMaptoolM
 
     SaveOutcome outcome = editor->saveMaps();
     EXPECT_EQ(outcome.failure, "");
-    ASSERT_EQ(editor->tileMap->width, 128);
+    ASSERT_EQ(editor->session.tiles->width, 128);
     EXPECT_EQ(cell(editor, 0, 0, 0), 3);
     EXPECT_EQ(cell(editor, 0, 5, 6), 7);
     EXPECT_EQ(cell(editor, 0, 2, 2), 9);
-    EXPECT_EQ(fileBytes("TileMap.mpt"), tileMapBytes(*editor->tileMap));
+    EXPECT_EQ(fileBytes("TileMap.mpt"), tileMapBytes(*editor->session.tiles));
     delete editor;
 }

@@ -125,9 +125,9 @@ TEST_F(EditorDraw, TheRubberBandRunsFromTheSnappedAnchorToTheSnappedPointer)
 
 TEST_F(EditorDraw, TilesUnderCollisionUnderTheCursor)
 {
-    editor->tileMap->layers[0][0] = 5;
-    editor->tileMap->layers[3][1] = 6;
-    addSegment(*editor->collisionMap, Pl, 0, 8, 40, 8);
+    editor->session.tiles->layers[0][0] = 5;
+    editor->session.tiles->layers[3][1] = 6;
+    addSegment(*editor->session.collision, Pl, 0, 8, 40, 8);
     drawAt(0, 0);
     EXPECT_EQ(view(3, 3), fixtureTileColour(5));
     EXPECT_EQ(view(19, 3), fixtureTileColour(6));
@@ -142,8 +142,8 @@ TEST_F(EditorDraw, TilesUnderCollisionUnderTheCursor)
 TEST_F(EditorDraw, WithEveryLayerHiddenOnlyBlueAndTheCursorShow)
 {
     for (int y = 0; y < 4; ++y)
-        for (int l = 0; l < 4; ++l) editor->tileMap->layers[l][y] = 7;
-    addSegment(*editor->collisionMap, Kl, 0, 4, 30, 4);
+        for (int l = 0; l < 4; ++l) editor->session.tiles->layers[l][y] = 7;
+    addSegment(*editor->session.collision, Kl, 0, 4, 30, 4);
     for (int i = 0; i < VisibilityFlags; ++i) editor->toggleVisibility(i);
     drawAt(PanelWidth + 20, 20);
     for (int y = 0; y < 32; ++y)

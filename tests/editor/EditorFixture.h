@@ -79,7 +79,7 @@ protected:
 
     int cell(EditorScreen* editor, int layer, int x, int y)
     {
-        const TileMap& map = *editor->tileMap;
+        const TileMap& map = *editor->session.tiles;
         return map.layers[layer][x + (y << map.rowShift)];
     }
 

@@ -27,14 +27,14 @@ protected:
         writeSheet(16, 16);
         writeConfig("Name = Frame\nWidth = 128\nHeight = 128\n");
         editor = newEditor();
-        ASSERT_NE(editor->tileMap, nullptr);
-        TileMap& map = *editor->tileMap;
+        ASSERT_NE(editor->session.tiles, nullptr);
+        TileMap& map = *editor->session.tiles;
         // tiles on every layer, over the view's right and bottom edges and beyond them
         for (int layer = 0; layer < 4; ++layer)
             for (int y = layer; y < 40; y += 3)
                 for (int x = layer * 2; x < 40; x += 5)
                     map.layers[layer][tileCellIndex(map, x, y)] = static_cast<std::int16_t>((x * 7 + y + layer) & 0xFF);
-        CollisionMap& shapes = *editor->collisionMap;
+        CollisionMap& shapes = *editor->session.collision;
         addSegment(shapes, Cl, 16, 32, 300, 32);
         addSegment(shapes, Pl, 40, 500, 700, 520);
         addSegment(shapes, Dr, 530, 10, 560, 590);

@@ -103,7 +103,7 @@ Bytes doneRecord(int cell, int before, int after)
 TEST_F(EditorJournal, ASaveWhileTheButtonIsHeldLosesNoLaterEditToACrash)
 {
     EditorScreen* editor = standardEditor();
-    ASSERT_NE(editor->tileMap, nullptr);
+    ASSERT_NE(editor->session.tiles, nullptr);
     editor->selectedTile = 9;
     tickAtCell(editor, 1, 1);
     editor->onMouse(LeftDown, mouse_x, mouse_y);
@@ -119,14 +119,14 @@ TEST_F(EditorJournal, ASaveWhileTheButtonIsHeldLosesNoLaterEditToACrash)
         editor->onMouse(LeftUp, mouse_x, mouse_y);
     }
     ASSERT_TRUE(editor->undo());
-    DiskState killed = crashState(editor->journal.path);
+    DiskState killed = crashState(editor->session.journal.path);
     delete editor;
     restore(killed);
 
     editor = newEditor();
-    ASSERT_NE(editor->tileMap, nullptr);
-    EXPECT_EQ(editor->openNotice.find("did not fit"), std::string::npos) << editor->openNotice;
-    EXPECT_NE(editor->openNotice.find("Recovered 6 edits"), std::string::npos) << editor->openNotice;
+    ASSERT_NE(editor->session.tiles, nullptr);
+    EXPECT_EQ(editor->session.openNotice.find("did not fit"), std::string::npos) << editor->session.openNotice;
+    EXPECT_NE(editor->session.openNotice.find("Recovered 6 edits"), std::string::npos) << editor->session.openNotice;
     for (int x = 1; x <= 4; ++x) EXPECT_EQ(cell(editor, 0, x, 1), 9) << "the held stroke's cell " << x;
     for (int x = 1; x <= 3; ++x) EXPECT_EQ(cell(editor, 0, x, 3), 9) << "a later stroke's cell " << x;
     EXPECT_EQ(cell(editor, 0, 4, 3), 0) << "the undone stroke";
@@ -149,8 +149,8 @@ TEST_F(EditorJournal, ARecordThatDoesNotFitKeepsTheWholeJournalAside)
     Bytes whole = bytesOf(planted.path);
 
     EditorScreen* editor = newEditor();
-    ASSERT_NE(editor->tileMap, nullptr);
-    const std::string& notice = editor->openNotice;
+    ASSERT_NE(editor->session.tiles, nullptr);
+    const std::string& notice = editor->session.openNotice;
     EXPECT_NE(notice.find("Recovered 1 edits"), std::string::npos) << notice;
     EXPECT_NE(notice.find("2 records after them did not fit"), std::string::npos) << notice;
     std::string marker = "the whole journal is kept in ";
@@ -167,11 +167,11 @@ TEST_F(EditorJournal, ARecordThatDoesNotFitKeepsTheWholeJournalAside)
     editor->onMouse(LeftDown, viewX(5 * 16 + 8), 8);
     tickAtCell(editor, 5, 0);
     editor->onMouse(LeftUp, mouse_x, mouse_y);
-    DiskState killed = crashState(editor->journal.path);
+    DiskState killed = crashState(editor->session.journal.path);
     delete editor;
     restore(killed);
     editor = newEditor();
-    EXPECT_NE(editor->openNotice.find("Recovered 2 edits"), std::string::npos) << editor->openNotice;
+    EXPECT_NE(editor->session.openNotice.find("Recovered 2 edits"), std::string::npos) << editor->session.openNotice;
     EXPECT_EQ(cell(editor, 0, 1, 0), 9);
     EXPECT_EQ(cell(editor, 0, 5, 0), 9);
     delete editor;
@@ -182,21 +182,21 @@ TEST_F(EditorJournal, ARecordThatDoesNotFitKeepsTheWholeJournalAside)
 TEST_F(EditorJournal, AJournalCutOffJustAfterItsSaveIsRecognisedAndRemoved)
 {
     EditorScreen* editor = standardEditor();
-    ASSERT_NE(editor->tileMap, nullptr);
+    ASSERT_NE(editor->session.tiles, nullptr);
     editor->selectedTile = 9;
     editor->onMouse(LeftDown, viewX(2 * 16 + 8), 8);
     tickAtCell(editor, 2, 0);
     editor->onMouse(LeftUp, mouse_x, mouse_y);
-    std::string path = editor->journal.path;
+    std::string path = editor->session.journal.path;
     Bytes before = bytesOf(path);
 
     // the journal as the save's mark left it, taken as the save renames the files
     Bytes atRenames;
     auto takeJournal = [&](const MapFingerprint& saved) {
-        markJournalSaved(editor->journal, saved);
+        markJournalSaved(editor->session.journal, saved);
         atRenames = bytesOf(path);
     };
-    MapSaveReport report = saveEditorMaps(mapDirectory, *editor->tileMap, *editor->collisionMap, &editor->opened, {},
+    MapSaveReport report = saveEditorMaps(mapDirectory, *editor->session.tiles, *editor->session.collision, &editor->session.opened, {},
                                           takeJournal);
     ASSERT_TRUE(report.files[0].saved && report.files[1].saved);
     EXPECT_GT(atRenames.size(), before.size()) << "the mark went into the journal";
@@ -206,14 +206,14 @@ TEST_F(EditorJournal, AJournalCutOffJustAfterItsSaveIsRecognisedAndRemoved)
     restore(killed);
 
     editor = newEditor();
-    ASSERT_NE(editor->tileMap, nullptr);
-    const std::string& notice = editor->openNotice;
+    ASSERT_NE(editor->session.tiles, nullptr);
+    const std::string& notice = editor->session.openNotice;
     EXPECT_NE(notice.find("The session journal " + path + " was of a session that was saved"), std::string::npos)
         << notice;
     EXPECT_NE(notice.find("nothing is lost"), std::string::npos) << notice;
     EXPECT_EQ(notice.find("moved aside"), std::string::npos) << notice;
     EXPECT_EQ(cell(editor, 0, 2, 0), 9);
-    EXPECT_FALSE(editor->hasUnsavedEdits());
+    EXPECT_FALSE(hasUnsavedEdits(editor->session));
     std::string sessions = root.path() + "/state/mapeditor/sessions";
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(sessions)) left.push_back(entry.path().string());
@@ -225,14 +225,14 @@ TEST_F(EditorJournal, AJournalCutOffJustAfterItsSaveIsRecognisedAndRemoved)
 TEST_F(EditorJournal, TheFingerprintGivenBeforeTheRenamesIsThatOfTheSavedFiles)
 {
     EditorScreen* editor = standardEditor();
-    ASSERT_NE(editor->tileMap, nullptr);
-    editor->tileMap->layers[1][5] = 77;
+    ASSERT_NE(editor->session.tiles, nullptr);
+    editor->session.tiles->layers[1][5] = 77;
     MapFingerprint announced;
     int calls = 0;
-    saveEditorMaps(mapDirectory, *editor->tileMap, *editor->collisionMap, &editor->opened, {},
+    saveEditorMaps(mapDirectory, *editor->session.tiles, *editor->session.collision, &editor->session.opened, {},
                    [&](const MapFingerprint& saved) { announced = saved, ++calls; });
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(sameFingerprint(announced, diskFingerprint()));
-    EXPECT_FALSE(sameFingerprint(announced, openedFingerprint(editor->opened))) << "the files did change";
+    EXPECT_FALSE(sameFingerprint(announced, openedFingerprint(editor->session.opened))) << "the files did change";
     delete editor;
 }

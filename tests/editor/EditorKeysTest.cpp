@@ -19,7 +19,7 @@ TEST_F(EditorKeys, StartsOnLayerB1WithEverythingShownAndNoSnapping)
     EXPECT_EQ(editor->selectedTile, 0);
     EXPECT_EQ(editor->brushWidth * editor->brushHeight, 1);
     EXPECT_FALSE(editor->dragging);
-    EXPECT_EQ(editor->tileMap->name, "Test");
+    EXPECT_EQ(editor->session.tiles->name, "Test");
     EXPECT_EQ(editor->layerButtons[9]->label, "Kl");
     EXPECT_EQ(editor->visibilityButtons[4]->label, "eCL");
     EXPECT_EQ(editor->snapYButtons[2]->label, "Centre");

@@ -135,10 +135,10 @@ TEST_F(EditorMouse, APaletteDragIntoTheMapPaintsHiddenLayersToo)
 TEST_F(EditorMouse, RightPressesOutsideTheCollisionLayersChangeNothing)
 {
     EditorScreen* editor = standardEditor();
-    addSegment(*editor->collisionMap, Pl, 0, 0, 10, 0);
+    addSegment(*editor->session.collision, Pl, 0, 0, 10, 0);
     const int places[][2] = {{viewX(5), 0}, {paletteX(2), paletteY(2)}, {10, 270}};
     for (const auto& p : places) editor->onMouse(RightDown, p[0], p[1]);
-    EXPECT_EQ(editor->collisionMap->shapes[0].kind, Pl);
+    EXPECT_EQ(editor->session.collision->shapes[0].kind, Pl);
     EXPECT_EQ(editor->selectedTile, 0);
     EXPECT_EQ(editor->currentLayer, 0);
     EXPECT_FALSE(editor->mouseHeld);
@@ -154,12 +154,12 @@ TEST_F(EditorMouse, SegmentDragsOnEveryLayerAndSnapMode)
     EditorScreen* editor = standardEditor();
     for (int layer : {4, 7, 8, 9}) {
         for (const auto& snap : snaps) {
-            *editor->collisionMap = CollisionMap();
+            *editor->session.collision = CollisionMap();
             editor->selectLayer(layer);
             editor->setSnapModeX(snap.mode);
             editor->setSnapModeY(snap.mode);
             drag(editor, viewX(10), 10, viewX(40), 10);
-            EXPECT_EQ(liveShapes(*editor->collisionMap),
+            EXPECT_EQ(liveShapes(*editor->session.collision),
                       (std::vector<Segment>{{layer - 4, snap.ax, snap.ay, snap.bx, snap.by}}))
                 << "layer " << layer << " snap " << snap.mode;
             EXPECT_FALSE(editor->dragging);
@@ -194,7 +194,7 @@ TEST_F(EditorMouse, AReleaseOverThePanelEndsTheDragWithoutASegment)
     EditorScreen* editor = standardEditor();
     editor->selectLayer(7);
     drag(editor, viewX(10), 10, 100, 10);
-    EXPECT_TRUE(editor->collisionMap->shapes.empty());
+    EXPECT_TRUE(editor->session.collision->shapes.empty());
     EXPECT_FALSE(editor->dragging);
     delete editor;
 }
@@ -204,8 +204,8 @@ TEST_F(EditorMouse, APressAndReleaseOnOnePointAddsThePointButNoSegment)
     EditorScreen* editor = standardEditor();
     editor->selectLayer(4);
     drag(editor, viewX(10), 10, viewX(10), 10);
-    EXPECT_TRUE(editor->collisionMap->shapes.empty());
-    EXPECT_EQ(editor->collisionMap->points.size(), 1u);
+    EXPECT_TRUE(editor->session.collision->shapes.empty());
+    EXPECT_EQ(editor->session.collision->points.size(), 1u);
     delete editor;
 }
 
@@ -219,15 +219,15 @@ TEST_F(EditorMouse, EachLeftPressOnAMarkerLayerAddsAtMostOneMarker)
     click(editor, viewX(100), 50);
     editor->selectLayer(6);
     click(editor, viewX(100), 50);
-    EXPECT_EQ(liveShapes(*editor->collisionMap), (std::vector<Segment>{{LG, 100, 50, 100, 50}, {RG, 100, 50, 100, 50}}));
-    EXPECT_EQ(editor->collisionMap->points.size(), 1u);
+    EXPECT_EQ(liveShapes(*editor->session.collision), (std::vector<Segment>{{LG, 100, 50, 100, 50}, {RG, 100, 50, 100, 50}}));
+    EXPECT_EQ(editor->session.collision->points.size(), 1u);
     delete editor;
 }
 
 TEST_F(EditorMouse, ARightPressRemovesAtMostTheOneShapeOfTheLayersKindNearby)
 {
     EditorScreen* editor = standardEditor();
-    CollisionMap& map = *editor->collisionMap;
+    CollisionMap& map = *editor->session.collision;
     addSegment(map, Cl, 0, 20, 40, 20);   // 0: faces up
     addSegment(map, Pl, 0, 20, 40, 20);   // 1
     addSegment(map, Pl, 0, 24, 40, 24);   // 2
@@ -287,7 +287,7 @@ TEST_F(EditorMouse, ALayerChangeDuringADragDecidesWhatTheReleaseAdds)
     editor->onMouse(LeftDown, viewX(0), 40);
     editor->keyHandlers[KEY_6](editor, false, KEY_6);  // LG, a marker layer
     editor->onMouse(LeftUp, viewX(30), 40);
-    EXPECT_EQ(liveShapes(*editor->collisionMap), (std::vector<Segment>{{Dr, 0, 0, 30, 0}}));
+    EXPECT_EQ(liveShapes(*editor->session.collision), (std::vector<Segment>{{Dr, 0, 0, 30, 0}}));
     EXPECT_FALSE(editor->dragging);
     delete editor;
 }
@@ -391,7 +391,7 @@ TEST_F(EditorMouse, WithoutASheetPaintingDoesNothingAndCollisionEditingWorks)
     editor->onMouse(LeftUp, viewX(20), 20);
     editor->selectLayer(7);
     drag(editor, viewX(0), 0, viewX(30), 0);
-    EXPECT_EQ(editor->collisionMap->shapes.size(), 1u);
+    EXPECT_EQ(editor->session.collision->shapes.size(), 1u);
     delete editor;
 }
 
@@ -400,7 +400,7 @@ TEST_F(EditorMouse, WithoutASheetPaintingDoesNothingAndCollisionEditingWorks)
 TEST_F(EditorMouse, ShapesUndoneAndRedoneAreFoundAndDrawnAsTheMapHoldsThem)
 {
     EditorScreen* editor = standardEditor();
-    CollisionMap& map = *editor->collisionMap;
+    CollisionMap& map = *editor->session.collision;
     editor->selectLayer(7);  // Pl
     drag(editor, viewX(0), 40, viewX(64), 40);
     drag(editor, viewX(0), 80, viewX(64), 80);

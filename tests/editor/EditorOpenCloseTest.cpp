@@ -56,8 +56,8 @@ TEST_F(EditorOpenClose, ARefusedConfigurationSavesNothing)
 {
     writeConfig("Width = 100\n");
     EditorScreen* editor = newEditor();
-    EXPECT_EQ(editor->loadFailure.rfind(mapFile("Map.cfg:"), 0), 0u) << editor->loadFailure;
-    EXPECT_NE(editor->loadFailure.find("Width"), std::string::npos);
+    EXPECT_EQ(editor->session.loadFailure.rfind(mapFile("Map.cfg:"), 0), 0u) << editor->session.loadFailure;
+    EXPECT_NE(editor->session.loadFailure.find("Width"), std::string::npos);
     delete editor;
     EXPECT_FALSE(fileExists("TileMap.mpt"));
     EXPECT_FALSE(fileExists("ColMap.mpc"));
@@ -79,9 +79,9 @@ TEST_F(EditorOpenClose, AFileThatCannotBeReadRefusesTheMapAndSavesNothing)
         std::filesystem::create_directories(mapFile(c.folderAt));
         writeConfig("Width = 64\nHeight = 32\n");
         EditorScreen* editor = newEditor();
-        EXPECT_EQ(editor->loadFailure, mapFile(c.reason)) << c.name;
-        EXPECT_EQ(editor->tileMap, nullptr) << c.name;
-        EXPECT_EQ(editor->collisionMap, nullptr) << c.name;
+        EXPECT_EQ(editor->session.loadFailure, mapFile(c.reason)) << c.name;
+        EXPECT_EQ(editor->session.tiles, nullptr) << c.name;
+        EXPECT_EQ(editor->session.collision, nullptr) << c.name;
         delete editor;
         EXPECT_EQ(std::filesystem::directory_iterator(mapFile(c.folderAt)), std::filesystem::directory_iterator())
             << c.name;
@@ -92,26 +92,26 @@ TEST_F(EditorOpenClose, AFileThatCannotBeReadRefusesTheMapAndSavesNothing)
 TEST_F(EditorOpenClose, ASecondEditorOnTheFolderIsRefusedUntilTheFirstHasSaved)
 {
     EditorScreen* first = standardEditor();
-    ASSERT_EQ(first->loadFailure, "");
-    first->tileMap->layers[0][0] = 9;
+    ASSERT_EQ(first->session.loadFailure, "");
+    first->session.tiles->layers[0][0] = 9;
     EditorScreen* second = newEditor();
-    EXPECT_EQ(second->loadFailure, root.path() + "/Data/Maps/Map1 is open in another editor" + heldByThisProcess());
-    EXPECT_EQ(second->tileMap, nullptr);
+    EXPECT_EQ(second->session.loadFailure, root.path() + "/Data/Maps/Map1 is open in another editor" + heldByThisProcess());
+    EXPECT_EQ(second->session.tiles, nullptr);
     delete second;
     EXPECT_FALSE(fileExists("TileMap.mpt")) << "the refused editor wrote";
     delete first;
     EditorScreen* third = newEditor();
-    EXPECT_EQ(third->loadFailure, "");
-    ASSERT_NE(third->tileMap, nullptr);
-    EXPECT_EQ(third->tileMap->layers[0][0], 9);
+    EXPECT_EQ(third->session.loadFailure, "");
+    ASSERT_NE(third->session.tiles, nullptr);
+    EXPECT_EQ(third->session.tiles->layers[0][0], 9);
     delete third;
 }
 
 TEST_F(EditorOpenClose, AFailedSaveNamesTheFilesAndKeepsTheMapElsewhere)
 {
     EditorScreen* editor = standardEditor();
-    std::vector<unsigned char> tiles = tileMapBytes(*editor->tileMap);
-    std::vector<unsigned char> collision = collisionMapBytes(*editor->collisionMap);
+    std::vector<unsigned char> tiles = tileMapBytes(*editor->session.tiles);
+    std::vector<unsigned char> collision = collisionMapBytes(*editor->session.collision);
     ASSERT_GT(std::filesystem::remove_all(root.path() + "/Data/Maps"), 0u);
     const std::string message = close(editor).failure;
     const std::string expected = "Couldn't save " + mapFile("TileMap.mpt") + " (No such file or directory); no file "
@@ -132,10 +132,10 @@ TEST_F(EditorOpenClose, KeepingTheMapAsideWritesARecoveryFolderAndNothingOverThe
     delete standardEditor();
     const std::vector<unsigned char> tilesBefore = fileBytes("TileMap.mpt"), collisionBefore = fileBytes("ColMap.mpc");
     EditorScreen* editor = newEditor();
-    editor->tileMap->layers[0][0] = 9;
-    addSegment(*editor->collisionMap, Pl, 0, 0, 32, 16);
-    std::vector<unsigned char> tiles = tileMapBytes(*editor->tileMap);
-    std::vector<unsigned char> collision = collisionMapBytes(*editor->collisionMap);
+    editor->session.tiles->layers[0][0] = 9;
+    addSegment(*editor->session.collision, Pl, 0, 0, 32, 16);
+    std::vector<unsigned char> tiles = tileMapBytes(*editor->session.tiles);
+    std::vector<unsigned char> collision = collisionMapBytes(*editor->session.collision);
     const std::string message = editor->keepMapsAside().failure;
     EXPECT_EQ(fileBytes("TileMap.mpt"), tilesBefore);
     EXPECT_EQ(fileBytes("ColMap.mpc"), collisionBefore);
@@ -154,7 +154,7 @@ TEST_F(EditorOpenClose, ARefusedMapIsNotKeptAsideEither)
 {
     writeConfig("Width = 100\n");
     EditorScreen* editor = newEditor();
-    ASSERT_NE(editor->loadFailure, "");
+    ASSERT_NE(editor->session.loadFailure, "");
     EXPECT_EQ(editor->keepMapsAside().failure, "");
     EXPECT_FALSE(std::filesystem::exists(root.path() + "/home")) << "a recovery folder was made";
     delete editor;
@@ -164,15 +164,15 @@ TEST_F(EditorOpenClose, ARefusedMapIsNotKeptAsideEither)
 TEST_F(EditorOpenClose, ASaveThatFailedWhileEditingIsTriedAgainByTheNext)
 {
     EditorScreen* editor = standardEditor();
-    editor->tileMap->layers[0][0] = 7;
+    editor->session.tiles->layers[0][0] = 7;
     ASSERT_GT(std::filesystem::remove_all(root.path() + "/Data/Maps"), 0u);
     EXPECT_NE(editor->saveMaps().failure, "");
-    EXPECT_EQ(editor->tileMap->layers[0][0], 7);
+    EXPECT_EQ(editor->session.tiles->layers[0][0], 7);
     std::filesystem::create_directories(mapDirectory);
     writeConfig("Name = Test\nWidth = 64\nHeight = 32\n");
     EXPECT_EQ(editor->saveMaps().failure, "");
-    EXPECT_EQ(fileBytes("TileMap.mpt"), tileMapBytes(*editor->tileMap));
-    editor->tileMap->layers[0][1] = 8;
+    EXPECT_EQ(fileBytes("TileMap.mpt"), tileMapBytes(*editor->session.tiles));
+    editor->session.tiles->layers[0][1] = 8;
     EXPECT_EQ(close(editor).failure, "");
     std::unique_ptr<TileMap, void (*)(TileMap*)> saved(loadTileMap(mapDirectory), destroyTileMap);
     ASSERT_NE(saved, nullptr);

@@ -192,11 +192,11 @@ TEST_F(EditorSave, TheOpenFinishesASaveCutShort)
     ASSERT_TRUE(saveCutShortAfterItsManifest(batch)) << strerror(batch.error);
     ASSERT_TRUE(renameTemporary(batch.files[0])) << "killed between the two renames";
     std::unique_ptr<EditorScreen> editor(newEditor());
-    EXPECT_EQ(editor->loadFailure, "");
-    ASSERT_NE(editor->tileMap, nullptr);
+    EXPECT_EQ(editor->session.loadFailure, "");
+    ASSERT_NE(editor->session.tiles, nullptr);
     EXPECT_EQ(cell(editor.get(), 2, 1, 1), 77);
-    ASSERT_NE(editor->collisionMap, nullptr);
-    EXPECT_EQ(collisionMapBytes(*editor->collisionMap), collisionMapBytes(collision));
+    ASSERT_NE(editor->session.collision, nullptr);
+    EXPECT_EQ(collisionMapBytes(*editor->session.collision), collisionMapBytes(collision));
     EXPECT_EQ(bytesOf(collisionPath()), collisionMapBytes(collision));
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(mapDirectory)) names.push_back(entry.path().filename());
@@ -212,11 +212,11 @@ TEST_F(EditorSave, TheOpenRefusesASaveThatCannotBeFinished)
     ASSERT_TRUE(saveCutShortAfterItsManifest(batch)) << strerror(batch.error);
     ASSERT_EQ(unlink(batch.files[1].temporary.c_str()), 0);
     std::unique_ptr<EditorScreen> editor(newEditor());
-    EXPECT_EQ(editor->tileMap, nullptr);
+    EXPECT_EQ(editor->session.tiles, nullptr);
     std::string expected = mapDirectory + "PendingSave.manifest names a save that was cut short and cannot be "
                            "finished: " + batch.files[1].temporary + " is missing, and the save's bytes are not in " +
                            collisionPath() + ". Nothing was renamed or removed; a copy of PendingSave.manifest, ";
-    EXPECT_EQ(editor->loadFailure.substr(0, expected.size()), expected);
+    EXPECT_EQ(editor->session.loadFailure.substr(0, expected.size()), expected);
     EXPECT_EQ(bytesOf(tilePath()), Bytes(44, 1)) << "nothing renamed";
 }
 

@@ -138,7 +138,7 @@ protected:
         writeSheet(16, 16);
         writeConfig("Name = Wide\nWidth = 128\nHeight = 128\n");
         editor = newEditor();
-        ASSERT_NE(editor->tileMap, nullptr);
+        ASSERT_NE(editor->session.tiles, nullptr);
     }
     void TearDown() override
     {
@@ -235,7 +235,7 @@ TEST_F(EditorViewMoving, AMiddleOrAltDragPullsTheMapPixelForPixel)
     tick(editor, 700, 100);
     expectView(507, 484, "the left release ends it");
     EXPECT_FALSE(editor->mouseHeld);
-    EXPECT_EQ(editor->tileMap->layers[0][0], 0) << "pulling paints nothing";
+    EXPECT_EQ(editor->session.tiles->layers[0][0], 0) << "pulling paints nothing";
 }
 
 TEST_F(EditorViewMoving, EditsLandOnTheMapPixelsUnderThePointer)
@@ -253,7 +253,7 @@ TEST_F(EditorViewMoving, EditsLandOnTheMapPixelsUnderThePointer)
     editor->onMouse(LeftDown, 300, 100);
     sendKey(editor, KEY_RIGHT);  // the view moves under the drag; the anchor stays at its map point
     editor->onMouse(LeftUp, 400, 100);
-    const CollisionMap& shapes = *editor->collisionMap;
+    const CollisionMap& shapes = *editor->session.collision;
     ASSERT_EQ(shapes.shapes.size(), 1u);
     const CollisionPoint& a = shapes.points[shapes.shapes[0].pointA];
     const CollisionPoint& b = shapes.points[shapes.shapes[0].pointB];
@@ -262,7 +262,7 @@ TEST_F(EditorViewMoving, EditsLandOnTheMapPixelsUnderThePointer)
     EXPECT_EQ(b.x, 640);  // 400 - 256 + 496, on the grid
     EXPECT_EQ(b.y, 144);
     editor->onMouse(RightDown, 300 + 16 + 50, 100);  // map x 576, on the segment
-    EXPECT_EQ(editor->collisionMap->shapes[0].kind, Removed) << "deleted in map pixels";
+    EXPECT_EQ(editor->session.collision->shapes[0].kind, Removed) << "deleted in map pixels";
 }
 
 TEST_F(EditorViewMoving, TheOverviewClickCentresTheViewAndEditsNothing)
@@ -297,16 +297,16 @@ TEST_F(EditorViewMoving, UnderTheOverviewTheMapIsNotEdited)
     tick(editor, 300, 50);
     sendKey(editor, KEY_TAB);
     for (int i = 0; i < 3; ++i) tick(editor, 400, 100);
-    const TileMap& map = *editor->tileMap;
+    const TileMap& map = *editor->session.tiles;
     for (int layer = 0; layer < 4; ++layer)
         for (int i = 0; i < map.width * map.height; ++i) ASSERT_EQ(map.layers[layer][i], 0) << layer << " " << i;
-    EXPECT_TRUE(editor->collisionMap->shapes.empty());
+    EXPECT_TRUE(editor->session.collision->shapes.empty());
     expectView(0, 0, "no pull under the overview");
 }
 
 TEST_F(EditorViewMoving, TheOverviewShowsTheTopMostShownTilesMeanColour)
 {
-    TileMap& map = *editor->tileMap;
+    TileMap& map = *editor->session.tiles;
     map.layers[0][tileCellIndex(map, 0, 0)] = 5;
     map.layers[2][tileCellIndex(map, 0, 0)] = 9;
     map.layers[1][tileCellIndex(map, 127, 127)] = 200;
@@ -328,9 +328,9 @@ TEST_F(EditorViewMoving, AFrameShowsTheMapFromTheOffsetWithTheCursorAtItsMapPlac
     auto flicker = [&](int x, int y) { return getr(view(x, y)) == 255 && getb(view(x, y)) == 0; };
     const int blue = makecol(0, 0, 255);
     placeView(editor->view, 480, 37);
-    TileMap& map = *editor->tileMap;
+    TileMap& map = *editor->session.tiles;
     map.layers[0][tileCellIndex(map, 30, 2)] = 5;  // map pixels (480..495, 32..47): view (0..15, -5..10)
-    addSegment(*editor->collisionMap, Pl, 500, 50, 600, 50);
+    addSegment(*editor->session.collision, Pl, 500, 50, 600, 50);
     mouse_x = 300;
     mouse_y = 100;  // map pixel (524, 137): the brush cell (512, 128), view (32, 91)
     editor->draw(buffer);
@@ -354,7 +354,7 @@ TEST_F(EditorViewMoving, AFrameShowsTheMapFromTheOffsetWithTheCursorAtItsMapPlac
 TEST_F(EditorViewMoving, TheOverviewsShapesFollowEveryEditBetweenOpenings)
 {
     // 2048 map pixels in 544 picture pixels: map pixel p at picture p * 544 / 2048, rounded down
-    addSegment(*editor->collisionMap, Pl, 0, 1024, 2047, 1024);  // picture row 272
+    addSegment(*editor->session.collision, Pl, 0, 1024, 2047, 1024);  // picture row 272
     const int green = makecol(0, 192, 0), teal = makecol(0, 192, 192), blue = makecol(0, 0, 255);
     auto picture = [&](int x, int y) { return getpixel(editor->overview.picture, x, y); };
     sendKey(editor, KEY_TAB);
@@ -371,7 +371,7 @@ TEST_F(EditorViewMoving, TheOverviewsShapesFollowEveryEditBetweenOpenings)
     sendKey(editor, KEY_TAB);
     editor->selectLayer(7);
     editor->onMouse(RightDown, PanelWidth + 100, 324);  // map (900, 1024), on the Pl
-    ASSERT_EQ(editor->collisionMap->shapes[0].kind, Removed);
+    ASSERT_EQ(editor->session.collision->shapes[0].kind, Removed);
     sendKey(editor, KEY_TAB);
     EXPECT_EQ(picture(100, 272), blue) << "the removed Pl is gone";
     EXPECT_EQ(picture(265, 272), teal);

@@ -134,13 +134,14 @@ def case_disk_full_for_both(context):
 
 
 def case_disk_full_for_the_tile_map(context):
-    """Esc right after start with room for 4,096 bytes a file: "TileMap.mpt" (20,492 bytes) fails a fifth of the
-    way and is the one file the message says it could not save; "ColMap.mpc" (124 bytes) would fit, but is kept as
-    it was to match it, since the two files change together; the limit holds for the recovery folder too."""
+    """Edits on both maps, then Esc with room for 4,096 bytes a file: "TileMap.mpt" (20,492 bytes) fails a fifth of
+    the way and is the one file the message says it could not save; "ColMap.mpc" (under 200 bytes) would fit, but is
+    kept as it was to match it, since the two files change together; the limit holds for the recovery folder too.
+    (Esc with no edit writes nothing, so the edit is what makes it save.)"""
     fx.write_fixture(context.cwd)
     before = fixture_bytes(context)
     check(len(before["ColMap.mpc"]) < 4096 < len(before["TileMap.mpt"]), "fixture sizes around the limit")
-    text, status = run_failing_close(context, FILE_SIZE_LIMIT + ["4096"], edit=False)
+    text, status = run_failing_close(context, FILE_SIZE_LIMIT + ["4096"], edit=True)
     check_outcome(context, before, text, status, ["TileMap.mpt", "ColMap.mpc"], "File too large", None,
                   matching={"ColMap.mpc": "TileMap.mpt"})
 

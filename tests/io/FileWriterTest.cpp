@@ -390,3 +390,25 @@ TEST_F(WriterFolder, ALeftoverIsNeverReadAsTheMap)
 }
 
 } // namespace
+
+// The parts of a path, one table for the three answers: a bare name has no folder ("." to open, "" to put names
+// after), a file in the root has "/" as its folder.
+TEST(PathParts, FolderNameAndPrefix)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* name;
+        const char* prefix;
+    } cases[] = {
+        {"TileMap.mpt", ".", "TileMap.mpt", ""},
+        {"/TileMap.mpt", "/", "TileMap.mpt", "/"},
+        {"Maps/Map1/ColMap.mpc", "Maps/Map1", "ColMap.mpc", "Maps/Map1/"},
+        {"Maps/Map1/", "Maps/Map1", "", "Maps/Map1/"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(folderOf(c.path), c.folder) << c.path;
+        EXPECT_EQ(nameOf(c.path), c.name) << c.path;
+        EXPECT_EQ(folderPrefixOf(c.path), c.prefix) << c.path;
+    }
+}

@@ -5,6 +5,19 @@ import os
 import re
 import sys
 
+# The map session and the files of editor/ it is made of: testable without the library and without a display.
+SESSION = "the map session includes no Allegro, app/ or gui/ header, and of editor/ only the files it is made of"
+SESSION_FILES = ("editor/MapSession.h", "editor/MapSession.cpp", "editor/EditorSave.h", "editor/EditorSave.cpp",
+                 "editor/DiskMerge.h", "editor/DiskMerge.cpp", "editor/EditorJournal.h", "editor/EditorJournal.cpp",
+                 "editor/OpenedMap.h", "editor/OpenedMap.cpp", "editor/MapBase.h", "editor/MapBase.cpp",
+                 "editor/SessionEdits.h", "editor/SessionEdits.cpp", "editor/OwnedTileMap.h")
+
+# Where the bytes of the two map files are laid out: known only to their own folder (and to the tests, which check
+# the bytes on their own); everyone else asks the folder's file functions.
+TILE_LAYOUT = "only tiles/ (and the tests) include tiles/TileMapLayout.h"
+COLLISION_LAYOUT = "only collision/ (and the tests) include collision/CollisionLayout.h"
+PRODUCT_FOLDERS = ("app", "gui", "tiles", "collision", "io", "history", "merge", "editor", "tools", "bench")
+
 # (rule as printed, folders it holds for, files or folders it leaves out, folders they must not include, folders
 # inside those that they may include after all)
 RULES = [
@@ -17,19 +30,35 @@ RULES = [
     ("tiles/ and collision/ do not include each other", ("tiles",), (), ("collision",), ()),
     ("tiles/ and collision/ do not include each other", ("collision",), (), ("tiles",), ()),
     ("app/main.cpp is the one file of app/ that includes editor/", ("app",), ("app/main.cpp",), ("editor",), ()),
-    ("only maptool's main.cpp, cli/ itself and the tests include tools/maptool/cli/", ("tools", "bench"),
+    ("only maptool's main.cpp, cli/ itself and the tests include tools/maptool/cli/",
+     ("tools", "bench", "app", "gui", "tiles", "collision", "history", "merge", "io", "editor"),
      ("tools/maptool/main.cpp", "tools/maptool/cli"), ("tools/maptool/cli",), ()),
     ("editor/, app/ and gui/ never include tools/", ("editor", "app", "gui"), (), ("tools",), ()),
     ("merge/ includes only io/, tiles/ and collision/", ("merge",), (), ("editor", "app", "gui", "tools"), ()),
     ("tiles/, collision/ and io/ never include merge/", ("tiles", "collision", "io"), (), ("merge",), ()),
-    ("maptool's check/ and render/ include only the core and files/", ("tools/maptool/check",), (), ("tools",),
+    ("maptool's check/ includes only the core, files/ and itself", ("tools/maptool/check",), (), ("tools",),
      ("tools/maptool/files", "tools/maptool/check")),
-    ("maptool's check/ and render/ include only the core and files/", ("tools/maptool/render",), (), ("tools",),
-     ("tools/maptool/files", "tools/maptool/render")),
-    ("maptool's resize/ includes only the core", ("tools/maptool/resize",), (), ("tools",),
-     ("tools/maptool/resize",)),
+    ("maptool's render/ includes only the core, files/, check/ and itself", ("tools/maptool/render",), (), ("tools",),
+     ("tools/maptool/files", "tools/maptool/check", "tools/maptool/render")),
+    ("maptool's resize/ includes only the core, files/, check/ and itself", ("tools/maptool/resize",), (), ("tools",),
+     ("tools/maptool/files", "tools/maptool/check", "tools/maptool/resize")),
+    ("maptool's mapmerge/ includes only the core, merge/, files/, check/ and itself", ("tools/maptool/mapmerge",), (),
+     ("tools",), ("tools/maptool/files", "tools/maptool/check", "tools/maptool/mapmerge")),
     ("maptool's git/ includes only the core, files/, check/ and itself", ("tools/maptool/git",), (), ("tools",),
      ("tools/maptool/files", "tools/maptool/check", "tools/maptool/git")),
+    ("maptool's diff/ includes only the core, files/, check/, render/ and itself", ("tools/maptool/diff",), (),
+     ("tools",), ("tools/maptool/files", "tools/maptool/check", "tools/maptool/render", "tools/maptool/diff")),
+    ("maptool's newmap/ includes only the core, files/, check/ and itself", ("tools/maptool/newmap",), (), ("tools",),
+     ("tools/maptool/files", "tools/maptool/check", "tools/maptool/newmap")),
+    (SESSION, SESSION_FILES, (), ("app", "gui", "editor"), SESSION_FILES),
+    (TILE_LAYOUT, PRODUCT_FOLDERS, ("tiles",), ("tiles/TileMapLayout.h",), ()),
+    (COLLISION_LAYOUT, PRODUCT_FOLDERS, ("collision",), ("collision/CollisionLayout.h",), ()),
+]
+
+# (rule as printed, files or folders it holds for, the first folder of library headers in angle brackets they must not
+# include: "allegro" for <allegro.h> and <allegro/...>)
+LIBRARY_RULES = [
+    (SESSION, SESSION_FILES, ("allegro",)),
 ]
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c", ".inl")
@@ -62,7 +91,9 @@ def resolve(root, including, quote, name):
 
 
 def source_files(root, folder):
-    """Every C or C++ source and header under root/folder, as paths relative to root, sorted."""
+    """Every C or C++ source and header under root/folder (or folder itself, a file), as paths relative to root."""
+    if os.path.isfile(os.path.join(root, folder)):
+        return [folder]
     found = []
     for directory, _, names in os.walk(os.path.join(root, folder)):
         for name in names:
@@ -71,22 +102,32 @@ def source_files(root, folder):
     return sorted(found)
 
 
+def includes(root, folders, exempt=()):
+    """(file, line number, quote, name) of every include in the files under folders, but those under exempt."""
+    for folder in folders:
+        for path in source_files(root, folder):
+            if within(path, exempt):
+                continue
+            with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
+                for number, line in enumerate(source, start=1):
+                    match = INCLUDE.match(line)
+                    if match:
+                        yield path, number, match.group(1), match.group(2)
+
+
 def violations(root):
     """Every include that breaks a rule: (file, line number, included file, rule name), in file order."""
     found = []
     for name, folders, exempt, forbidden, allowed in RULES:
-        for folder in folders:
-            for path in source_files(root, folder):
-                if within(path, exempt):
-                    continue
-                with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
-                    for number, line in enumerate(source, start=1):
-                        match = INCLUDE.match(line)
-                        if not match:
-                            continue
-                        included = resolve(root, path, match.group(1), match.group(2))
-                        if included and within(included, forbidden) and not within(included, allowed):
-                            found.append((path, number, included, name))
+        for path, number, quote, header in includes(root, folders, exempt):
+            included = resolve(root, path, quote, header)
+            if included and within(included, forbidden) and not within(included, allowed):
+                found.append((path, number, included, name))
+    for name, files, libraries in LIBRARY_RULES:
+        for path, number, quote, header in includes(root, files):
+            library = header.split("/", 1)[0].split(".", 1)[0]
+            if quote == "<" and library in libraries and resolve(root, path, quote, header) is None:
+                found.append((path, number, header, name))
     return sorted(found)
 
 

@@ -16,6 +16,7 @@
 #include "io/WholeFile.h"
 #include "tests/support/TempDir.h"
 #include "tiles/TileMapFile.h"
+#include "tiles/TileMapLayout.h"
 #include "tiles/TileRowReader.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "collision/CollisionFile.h"
 #include "tiles/TileMapFile.h"
+#include "tiles/TileMapLayout.h"
 #include "GitTestRepository.h"
 #include "ToolTestSupport.h"
 
