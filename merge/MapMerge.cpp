@@ -49,11 +49,6 @@ std::string sizeText(TileSize size)
     return std::to_string(size.width) + " x " + std::to_string(size.height);
 }
 
-std::string placeText(const CollisionPoint& point)
-{
-    return "(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ")";
-}
-
 bool samePlace(const CollisionPoint& a, const CollisionPoint& b)
 {
     return a.x == b.x && a.y == b.y;

@@ -1,5 +1,6 @@
 // The 16-bit value of a map cell: tile-set number in the high byte, tile index in the low byte, 0 empty.
 #pragma once
+#include <string>
 
 struct BITMAP;
 struct TileSet;
@@ -19,6 +20,9 @@ inline int tileIndex(int code) { return code & 0xFF; }
 
 // The code of tile index in set setNumber.
 inline int tileCode(int setNumber, int index) { return setNumber * MaxTilesPerSet + index; }
+
+// code as the tools write it for people: its low 16 bits as "0x" and four upper-case hex digits.
+std::string codeText(int code);
 
 // The tile that code names in a table of TileSetTableSize sets; null when code is 0 (empty cell), its set
 // number is outside 0..63, that set is not loaded, or the index is at or beyond the set's tileCount.

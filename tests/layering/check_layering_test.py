@@ -17,7 +17,8 @@ TOOLS = "tools/ never includes editor/, app/ or gui/"
 EACH_OTHER = "tiles/ and collision/ do not include each other"
 MAIN_ONLY = "app/main.cpp is the one file of app/ that includes editor/"
 CLI = "only maptool's main.cpp, cli/ itself and the tests include tools/maptool/cli/"
-CORE_ONLY = "maptool's check/ and render/ include only the core and files/"
+CORE_ONLY = "maptool's check/ includes only the core, files/ and itself"
+RENDER = "maptool's render/ includes only the core, files/, check/ and itself"
 MERGE = "merge/ includes only io/, tiles/ and collision/"
 PRODUCT = "editor/, app/ and gui/ never include tools/"
 BELOW_MERGE = "tiles/, collision/ and io/ never include merge/"
@@ -26,6 +27,7 @@ BELOW_HISTORY = "tiles/, collision/ and io/ never include history/"
 MAPMERGE = "maptool's mapmerge/ includes only the core, merge/, files/, check/ and itself"
 GIT = "maptool's git/ includes only the core, files/, check/ and itself"
 RESIZE = "maptool's resize/ includes only the core, files/, check/ and itself"
+NEWMAP = "maptool's newmap/ includes only the core, files/, check/ and itself"
 DIFF = "maptool's diff/ includes only the core, files/, check/, render/ and itself"
 SESSION = check_layering.SESSION
 TILE_LAYOUT = check_layering.TILE_LAYOUT
@@ -37,7 +39,8 @@ HEADERS = ["tiles/TileMap.h", "collision/CollisionMap.h", "io/ByteOrder.h", "gui
            "tools/maptool/check/MapCheck.h", "tools/maptool/render/MapRender.h", "tools/maptool/index/CollisionIndex.h",
            "tools/maptool/files/ToolSheet.h", "merge/MapMerge.h", "history/EditHistory.h",
            "tools/maptool/resize/MapResize.h", "tools/maptool/git/GitRun.h",
-           "tools/maptool/mapmerge/FileMerge.h", "tools/maptool/diff/MapDiff.h", "editor/MapSession.h",
+           "tools/maptool/mapmerge/FileMerge.h", "tools/maptool/diff/MapDiff.h", "tools/maptool/newmap/NewMap.h",
+           "editor/MapSession.h",
            "editor/EditorSave.h", "io/FolderLock.h", "tiles/TileMapLayout.h", "collision/CollisionLayout.h"]
 
 # (name, file written, its include line, the rule it breaks or None)
@@ -74,8 +77,12 @@ CASES = [
     ("a command includes its folder's header", "tools/maptool/cli/Good.cpp", '#include "CommandLine.h"', None),
     ("check includes render", "tools/maptool/check/Bad.cpp", '#include "tools/maptool/render/MapRender.h"', CORE_ONLY),
     ("render includes the index by a relative path", "tools/maptool/render/Bad.cpp",
-     '#include "../index/CollisionIndex.h"', CORE_ONLY),
-    ("check and render include the core, files/ and their own headers", "tools/maptool/check/Good.cpp",
+     '#include "../index/CollisionIndex.h"', RENDER),
+    ("render includes diff", "tools/maptool/render/Bad.cpp", '#include "tools/maptool/diff/MapDiff.h"', RENDER),
+    ("render includes the core, files/, check/ and its own headers", "tools/maptool/render/Good.cpp",
+     '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n'
+     '#include "tools/maptool/check/MapCheck.h"\n#include "MapRender.h"', None),
+    ("check includes the core, files/ and its own headers", "tools/maptool/check/Good.cpp",
      '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n#include "MapCheck.h"', None),
     ("the merge includes maptool", "merge/Bad.cpp", '#include "tools/maptool/files/ToolSheet.h"', MERGE),
     ("the merge includes the editor", "merge/Bad.h", '#include "editor/EditorScreen.h"', MERGE),
@@ -124,6 +131,12 @@ CASES = [
      '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n'
      '#include "tools/maptool/check/MapCheck.h"\n#include "tools/maptool/render/MapRender.h"\n#include "MapDiff.h"',
      None),
+    ("newmap includes resize", "tools/maptool/newmap/Bad.cpp", '#include "tools/maptool/resize/MapResize.h"', NEWMAP),
+    ("newmap includes the maptool merge by a relative path", "tools/maptool/newmap/Bad.h",
+     '#include "../mapmerge/FileMerge.h"', NEWMAP),
+    ("newmap includes the core, files/, check/ and its own headers", "tools/maptool/newmap/Good.cpp",
+     '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n'
+     '#include "tools/maptool/check/MapCheck.h"\n#include "NewMap.h"', None),
     ("the session includes the library", "editor/MapSession.cpp", "#include <allegro.h>", SESSION),
     ("a file of the session includes a library header of its folder", "editor/EditorSave.h",
      "#include <allegro/keyboard.h>", SESSION),

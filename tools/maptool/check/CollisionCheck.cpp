@@ -11,11 +11,6 @@
 
 namespace {
 
-std::string placeText(const CollisionPoint& p)
-{
-    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
-}
-
 std::string kindName(int kind)
 {
     const char* name = shapeKindName(kind);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tiles/TileCode.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/cli/CommandSupport.h"
 #include "tools/maptool/cli/GitMergeVersions.h"
@@ -24,13 +25,6 @@ const char* conflictWord(ConflictChoice choice)
     return choice == ConflictChoice::MarkUnmerged ? "merge bases differ" : "conflict";
 }
 
-std::string codeText(int code)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(code) & 0xFFFFu);
-    return text;
-}
-
 // Base's part of a cell conflict's line; a cell of git's base marked unmerged says so.
 std::string baseCodeText(int code)
 {
@@ -39,7 +33,7 @@ std::string baseCodeText(int code)
 
 std::string sizeText(const MapConfig& c)
 {
-    return std::to_string(c.width) + " x " + std::to_string(c.height);
+    return ::sizeText(c.width, c.height);
 }
 
 std::string shiftText(CellShift shift)

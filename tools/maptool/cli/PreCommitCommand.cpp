@@ -2,6 +2,7 @@
 // refuse, and say which map a merge, a rebase or an amend left broken.
 #include <cstdio>
 
+#include "io/FileWriter.h"
 #include "tools/maptool/cli/CommandSupport.h"
 #include "tools/maptool/cli/SubcommandTable.h"
 #include "tools/maptool/git/GitRun.h"
@@ -81,7 +82,7 @@ int runGitPreCommit(const CommandLine& line)
     for (const std::string& path : leftovers)
         std::fprintf(stderr, "maptool git-pre-commit: %s: is staged, but it is %s; the commit is refused (git rm "
                      "--cached it; maptool git-setup ignores such files)\n", path.c_str(),
-                     saveLeftoverReason(path.substr(path.rfind('/') + 1)).c_str());
+                     saveLeftoverReason(nameOf(path)).c_str());
     std::vector<StagedFolderCheck> checks;
     if (!checkStagedMaps(top, checks, reason)) return failCommand("git-pre-commit", reason);
     bool refused = !leftovers.empty() || refusedAttributes(top);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "collision/CollisionFile.h"
+#include "io/FileWriter.h"
 #include "io/ReadableFile.h"
 #include "tiles/TileMapFile.h"
 #include "tiles/TileSet.h"
@@ -27,10 +28,12 @@ struct DiffSide {
     MapConfig config;
 };
 
+// The folder of path as a map directory, with its separator: "./" for a bare name, where the sheet beside it is
+// looked for as beside any map folder.
 std::string parentDirectory(const std::string& path)
 {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
+    std::string folder = folderPrefixOf(path);
+    return folder.empty() ? "./" : folder;
 }
 
 MapFileKind kindOfFile(const std::string& path)

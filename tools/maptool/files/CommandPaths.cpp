@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "collision/CollisionFile.h"
+#include "io/FileWriter.h"
 #include "tiles/MapConfig.h"
 #include "tiles/SheetPath.h"
 #include "tiles/TileMapFile.h"
@@ -32,9 +33,9 @@ std::string resolvedPath(const std::string& path, int hops = 0)
 {
     std::string whole = realPath(path);
     if (!whole.empty()) return whole;
-    std::size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    // with its separator, so that a link's relative target is read beside it; "." for a bare name
+    std::string folder = folderPrefixOf(path).empty() ? "." : folderPrefixOf(path);
+    std::string name = nameOf(path);
     char target[PATH_MAX];
     ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
     if (length > 0 && hops < MaxLinkHops) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "io/FileWriter.h"
 #include "tiles/MapConfig.h"
 #include "tools/maptool/files/MapFileReaders.h"
 #include "tools/maptool/git/GitRun.h"
@@ -60,7 +61,7 @@ std::map<std::string, Stages> unmergedMapFiles(const ConflictQuery& query)
         std::size_t tab = entry.find('\t');
         if (tab == std::string::npos || tab < 3) continue;
         std::string path = entry.substr(tab + 1);
-        std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+        std::string name = nameOf(path);
         // Map.cfg too: its name and size are as much the map as its cells
         if (mapFileKindByName(path) == MapFileKind::Unknown && name != MapConfigFileName) continue;
         std::size_t blobStart = entry.find(' ') + 1;
