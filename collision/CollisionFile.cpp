@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 
+#include "collision/CollisionLayout.h"
 #include "io/ByteOrder.h"
 #include "io/FileWriter.h"
 #include "io/LargePages.h"
@@ -257,21 +258,39 @@ std::vector<unsigned char> collisionMapBytes(const CollisionMap& map)
     return bytes;
 }
 
+MapFileProblem loadCollisionFile(const std::string& path, CollisionMap& map)
+{
+    map = CollisionMap{};
+    ReadableFile opened;
+    MapFileProblem problem = openMapFile(path, MaxCollisionFileBytes, opened);
+    if (problem.kind != MapFileProblemKind::None) return problem;
+    CollisionFileHead head = readCollisionFileHead(opened.file, opened.size);
+    std::rewind(opened.file);
+    CollisionFileProblem read = readCollisionFile(opened.file, opened.size, map);
+    closeReadableFile(opened);
+    // an empty file is no damage: nothing there to lose
+    if (read == CollisionFileProblem::None || head.size == 0) return {};
+    switch (read) {
+    case CollisionFileProblem::None: return {};
+    case CollisionFileProblem::ShortHeader:
+    case CollisionFileProblem::NegativeCount: return {MapFileProblemKind::DamagedHeader, collisionFileDamage(head)};
+    case CollisionFileProblem::TruncatedPoints:
+    case CollisionFileProblem::TruncatedShapes: return {MapFileProblemKind::CutShort, collisionFileDamage(head)};
+    case CollisionFileProblem::TrailingBytes: return {MapFileProblemKind::TrailingBytes, collisionFileDamage(head)};
+    }
+    return {};
+}
+
 CollisionMap* loadCollisionMap(const std::string& directory, std::string* reason)
 {
     std::string path = directory + CollisionFileName;
-    ReadableFile opened;
-    std::string problem;
-    FileOpening opening = openReadableFile(path, MaxCollisionFileBytes, opened, problem);
-    if (opening == FileOpening::Refused) {
-        if (reason) *reason = path + " " + problem;
-        return nullptr;
-    }
     CollisionMap* map = new CollisionMap;
-    // a missing file reads as an empty map
-    if (opening == FileOpening::Opened) readCollisionFile(opened.file, opened.size, *map);
-    closeReadableFile(opened);
-    return map;
+    MapFileProblem problem = loadCollisionFile(path, *map);
+    // a missing file reads as an empty map, and a damaged one as the records it holds
+    if (!isRefusal(problem.kind)) return map;
+    delete map;
+    if (reason) *reason = path + " " + problem.phrase;
+    return nullptr;
 }
 
 void writeCollisionFile(FileWriter& writer, const CollisionMap& map)
@@ -294,12 +313,18 @@ bool saveCollisionMap(const std::string& directory, const CollisionMap& map, Wri
 
 std::string collisionFileDamage(const unsigned char* leading, std::size_t leadingCount, std::uint64_t size)
 {
+    return collisionFileDamage(collisionFileHeadOf(leading, leadingCount, size));
+}
+
+std::string collisionFileDamage(const CollisionFileHead& head)
+{
+    std::uint64_t size = head.size;
     // nothing there to lose
     if (size == 0) return "";
-    if (leadingCount < CollisionHeaderBytes || size < CollisionHeaderBytes)
+    if (!head.hasHeader || size < CollisionHeaderBytes)
         return "is " + std::to_string(size) + " bytes long, shorter than its " +
                std::to_string(CollisionHeaderBytes) + "-byte header";
-    CollisionHeader header = decodeCollisionHeader(leading);
+    const CollisionHeader& header = head.header;
     std::int32_t format = header.format, points = header.pointCount, shapes = header.shapeCount;
     if (format != CollisionFormatNumber)
         return "has format number " + std::to_string(format) + ", not " + std::to_string(CollisionFormatNumber);
@@ -311,4 +336,99 @@ std::string collisionFileDamage(const unsigned char* leading, std::size_t leadin
                " shapes its header counts: the records it lacks were left out";
     if (size > expected) return "has " + std::to_string(size - expected) + " bytes after its last record";
     return "";
+}
+
+std::uint64_t collisionFileBytes(std::uint64_t points, std::uint64_t shapes)
+{
+    return CollisionHeaderBytes + points * CollisionPointBytes + shapes * CollisionShapeBytes;
+}
+
+std::uint64_t collisionShapesIn(std::uint64_t bytes)
+{
+    return bytes / CollisionShapeBytes;
+}
+
+CollisionFileHead readCollisionFileHead(std::FILE* file, std::uint64_t size)
+{
+    unsigned char header[CollisionHeaderBytes];
+    std::size_t got = std::fread(header, 1, sizeof header, file);
+    // a file that shrank while it was read is judged by what it held
+    return collisionFileHeadOf(header, got, got < sizeof header ? got : size);
+}
+
+CollisionFileHead collisionFileHeadOf(const unsigned char* leading, std::size_t count, std::uint64_t size)
+{
+    CollisionFileHead head;
+    head.size = size;
+    head.hasHeader = count >= CollisionHeaderBytes;
+    if (head.hasHeader) head.header = decodeCollisionHeader(leading);
+    return head;
+}
+
+FileOpening readCollisionFileHead(const std::string& path, CollisionFileHead& head, std::string& problem)
+{
+    ReadableFile opened;
+    FileOpening opening = openReadableFile(path, AnyFileSize, opened, problem);
+    head = CollisionFileHead{};
+    if (opening != FileOpening::Opened) return opening;
+    head = readCollisionFileHead(opened.file, opened.size);
+    closeReadableFile(opened);
+    return opening;
+}
+
+bool isWholeCollisionFile(const CollisionFileHead& head)
+{
+    const CollisionHeader& counts = head.header;
+    return head.hasHeader && counts.pointCount >= 0 && counts.shapeCount >= 0 &&
+           collisionFileBytes(counts.pointCount, counts.shapeCount) == head.size;
+}
+
+namespace {
+
+// One section of the file: a count from the header against the whole records that follow it.
+void checkSection(std::vector<CollisionLayoutFault>& faults, const char* name, std::int32_t count,
+                  std::size_t available, std::size_t recordBytes, const char* consequence)
+{
+    // negative count: the loader reads the section as empty
+    if (count < 0) {
+        faults.push_back({"header", std::string(name) + " count " + std::to_string(count) + " is negative; read as no " +
+                                        name + "s"});
+        return;
+    }
+    std::size_t present = available / recordBytes;
+    if (present >= static_cast<std::size_t>(count)) return;
+    faults.push_back({"header", std::string(name) + " count " + std::to_string(count) + " needs " +
+                                    std::to_string(static_cast<unsigned long long>(count) * recordBytes) +
+                                    " bytes but " + std::to_string(available) + " follow; only the " +
+                                    std::to_string(present) + " whole " + name + "s are read" + consequence});
+}
+
+} // namespace
+
+std::vector<CollisionLayoutFault> collisionLayoutFaults(const CollisionFileHead& head)
+{
+    std::vector<CollisionLayoutFault> faults;
+    std::uint64_t size = head.size;
+    // too short for the header: the loader gives an empty map
+    if (!head.hasHeader) {
+        faults.push_back({"header", std::to_string(size) + " bytes, shorter than the " +
+                                        std::to_string(CollisionHeaderBytes) + "-byte header; read as an empty map"});
+        return faults;
+    }
+    std::int32_t format = head.header.format;
+    if (format != CollisionFormatNumber)
+        faults.push_back({"header", "format number " + std::to_string(format) + ", where the only format is " +
+                                        std::to_string(CollisionFormatNumber)});
+    std::int32_t pointCount = head.header.pointCount;
+    std::int32_t shapeCount = head.header.shapeCount;
+    std::size_t afterHeader = static_cast<std::size_t>(size - CollisionHeaderBytes);
+    checkSection(faults, "point", pointCount, afterHeader, CollisionPointBytes, ", and no shape");
+    std::size_t pointBytes = pointCount > 0 ? static_cast<std::size_t>(pointCount) * CollisionPointBytes : 0;
+    if (pointBytes > afterHeader) return faults; // the shapes were never reached
+    std::size_t afterPoints = afterHeader - pointBytes;
+    checkSection(faults, "shape", shapeCount, afterPoints, CollisionShapeBytes, "");
+    std::size_t shapeBytes = shapeCount > 0 ? static_cast<std::size_t>(shapeCount) * CollisionShapeBytes : 0;
+    if (shapeBytes < afterPoints)
+        faults.push_back({"file", std::to_string(afterPoints - shapeBytes) + " bytes after the last shape are ignored"});
+    return faults;
 }

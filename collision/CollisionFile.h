@@ -1,4 +1,4 @@
-// Reading and writing "ColMap.mpc": a 12-byte header, 8-byte points and 20-byte shapes, little-endian.
+// Reading and writing "ColMap.mpc": a header of counts, then points and shapes, little-endian.
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -7,19 +7,14 @@
 #include <vector>
 
 #include "collision/CollisionMap.h"
-#include "io/ByteOrder.h"
 #include "io/FileWriter.h"
+#include "io/ReadableFile.h"
 
 // The file of a map directory that holds its collision map. The end-to-end tests keep their own copy of the
 // name on purpose, to check the editor independently.
 constexpr const char* CollisionFileName = "ColMap.mpc";
 
-// Layout: format number (1 when written, never checked), pointCount, shapeCount, then pointCount records of x, y
-// and shapeCount records of kind, pointA, pointB, reserved1, reserved2; every field an int32. direction and length
-// are not stored: they are derived again on loading.
-constexpr std::size_t CollisionHeaderBytes = 12;
-constexpr std::size_t CollisionPointBytes = 8;
-constexpr std::size_t CollisionShapeBytes = 20;
+// The format number a file is written with; a loader never checks it.
 constexpr int CollisionFormatNumber = 1;
 
 // The three fields of a header as the file holds them; the counts may be negative or larger than the file.
@@ -29,30 +24,45 @@ struct CollisionHeader {
     std::int32_t shapeCount;
 };
 
-// The header in the 12 bytes at p.
-inline CollisionHeader decodeCollisionHeader(const unsigned char* p)
-{
-    return CollisionHeader{getInt32(p), getInt32(p + 4), getInt32(p + 8)};
-}
+// The size of a whole file of points and shapes records: a header, then the points, then the shapes.
+std::uint64_t collisionFileBytes(std::uint64_t points, std::uint64_t shapes);
 
-// The point record in the 8 bytes at p.
-inline CollisionPoint decodeCollisionPoint(const unsigned char* p)
-{
-    return CollisionPoint{getInt32(p), getInt32(p + 4)};
-}
+// How many whole shape records bytes would hold.
+std::uint64_t collisionShapesIn(std::uint64_t bytes);
 
-// The shape record in the 20 bytes at p; direction and length are left zero, to be derived once its points are read.
-inline CollisionShape decodeCollisionShape(const unsigned char* p)
-{
-    return CollisionShape{getInt32(p), getInt32(p + 4), getInt32(p + 8), getInt32(p + 12), getInt32(p + 16),
-                          Vec2{0.0f, 0.0f}, 0.0f};
-}
+// The start of a ColMap.mpc: its length, and its header when the file is long enough to hold a whole one.
+// Invariant: hasHeader is false for a file shorter than a header, and header is then all zero.
+struct CollisionFileHead {
+    std::uint64_t size = 0;
+    bool hasHeader = false;
+    CollisionHeader header{0, 0, 0};
+};
 
-// The size of a whole file of points and shapes records: 12 + 8 * points + 20 * shapes.
-inline std::uint64_t collisionFileBytes(std::uint64_t points, std::uint64_t shapes)
-{
-    return CollisionHeaderBytes + points * CollisionPointBytes + shapes * CollisionShapeBytes;
-}
+// The head of the file at path, opened through openReadableFile with no bound on its size: Missing, Refused with
+// problem ("is a FIFO, not a regular file"), or Opened with head.
+FileOpening readCollisionFileHead(const std::string& path, CollisionFileHead& head, std::string& problem);
+
+// The head of an open file of size bytes, read from where it stands (its start); the file is left after the header.
+CollisionFileHead readCollisionFileHead(std::FILE* file, std::uint64_t size);
+
+// The head that the first count bytes at leading of a file of size bytes give.
+CollisionFileHead collisionFileHeadOf(const unsigned char* leading, std::size_t count, std::uint64_t size);
+
+// True when head's file is exactly as long as the counts of its header need: a collision file, whole.
+bool isWholeCollisionFile(const CollisionFileHead& head);
+
+// Why head's file cannot be saved back unedited to the same bytes, as collisionFileDamage says it.
+std::string collisionFileDamage(const CollisionFileHead& head);
+
+// One way the layout of a ColMap.mpc is not what its header announces: record is "header" or "file", message one
+// phrase ("point count 3 needs 24 bytes but 16 follow; only the 2 whole points are read, and no shape").
+struct CollisionLayoutFault {
+    std::string record;
+    std::string message;
+};
+
+// The faults of the layout of a collision file with head: its format number and counts against its size.
+std::vector<CollisionLayoutFault> collisionLayoutFaults(const CollisionFileHead& head);
 
 // What was wrong with the bytes of a collision file; the first problem met is the one reported.
 enum class CollisionFileProblem {
@@ -80,7 +90,7 @@ CollisionFileProblem readCollisionFile(std::FILE* file, std::uint64_t size, Coll
 // A new map (the caller owns it) from the bytes of a collision file, read as readCollisionMap does.
 CollisionMap* parseCollisionMap(const unsigned char* bytes, std::size_t size);
 
-// The bytes of the collision file for map: 12 + 8 * points + 20 * shapes, Removed shapes included.
+// The bytes of the collision file for map: collisionFileBytes of its records, Removed shapes included.
 std::vector<unsigned char> collisionMapBytes(const CollisionMap& map);
 
 // Why a ColMap.mpc cannot be saved back unedited to the same bytes, as a phrase completing a sentence about the
@@ -92,6 +102,12 @@ std::string collisionFileDamage(const unsigned char* leading, std::size_t leadin
 // The largest collision file read: seven million segments with their points, far beyond any map drawn by hand or
 // imported, while the bytes and the map built from them stay within memory.
 constexpr std::uint64_t MaxCollisionFileBytes = 256ull << 20;
+
+// Fills map (emptied first) from the collision file at path, a block at a time, as readCollisionMap does from
+// its bytes. None for a whole file; Missing (an empty map); NotAFile, Unreadable or TooLarge (MaxCollisionFileBytes)
+// with openMapFile's phrase and an empty map; or, with every record the file holds kept, DamagedHeader, CutShort
+// or TrailingBytes with collisionFileDamage's phrase ("has 3 bytes after its last record").
+MapFileProblem loadCollisionFile(const std::string& path, CollisionMap& map);
 
 // A new map (the caller owns it) from directory + "ColMap.mpc"; a missing file gives an empty map. Null, with
 // *reason ("PATH is a FIFO, not a regular file"), when something is there that cannot be read as the file: see

@@ -342,3 +342,8 @@ void takeBackNewest(CollisionMap& map, std::size_t pointCount, std::size_t shape
     if (shapeCount < map.shapes.size()) map.shapes.resize(shapeCount);
     if (pointCount < map.points.size()) map.points.resize(pointCount);
 }
+
+std::string placeText(const CollisionPoint& point)
+{
+    return "(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ")";
+}

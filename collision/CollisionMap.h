@@ -2,6 +2,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "collision/Vec2.h"
@@ -22,6 +23,9 @@ struct CollisionPoint {
     std::int32_t x;
     std::int32_t y;
 };
+
+// The point as the tools write it for people: "(x, y)".
+std::string placeText(const CollisionPoint& point);
 
 // One shape. pointA and pointB index the map's points (pointB is 0 for a marker); reserved1 and reserved2 are 0
 // for shapes made here and kept as read from a file. direction and length are derived from the two points: for a

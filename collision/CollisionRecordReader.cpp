@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "collision/CollisionFile.h"
+#include "collision/CollisionLayout.h"
 #include "io/ReadableFile.h"
 
 namespace {
@@ -56,6 +58,33 @@ void readRecord(CollisionRecordReader& reader, unsigned char* record, std::size_
     reader.offset += size;
 }
 
+// The first record from i on, below common, where the two runs of records differ; common when there is none.
+std::size_t nextDifferent(const unsigned char* a, const unsigned char* b, std::size_t recordBytes, std::size_t i,
+                          std::size_t common)
+{
+    constexpr std::size_t Run = 4096;
+    while (i < common) {
+        std::size_t n = std::min(Run, common - i);
+        if (std::memcmp(a + recordBytes * i, b + recordBytes * i, recordBytes * n) != 0) {
+            for (std::size_t end = i + n; i < end; ++i) {
+                if (std::memcmp(a + recordBytes * i, b + recordBytes * i, recordBytes) != 0) return i;
+            }
+        }
+        i += n;
+    }
+    return i;
+}
+
+const unsigned char* pointRecord(const CollisionRecordView& view, std::size_t i)
+{
+    return view.bytes + CollisionHeaderBytes + CollisionPointBytes * i;
+}
+
+const unsigned char* shapeRecord(const CollisionRecordView& view, std::size_t i)
+{
+    return pointRecord(view, view.points) + CollisionShapeBytes * i;
+}
+
 } // namespace
 
 void openCollisionRecords(CollisionRecordReader& reader, const unsigned char* bytes, std::size_t size)
@@ -65,6 +94,14 @@ void openCollisionRecords(CollisionRecordReader& reader, const unsigned char* by
     reader.size = size;
     reader.offset = std::min(size, CollisionHeaderBytes);
     if (size >= CollisionHeaderBytes) countRecords(reader, bytes);
+}
+
+void openCollisionRecords(CollisionRecordReader& reader, const CollisionMap& map)
+{
+    reader = CollisionRecordReader{};
+    reader.map = &map;
+    reader.points = map.points.size();
+    reader.shapes = map.shapes.size();
 }
 
 bool openCollisionRecordFile(CollisionRecordReader& reader, const std::string& path, std::string& reason)
@@ -89,6 +126,7 @@ bool openCollisionRecordFile(CollisionRecordReader& reader, const std::string& p
 
 CollisionPoint nextCollisionPoint(CollisionRecordReader& reader)
 {
+    if (reader.map) return reader.map->points[reader.offset++];
     unsigned char record[CollisionPointBytes];
     readRecord(reader, record, sizeof record);
     return decodeCollisionPoint(record);
@@ -96,6 +134,11 @@ CollisionPoint nextCollisionPoint(CollisionRecordReader& reader)
 
 CollisionShape nextCollisionShape(CollisionRecordReader& reader)
 {
+    if (reader.map) {
+        const CollisionShape& shape = reader.map->shapes[reader.offset++ - reader.points];
+        // only the five fields a file stores, as a record read from one has them
+        return CollisionShape{shape.kind, shape.pointA, shape.pointB, shape.reserved1, shape.reserved2, {}, 0};
+    }
     unsigned char record[CollisionShapeBytes];
     readRecord(reader, record, sizeof record);
     return decodeCollisionShape(record);
@@ -105,4 +148,34 @@ void closeCollisionRecords(CollisionRecordReader& reader)
 {
     if (reader.file) std::fclose(reader.file);
     reader.file = nullptr;
+}
+
+CollisionRecordView collisionRecordView(const unsigned char* bytes, std::size_t size)
+{
+    CollisionRecordReader reader;
+    openCollisionRecords(reader, bytes, size);
+    static const unsigned char none[CollisionHeaderBytes] = {};
+    return {size >= CollisionHeaderBytes ? bytes : none, reader.points, reader.shapes};
+}
+
+CollisionPoint collisionPointAt(const CollisionRecordView& view, std::size_t i)
+{
+    return decodeCollisionPoint(pointRecord(view, i));
+}
+
+CollisionShape collisionShapeAt(const CollisionRecordView& view, std::size_t i)
+{
+    return decodeCollisionShape(shapeRecord(view, i));
+}
+
+std::size_t nextDifferentPoint(const CollisionRecordView& a, const CollisionRecordView& b, std::size_t i,
+                               std::size_t common)
+{
+    return nextDifferent(pointRecord(a, 0), pointRecord(b, 0), CollisionPointBytes, i, common);
+}
+
+std::size_t nextDifferentShape(const CollisionRecordView& a, const CollisionRecordView& b, std::size_t i,
+                               std::size_t common)
+{
+    return nextDifferent(shapeRecord(a, 0), shapeRecord(b, 0), CollisionShapeBytes, i, common);
 }

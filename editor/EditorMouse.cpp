@@ -74,7 +74,7 @@ void EditorScreen::pickTile(int x, int y)
     int column = x >> TileShift, row = y >> TileShift;
     int index = column + row * set->columns;
     if (column >= set->columns || row >= set->rows || index >= set->tileCount) return;
-    selectedTile = tileSetNumber(selectedTile) * 256 + index;
+    selectedTile = tileCode(tileSetNumber(selectedTile), index);
     brushWidth = 1;
     brushHeight = 1;
 }

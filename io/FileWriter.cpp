@@ -59,8 +59,7 @@ enum class LinkStep { Link, End, Refused };
 // temporary file's creation or the rename to report as they always did.
 LinkStep lookAtLink(const std::string& path, int linksBefore, std::string& named, int& error, std::string& problem)
 {
-    std::size_t slash = path.rfind('/');
-    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    std::string name = nameOf(path);
     int folder = open(folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return LinkStep::End;
     // O_PATH opens nothing for reading: a FIFO at the end is looked at, never waited on
@@ -180,6 +179,18 @@ std::string folderOf(const std::string& path)
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderPrefixOf(const std::string& path)
+{
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::string temporaryPathFor(const std::string& target, std::uint64_t seed, int attempt)

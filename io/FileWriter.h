@@ -86,6 +86,12 @@ std::FILE* openFileWriterStream(FileWriter& writer, const std::string& path);
 // The folder part of path, without a trailing separator: "." when it has none, "/" for a file in the root.
 std::string folderOf(const std::string& path);
 
+// The last name of path, after its last separator: all of it when it has none.
+std::string nameOf(const std::string& path);
+
+// The folder part of path as a prefix to put names after, with its trailing separator: empty when it has none.
+std::string folderPrefixOf(const std::string& path);
+
 // The attempt-th name tried for the temporary file of target when names are drawn from seed.
 std::string temporaryPathFor(const std::string& target, std::uint64_t seed, int attempt);
 

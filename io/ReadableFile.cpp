@@ -13,12 +13,6 @@ namespace {
 
 // The suffix that temporaryPathFor puts after a file's name, and the length of what mkstemp adds after "-".
 
-std::string baseName(const std::string& path)
-{
-    std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Why a file of this mode cannot be read as a map file; empty for a regular file.
 std::string kindProblem(mode_t mode)
 {
@@ -37,48 +31,73 @@ std::string unreadable(int error)
 
 } // namespace
 
-FileOpening openReadableFile(const std::string& path, std::uint64_t maxBytes, ReadableFile& opened,
-                             std::string& problem)
+MapFileProblem openMapFile(const std::string& path, std::uint64_t maxBytes, ReadableFile& opened)
 {
     opened = ReadableFile{};
+    MapFileProblem refusal;
+    std::string& problem = refusal.phrase;
+    MapFileProblemKind& kind = refusal.kind;
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT) return FileOpening::Missing;
-        problem = unreadable(errno);
-        return FileOpening::Refused;
+        if (errno == ENOENT) return {MapFileProblemKind::Missing, ""};
+        return {MapFileProblemKind::Unreadable, unreadable(errno)};
     }
     problem = kindProblem(info.st_mode);
-    if (!problem.empty()) return FileOpening::Refused;
-    if (isSaveLeftoverName(baseName(path))) {
-        problem = "is a temporary file that a save cut short left behind, not a map file";
-        return FileOpening::Refused;
-    }
+    if (!problem.empty()) return {MapFileProblemKind::NotAFile, problem};
+    if (isSaveLeftoverName(nameOf(path)))
+        return {MapFileProblemKind::NotAFile, "is a temporary file that a save cut short left behind, not a map file"};
     // O_NONBLOCK: should a FIFO take the file's place after the stat, the open still returns at once
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        if (errno == ENOENT) return FileOpening::Missing;
-        problem = unreadable(errno);
-        return FileOpening::Refused;
+        if (errno == ENOENT) return {MapFileProblemKind::Missing, ""};
+        return {MapFileProblemKind::Unreadable, unreadable(errno)};
     }
     if (fstat(fd, &info) != 0) {
         problem = unreadable(errno);
+        kind = MapFileProblemKind::Unreadable;
     } else {
         problem = kindProblem(info.st_mode);
+        kind = MapFileProblemKind::NotAFile;
     }
-    if (problem.empty() && static_cast<std::uint64_t>(info.st_size) > maxBytes)
-        problem = "is " + std::to_string(info.st_size) + " bytes, more than any " + baseName(path) +
+    if (problem.empty() && static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        kind = MapFileProblemKind::TooLarge;
+        problem = "is " + std::to_string(info.st_size) + " bytes, more than any " + nameOf(path) +
                   " can be (at most " + std::to_string(maxBytes) + ")";
+    }
     int flags = problem.empty() ? fcntl(fd, F_GETFL) : -1;
-    if (problem.empty() && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) problem = unreadable(errno);
+    if (problem.empty() && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) {
+        problem = unreadable(errno);
+        kind = MapFileProblemKind::Unreadable;
+    }
     std::FILE* file = problem.empty() ? fdopen(fd, "rb") : nullptr;
-    if (problem.empty() && !file) problem = unreadable(errno);
+    if (problem.empty() && !file) {
+        problem = unreadable(errno);
+        kind = MapFileProblemKind::Unreadable;
+    }
     if (!problem.empty()) {
         close(fd);
-        return FileOpening::Refused;
+        return refusal;
     }
     opened.file = file;
     opened.size = static_cast<std::uint64_t>(info.st_size);
-    return FileOpening::Opened;
+    return {};
+}
+
+FileOpening openReadableFile(const std::string& path, std::uint64_t maxBytes, ReadableFile& opened,
+                             std::string& problem)
+{
+    MapFileProblem found = openMapFile(path, maxBytes, opened);
+    if (found.kind == MapFileProblemKind::None) return FileOpening::Opened;
+    if (found.kind == MapFileProblemKind::Missing) return FileOpening::Missing;
+    problem = found.phrase;
+    return FileOpening::Refused;
+}
+
+bool isRefusal(MapFileProblemKind kind)
+{
+    return kind == MapFileProblemKind::NotAFile || kind == MapFileProblemKind::Unreadable ||
+           kind == MapFileProblemKind::TooLarge || kind == MapFileProblemKind::OtherSize ||
+           kind == MapFileProblemKind::NoMemory;
 }
 
 void closeReadableFile(ReadableFile& opened)

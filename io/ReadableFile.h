@@ -18,6 +18,30 @@ struct ReadableFile {
     std::uint64_t size = 0;
 };
 
+// What kind of trouble a loader met in a map file; the phrase of a MapFileProblem says it in words.
+enum class MapFileProblemKind {
+    None,           // the file was read whole, as its header announces
+    Missing,        // nothing is there: the format says what an absent file means
+    NotAFile,       // a FIFO, folder, device, socket, or a temporary file a cut-short save left
+    Unreadable,     // the file could not be opened or read (its strerror)
+    TooLarge,       // larger than any file of its kind can be
+    DamagedHeader,  // a header too short, or one giving counts or a size no map can have
+    CutShort,       // fewer bytes than the header announces
+    TrailingBytes,  // bytes after the last record the header announces
+    OtherSize,      // a header of another size than the map it is read for
+    NoMemory        // the map does not fit in memory
+};
+
+// One problem of one loader. Invariant: phrase is empty for None and Missing unless a loader says otherwise, and
+// otherwise completes a sentence whose subject is the file ("is a FIFO, not a regular file").
+struct MapFileProblem {
+    MapFileProblemKind kind = MapFileProblemKind::None;
+    std::string phrase;
+};
+
+// True when kind means nothing was read from something that is there: the file is not to be read as its kind.
+bool isRefusal(MapFileProblemKind kind);
+
 // No bound on the size: for files whose reader stops by itself at what a valid file can hold.
 constexpr std::uint64_t AnyFileSize = UINT64_MAX;
 
@@ -28,6 +52,10 @@ constexpr std::uint64_t AnyFileSize = UINT64_MAX;
 // Only ENOENT counts as Missing. On anything but Opened, opened stays empty.
 FileOpening openReadableFile(const std::string& path, std::uint64_t maxBytes, ReadableFile& opened,
                              std::string& problem);
+
+// openReadableFile with the refusal's kind: None when opened, Missing, or NotAFile, Unreadable or TooLarge with
+// the same phrase.
+MapFileProblem openMapFile(const std::string& path, std::uint64_t maxBytes, ReadableFile& opened);
 
 // Closes the file, if open; opened is empty afterwards.
 void closeReadableFile(ReadableFile& opened);

@@ -9,13 +9,6 @@
 
 namespace {
 
-// The folder part of path, "." when it has none; enough to tell two files' folders apart.
-std::string containingFolder(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
-}
-
 bool failBatch(SaveBatch& batch, int error, const std::string& path)
 {
     if (batch.error != 0) return false;
@@ -44,7 +37,7 @@ void syncTemporaryFolders(SaveBatch& batch)
 {
     std::string synced;
     for (const FileWriter& writer : batch.files) {
-        std::string folder = containingFolder(writer.temporary);
+        std::string folder = folderOf(writer.temporary);
         if (folder == synced) continue;
         int error = syncFolderOf(writer.temporary);
         if (error) {
@@ -134,12 +127,12 @@ bool applySaveBatch(SaveBatch& batch)
     std::string synced;
     for (std::size_t i = 0; i < batch.files.size(); ++i) {
         FileWriter& writer = batch.files[i];
-        std::string folder = containingFolder(writer.target);
+        std::string folder = folderOf(writer.target);
         if (!writer.outcome.replaced || folder == synced) continue;
         int error = syncFolderOf(writer.target);
         // every file replaced in that folder shares the doubt
         for (std::size_t j = i; error && j < batch.files.size(); ++j) {
-            if (batch.files[j].outcome.replaced && containingFolder(batch.files[j].target) == folder)
+            if (batch.files[j].outcome.replaced && folderOf(batch.files[j].target) == folder)
                 failFileWriter(batch.files[j], error);
         }
         if (error) failBatch(batch, error, writer.path);

@@ -49,11 +49,6 @@ std::string sizeText(TileSize size)
     return std::to_string(size.width) + " x " + std::to_string(size.height);
 }
 
-std::string placeText(const CollisionPoint& point)
-{
-    return "(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ")";
-}
-
 bool samePlace(const CollisionPoint& a, const CollisionPoint& b)
 {
     return a.x == b.x && a.y == b.y;
@@ -79,28 +74,47 @@ void addLine(std::vector<std::string>& lines, long long& count, std::size_t limi
     if (lines.size() < limit) lines.push_back(line);
 }
 
-// What a shape is, whatever its number: kind, the places of its two points (or the numbers, where its side has no
-// such point; a marker's pointB always as its number) and its reserved fields.
-using ShapeContent = std::array<std::int32_t, 9>;
+// One end of a shape as content. Invariant: placed is 1 when the side holds the end's point, and x, y are then
+// its place; otherwise placed is 0, x is the point's number and y is 0.
+struct ShapeEnd {
+    std::int32_t placed;
+    std::int32_t x;
+    std::int32_t y;
+};
+
+inline bool operator==(const ShapeEnd& l, const ShapeEnd& r)
+{
+    return l.placed == r.placed && l.x == r.x && l.y == r.y;
+}
+
+// What a shape is, whatever its number. Invariant: a marker's b is {0, its pointB as a number, 0}, never a place.
+struct ShapeContent {
+    std::int32_t kind;
+    ShapeEnd a;
+    ShapeEnd b;
+    std::int32_t reserved1;
+    std::int32_t reserved2;
+};
+
+// The fields in the order contents are ranked: kind, then a, b and the reserved fields.
+std::array<std::int32_t, 9> rankOf(const ShapeContent& c)
+{
+    return {c.kind, c.a.placed, c.a.x, c.a.y, c.b.placed, c.b.x, c.b.y, c.reserved1, c.reserved2};
+}
+
+inline bool operator==(const ShapeContent& l, const ShapeContent& r) { return rankOf(l) == rankOf(r); }
+inline bool operator<(const ShapeContent& l, const ShapeContent& r) { return rankOf(l) < rankOf(r); }
 
 // The content of shape on a side with points, taken as of kind.
 ShapeContent contentOf(const CollisionShape& shape, const std::vector<CollisionPoint>& points, std::int32_t kind)
 {
-    auto end = [&points](std::int32_t p, std::int32_t* out) {
+    auto end = [&points](std::int32_t p) {
         bool placed = p >= 0 && static_cast<std::size_t>(p) < points.size();
-        out[0] = placed;
-        out[1] = placed ? points[p].x : p;
-        out[2] = placed ? points[p].y : 0;
+        return placed ? ShapeEnd{1, points[p].x, points[p].y} : ShapeEnd{0, p, 0};
     };
-    ShapeContent content{kind, 0, 0, 0, 0, 0, 0, shape.reserved1, shape.reserved2};
-    end(shape.pointA, &content[1]);
-    if (isMarkerKind(kind)) {
-        content[4] = 0;
-        content[5] = shape.pointB;
-    } else {
-        end(shape.pointB, &content[4]);
-    }
-    return content;
+    // a marker's second end is no point: it is kept as the number it holds
+    ShapeEnd b = isMarkerKind(kind) ? ShapeEnd{0, shape.pointB, 0} : end(shape.pointB);
+    return ShapeContent{kind, end(shape.pointA), b, shape.reserved1, shape.reserved2};
 }
 
 ShapeContent contentOf(const CollisionShape& shape, const std::vector<CollisionPoint>& points)
@@ -111,7 +125,7 @@ ShapeContent contentOf(const CollisionShape& shape, const std::vector<CollisionP
 // True when two shapes lie on the same places, whatever their kinds and reserved fields.
 bool samePlaces(const ShapeContent& a, const ShapeContent& b)
 {
-    return std::equal(a.begin() + 1, a.begin() + 7, b.begin() + 1);
+    return a.a == b.a && a.b == b.b;
 }
 
 // Where a side holds a base shape: its number there and the shape as that side has it; index -1 when it has none.
@@ -316,9 +330,22 @@ void matchByContent(CollisionMerge& merge)
     }
 }
 
-// What a side made of a base shape, for the three-way rule: gone (removed, or not held) or its kind and reserved
-// fields, its places being the base's.
-std::array<std::int32_t, 3> valueOf(bool held, const CollisionShape& shape)
+// What a side made of a base shape, for the three-way rule, its places being the base's. Invariant: a shape gone
+// (removed, or not held) is {Removed, 0, 0}.
+struct SideValue {
+    std::int32_t kind;
+    std::int32_t reserved1;
+    std::int32_t reserved2;
+};
+
+inline bool operator==(const SideValue& l, const SideValue& r)
+{
+    return l.kind == r.kind && l.reserved1 == r.reserved1 && l.reserved2 == r.reserved2;
+}
+inline bool operator!=(const SideValue& l, const SideValue& r) { return !(l == r); }
+
+// What a side made of a base shape: gone, or its kind and reserved fields.
+SideValue valueOf(bool held, const CollisionShape& shape)
 {
     if (!held || shape.kind == Removed) return {Removed, 0, 0};
     return {shape.kind, shape.reserved1, shape.reserved2};
@@ -362,10 +389,10 @@ void mergePendingShape(CollisionMerge& merge, const PendingShape& entry)
         return;
     }
     CollisionShape& o = merge.result.shapes[entry.ours.index];
-    o.kind = vt[0];
-    if (vt[0] != Removed) {
-        o.reserved1 = vt[1];
-        o.reserved2 = vt[2];
+    o.kind = vt.kind;
+    if (vt.kind != Removed) {
+        o.reserved1 = vt.reserved1;
+        o.reserved2 = vt.reserved2;
     }
     deriveSegmentGeometry(merge.result, o);
 }
@@ -782,9 +809,8 @@ void mergeCollisionRecords(CollisionRecordReader& base, CollisionMap& ours, Coll
 void mergeCollisionMaps(const CollisionMap& base, CollisionMap& ours, const CollisionMap& theirs,
                         CollisionMergeReport& report)
 {
-    std::vector<unsigned char> baseBytes = collisionMapBytes(base), theirsBytes = collisionMapBytes(theirs);
     CollisionRecordReader baseReader, theirsReader;
-    openCollisionRecords(baseReader, baseBytes.data(), baseBytes.size());
-    openCollisionRecords(theirsReader, theirsBytes.data(), theirsBytes.size());
+    openCollisionRecords(baseReader, base);
+    openCollisionRecords(theirsReader, theirs);
     mergeCollisionRecords(baseReader, ours, theirsReader, report);
 }

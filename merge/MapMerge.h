@@ -8,6 +8,7 @@
 
 #include "collision/CollisionMap.h"
 #include "collision/CollisionRecordReader.h"
+#include "tiles/CellShift.h"
 #include "tiles/TileMap.h"
 #include "tiles/TileRowReader.h"
 
@@ -90,13 +91,6 @@ inline bool operator!=(TileSize a, TileSize b) { return !(a == b); }
 // to. False, with reason naming both sizes, when both sides resized differently.
 bool mergedTileSize(TileSize base, TileSize ours, TileSize theirs, TileSize& merged, std::string& reason);
 
-// Where a resize put base's cell (x, y): at (x + dx, y + dy) in the resized map.
-struct CellShift {
-    int dx;
-    int dy;
-};
-
-inline bool operator==(CellShift a, CellShift b) { return a.dx == b.dx && a.dy == b.dy; }
 
 // True when every cell of the map of width x height, fetched row by row in file order, is UnmergedCellCode: the
 // mark of a whole file that git's merge bases of it could not be merged into (both resized differently).

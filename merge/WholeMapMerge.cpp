@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tiles/MapConfig.h"
+
 namespace {
 
 TileSize sizeOf(const TileMap& map)
@@ -13,7 +15,7 @@ TileSize sizeOf(const TileMap& map)
 
 std::string sizeText(TileSize size)
 {
-    return std::to_string(size.width) + " x " + std::to_string(size.height);
+    return ::sizeText(size.width, size.height);
 }
 
 bool sameCells(const TileMap& a, const TileMap& b)

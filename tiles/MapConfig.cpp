@@ -292,3 +292,8 @@ std::vector<MapConfigLine> mapConfigLines(const std::string& text)
     }
     return lines;
 }
+
+std::string sizeText(long long width, long long height)
+{
+    return std::to_string(width) + " x " + std::to_string(height);
+}

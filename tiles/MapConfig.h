@@ -85,6 +85,9 @@ std::string mapConfigText(const MapConfig& config);
 // comments, other sections) is kept byte for byte.
 std::string resizedMapConfigText(const std::string& text, int width, int height);
 
+// "W x H": the one way a size of cells or pixels is written in a message.
+std::string sizeText(long long width, long long height);
+
 // The keys readMapConfig reads, in the order of MapConfigLine::key; the library matches them ignoring case.
 constexpr const char* MapConfigKeyNames[3] = {"Name", "Width", "Height"};
 

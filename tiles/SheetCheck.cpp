@@ -8,6 +8,7 @@
 
 #include "io/ReadableFile.h"
 #include "tiles/BmpSheet.h"
+#include "tiles/MapConfig.h"
 
 namespace {
 
@@ -71,11 +72,6 @@ bool readPng(const std::vector<unsigned char>& b, SheetHeader& header, std::stri
     header.pixelBytes = rowBytes * static_cast<std::uint64_t>(header.height);
     header.gain = DeflateGain;
     return true;
-}
-
-std::string sizeText(long long width, long long height)
-{
-    return std::to_string(width) + " x " + std::to_string(height);
 }
 
 // The header among the file's first bytes judged against the size bound and the file's size; usedBytes is how

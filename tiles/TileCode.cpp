@@ -1,6 +1,8 @@
 // Looking up the tile a cell's code names.
 #include "tiles/TileCode.h"
 
+#include <cstdio>
+
 #include "tiles/TileSet.h"
 
 BITMAP* tileBitmap(TileSet* const* tileSets, int code)
@@ -13,4 +15,11 @@ BITMAP* tileBitmap(TileSet* const* tileSets, int code)
     int index = tileIndex(code);
     if (index >= set->tileCount) return nullptr; // past the sheet's last tile: that entry is unset
     return set->tiles[index];
+}
+
+std::string codeText(int code)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(code) & 0xFFFFu);
+    return text;
 }

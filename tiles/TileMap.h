@@ -22,7 +22,7 @@ struct TileMap {
     int height;
     int rowShift;
     int heightShift;
-    std::int16_t* layers[4];
+    std::int16_t* layers[TileLayerCount];
 };
 
 // How many times n can be halved while it is greater than 1: 7 for 128, 6 for 100, 0 for 1, 0 and below.

@@ -8,8 +8,22 @@
 #include "io/FileReader.h"
 #include "io/FileWriter.h"
 #include "io/ReadableFile.h"
+#include "tiles/TileCode.h"
+#include "tiles/TileMapLayout.h"
 
 namespace {
+
+// What a short file, at least a header long, loses: the cells after its last byte, and half of a cut cell.
+std::string shortFileLoss(const MapConfig& map, std::uint64_t size)
+{
+    // header only
+    if (size == TileMapHeaderSize) return "every cell is read as empty";
+    TileCellAtByte last = tileCellAtByte(map.width, map.height, size - 1);
+    std::string lastText = std::string(TileLayerNames[last.layer]) + " cell (" + std::to_string(last.x) + ", " +
+                           std::to_string(last.y) + ")";
+    if (last.lowByte) return lastText + " keeps only its low byte and the cells after it are read as empty";
+    return "the cells after " + lastText + " are read as empty";
+}
 
 // Cells in one layer of map.
 std::size_t layerCells(const TileMap& map)
@@ -51,34 +65,20 @@ TileMap* loadTileMapFiles(const std::string& directory, TileMapProblem& problem)
     MapConfig config;
     if (!readMapDirectoryConfig(directory, config, problem)) return nullptr;
     std::string path = directory + TileMapFileName;
-    ReadableFile file;
-    std::string why;
-    // reads stop at the map's own size, so the file's size needs no bound
-    FileOpening opening = openReadableFile(path, AnyFileSize, file, why);
-    if (opening == FileOpening::Refused) {
-        problem = {path, TileFileRecord, why};
-        return nullptr;
-    }
-    unsigned char header[TileMapHeaderSize];
-    bool wholeHeader = file.file && std::fread(header, 1, sizeof header, file.file) == sizeof header;
+    MapFileProblem found;
     // a file of another size would be read scrambled, and saving would make that permanent
-    if (wholeHeader && !tileHeaderMatches(header, config, why)) {
-        closeReadableFile(file);
-        problem = {path, TileHeaderRecord, why};
-        return nullptr;
-    }
-    TileMap* map = createTileMap(config);
-    if (!map) { // the layers did not fit in memory
-        closeReadableFile(file);
+    TileMap* map = loadTileFile(path, config, true, found);
+    if (map) return map;
+    if (found.kind == MapFileProblemKind::OtherSize) {
+        problem = {path, TileHeaderRecord, found.phrase};
+    } else if (found.kind == MapFileProblemKind::NoMemory) {
         problem = {directory + MapConfigFileName, "Width",
                    std::to_string(config.width) + " x Height " + std::to_string(config.height) +
                        " needs more memory than is free"};
-        return nullptr;
+    } else {
+        problem = {path, TileFileRecord, found.phrase};
     }
-    // A missing file, or one too short for its header, leaves the new map empty, as a map that was never saved.
-    if (wholeHeader) readLayersFromFile(*map, file.file);
-    closeReadableFile(file);
-    return map;
+    return nullptr;
 }
 
 } // namespace
@@ -106,10 +106,9 @@ std::vector<unsigned char> tileMapBytes(const TileMap& map)
     return bytes;
 }
 
-bool tileHeaderMatches(const unsigned char* header, const MapConfig& config, std::string& problem)
+bool tileHeaderMatches(const TileMapHeader& header, const MapConfig& config, std::string& problem)
 {
-    TileMapHeader fields = decodeTileMapHeader(header);
-    std::int32_t width = fields.width, height = fields.height;
+    std::int32_t width = header.width, height = header.height;
     if (width == config.width && height == config.height) return true;
     problem = "is a " + std::to_string(width) + " x " + std::to_string(height) + " map, but " + MapConfigFileName +
               " gives " + std::to_string(config.width) + " x " + std::to_string(config.height);
@@ -149,6 +148,55 @@ TileMap* loadTileMap(const std::string& directory, std::string* reason)
     return map;
 }
 
+TileMap* loadTileFile(const std::string& path, const MapConfig& config, bool headerMustMatch,
+                      MapFileProblem& problem)
+{
+    ReadableFile file;
+    // reads stop at the map's own size, so the file's size needs no bound
+    problem = openMapFile(path, AnyFileSize, file);
+    if (isRefusal(problem.kind)) return nullptr;
+    TileFileHead head = file.file ? readTileFileHead(file.file, file.size) : TileFileHead{};
+    std::string why;
+    if (headerMustMatch && head.hasHeader && !tileHeaderMatches(head.header, config, why)) {
+        closeReadableFile(file);
+        problem = {MapFileProblemKind::OtherSize, why};
+        return nullptr;
+    }
+    TileMap* map = createTileMap(config);
+    if (!map) {
+        closeReadableFile(file);
+        problem = {MapFileProblemKind::NoMemory, std::to_string(config.width) + " x " +
+                                                     std::to_string(config.height) + " needs more memory than is free"};
+        return nullptr;
+    }
+    // a file too short for its header leaves the new map empty, as a map that was never saved
+    if (head.hasHeader) readLayersFromFile(*map, file.file);
+    closeReadableFile(file);
+    return map;
+}
+
+std::string tileFileWithoutSizePhrase()
+{
+    return "shorter than the " + std::to_string(TileMapHeaderSize) + "-byte header, so it has no size";
+}
+
+MapFileProblem tileFileSize(const std::string& path, MapConfig& config)
+{
+    ReadableFile file;
+    MapFileProblem problem = openMapFile(path, AnyFileSize, file);
+    if (problem.kind != MapFileProblemKind::None) return problem;
+    TileFileHead head = readTileFileHead(file.file, file.size);
+    closeReadableFile(file);
+    if (!head.hasHeader) return {MapFileProblemKind::DamagedHeader, tileFileWithoutSizePhrase()};
+    config.name.clear();
+    config.width = head.header.width;
+    config.height = head.header.height;
+    MapConfigProblem invalid;
+    if (checkMapConfig(config, invalid)) return {};
+    // the same values as Map.cfg's keys, here from the header
+    return {MapFileProblemKind::DamagedHeader, "header: " + invalid.record + " " + invalid.message};
+}
+
 bool readMapDirectoryConfig(const std::string& directory, MapConfig& config, TileMapProblem& problem)
 {
     std::string path = directory + MapConfigFileName;
@@ -167,8 +215,7 @@ bool readMapDirectoryConfig(const std::string& directory, MapConfig& config, Til
 void writeTileMapFile(FileWriter& writer, const TileMap& map)
 {
     // Streamed layer by layer rather than through tileMapBytes: a big map would otherwise be held twice.
-    std::vector<unsigned char> header = headerBytes(map);
-    writeFileBytes(writer, header.data(), header.size());
+    writeTileMapHeader(writer, map.width, map.height);
     for (const std::int16_t* cells : map.layers) writeFileInt16s(writer, cells, layerCells(map));
 }
 
@@ -192,4 +239,97 @@ TileMapHeader decodeTileMapHeader(const unsigned char* p)
 void storeTileMapHeader(unsigned char* p, int width, int height)
 {
     storeInt32(storeInt32(storeInt32(p, TileMapFormatNumber), width), height);
+}
+
+std::uint64_t tileMapFileBytes(std::uint64_t width, std::uint64_t height)
+{
+    return TileMapHeaderSize + std::uint64_t(TileLayerCount) * TileCellBytes * width * height;
+}
+
+const std::uint64_t MaxTileMapFileBytes = tileMapFileBytes(MaxTileMapCells, 1);
+
+TileFileHead tileFileHeadOf(const unsigned char* leading, std::size_t count, std::uint64_t size)
+{
+    TileFileHead head;
+    head.size = size;
+    head.hasHeader = count >= TileMapHeaderSize;
+    if (head.hasHeader) head.header = decodeTileMapHeader(leading);
+    return head;
+}
+
+TileFileHead readTileFileHead(std::FILE* file, std::uint64_t size)
+{
+    unsigned char header[TileMapHeaderSize];
+    std::size_t got = std::fread(header, 1, sizeof header, file);
+    // a file that shrank while it was read is judged by what it held
+    return tileFileHeadOf(header, got, got < sizeof header ? got : size);
+}
+
+FileOpening readTileFileHead(const std::string& path, TileFileHead& head, std::string& problem)
+{
+    ReadableFile opened;
+    FileOpening opening = openReadableFile(path, AnyFileSize, opened, problem);
+    head = TileFileHead{};
+    if (opening != FileOpening::Opened) return opening;
+    head = readTileFileHead(opened.file, opened.size);
+    closeReadableFile(opened);
+    return opening;
+}
+
+void writeTileMapHeader(FileWriter& writer, int width, int height)
+{
+    unsigned char header[TileMapHeaderSize];
+    storeTileMapHeader(header, width, height);
+    writeFileBytes(writer, header, sizeof header);
+}
+
+TileCellAtByte tileCellAtByte(int width, int height, std::uint64_t offset)
+{
+    std::uint64_t cells = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    std::uint64_t cell = (offset - TileMapHeaderSize) / TileCellBytes;
+    std::uint64_t within = cell % cells;
+    return TileCellAtByte{static_cast<int>(cell / cells), static_cast<int>(within % static_cast<std::uint64_t>(width)),
+                          static_cast<int>(within / static_cast<std::uint64_t>(width)),
+                          (offset - TileMapHeaderSize) % TileCellBytes == 0};
+}
+
+std::vector<TileLayoutFault> tileLayoutFaults(const MapConfig& map, const std::string& sizeOwner,
+                                              const TileFileHead& head, bool withConfig)
+{
+    std::vector<TileLayoutFault> faults;
+    std::uint64_t size = head.size;
+    std::size_t needed =
+        static_cast<std::size_t>(tileMapFileBytes(std::uint64_t(map.width), std::uint64_t(map.height)));
+    std::string expected = sizeOwner + " " + sizeText(map.width, map.height) + " needs " + std::to_string(needed);
+    // too short for a header: every cell is read as empty
+    if (!head.hasHeader) {
+        faults.push_back({TileHeaderRecord, std::to_string(size) + " bytes, shorter than the " +
+                                                std::to_string(TileMapHeaderSize) + "-byte header; " + expected +
+                                                "; every cell is read as empty"});
+        return faults;
+    }
+    std::int32_t format = head.header.format;
+    if (format != TileMapFormatNumber)
+        faults.push_back({TileHeaderRecord, "format number " + std::to_string(format) + ", where the only format is " +
+                                                std::to_string(TileMapFormatNumber)});
+    std::string mismatch;
+    if (withConfig && !tileHeaderMatches(head.header, map, mismatch)) {
+        // the editor refuses such a file, so its cells are not judged against a size they were not written for
+        faults.push_back({TileHeaderRecord, mismatch, true});
+        return faults;
+    }
+    if (size < needed)
+        faults.push_back({"file", std::to_string(size) + " bytes where " + expected + "; " + shortFileLoss(map, size)});
+    if (size > needed)
+        faults.push_back({"file", std::to_string(size) + " bytes where " + expected + "; the last " +
+                                      std::to_string(size - needed) + " are ignored"});
+    return faults;
+}
+
+bool isWholeTileFile(const TileFileHead& head)
+{
+    std::int32_t width = head.header.width, height = head.header.height;
+    // two 31-bit factors: their product fits in 64 bits, eight times it may not unless it is within the size
+    return head.hasHeader && width > 0 && height > 0 &&
+           std::uint64_t(width) * std::uint64_t(height) <= head.size && tileMapFileBytes(width, height) == head.size;
 }

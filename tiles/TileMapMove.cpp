@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tiles/TileMapFile.h"
+#include "tiles/TileMapLayout.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "io/FileReader.h"
 #include "io/ReadableFile.h"
 #include "tiles/TileMapFile.h"
+#include "tiles/TileMapLayout.h"
 
 namespace {
 

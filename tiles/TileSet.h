@@ -1,5 +1,6 @@
 // A tile sheet cut into 16x16 tiles that are numbered row by row.
 #pragma once
+#include "tiles/TileCode.h"
 
 struct BITMAP;
 
@@ -11,8 +12,6 @@ constexpr int TileShift = 4;
 static_assert(1 << TileShift == TileSize, "cells are addressed by a shift");
 // From a tile's corner to its centre, in pixels.
 constexpr int HalfTileSize = TileSize / 2;
-// The most tiles one set holds: the low byte of a tile code names at most 256.
-constexpr int MaxTilesPerSet = 256;
 
 // The editor's tile sheet is TileSheetFileName in TileSheetDirectory, relative to its working directory. That
 // folder lies beside the folder of the map directories ("Data/Maps/NAME/"), so from a map directory the
@@ -30,7 +29,7 @@ struct TileSet {
     int tileCount;
     int columns;
     int rows;
-    BITMAP* tiles[256];
+    BITMAP* tiles[MaxTilesPerSet];
 };
 
 // Cuts sheet into a new set that the caller owns; null when sheet is null. Tiles past the 256th are not cut.

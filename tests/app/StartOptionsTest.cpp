@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/StartOptions.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -30,17 +31,6 @@ StartOptions readArguments(const std::vector<const char*>& arguments)
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return readStartOptions(static_cast<int>(argv.size()), argv.data());
 }
-
-// A fresh folder of its own for each test, removed with what the test put in it.
-struct ScratchFolder {
-    std::string path;
-    ScratchFolder()
-    {
-        char pattern[] = "/tmp/start-options-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~ScratchFolder() { EXPECT_EQ(std::system(("rm -rf '" + path + "'").c_str()), 0); }
-};
 
 }  // namespace
 
@@ -95,14 +85,15 @@ TEST(StartOptionsTest, TheTextsNameTheProgramAndItsArgument)
 
 TEST(StartOptionsTest, AGivenFolderThatIsNoFolderIsRefusedWithTheSystemsReason)
 {
-    ScratchFolder scratch;
-    const std::string folder = scratch.path + "/Map2", file = scratch.path + "/file";
+    TempDir scratch("start-options-");
+    ASSERT_FALSE(scratch.path().empty());
+    const std::string root = scratch.path(), folder = root + "/Map2", file = root + "/file";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     int fd = open(file.c_str(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);
     close(fd);
-    ASSERT_EQ(symlink((scratch.path + "/gone").c_str(), (scratch.path + "/dangling").c_str()), 0);
-    ASSERT_EQ(symlink(folder.c_str(), (scratch.path + "/linked").c_str()), 0);
+    ASSERT_EQ(symlink((root + "/gone").c_str(), (root + "/dangling").c_str()), 0);
+    ASSERT_EQ(symlink(folder.c_str(), (root + "/linked").c_str()), 0);
     struct FolderCase {
         const char* name;
         std::string given;
@@ -111,12 +102,12 @@ TEST(StartOptionsTest, AGivenFolderThatIsNoFolderIsRefusedWithTheSystemsReason)
     const FolderCase cases[] = {
         {"a folder", folder, ""},
         {"a folder with its separator", folder + "/", ""},
-        {"a link to a folder", scratch.path + "/linked", ""},
-        {"missing", scratch.path + "/Map9", scratch.path + "/Map9 cannot be opened: No such file or directory"},
-        {"under a missing folder", scratch.path + "/no/Map1",
-         scratch.path + "/no/Map1 cannot be opened: No such file or directory"},
-        {"a dangling link", scratch.path + "/dangling",
-         scratch.path + "/dangling cannot be opened: No such file or directory"},
+        {"a link to a folder", root + "/linked", ""},
+        {"missing", root + "/Map9", root + "/Map9 cannot be opened: No such file or directory"},
+        {"under a missing folder", root + "/no/Map1",
+         root + "/no/Map1 cannot be opened: No such file or directory"},
+        {"a dangling link", root + "/dangling",
+         root + "/dangling cannot be opened: No such file or directory"},
         {"a file", file, file + " cannot be opened: Not a directory"},
         {"a file with a separator", file + "/", file + " cannot be opened: Not a directory"},
     };
@@ -126,4 +117,5 @@ TEST(StartOptionsTest, AGivenFolderThatIsNoFolderIsRefusedWithTheSystemsReason)
     }
     // the editor's own folder is not looked at here: a missing one opens as an empty map, as it always did
     EXPECT_EQ(givenFolderProblem(readArguments({})), "");
+    EXPECT_TRUE(scratch.remove()) << root;
 }

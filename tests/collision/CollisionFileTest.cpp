@@ -1,5 +1,6 @@
 // The collision file: exact bytes, round trips, corrupt files, and saves that never destroy the old file.
 #include "collision/CollisionFile.h"
+#include "collision/CollisionLayout.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <random>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -479,6 +481,50 @@ std::vector<unsigned char> collisionHeader(std::int32_t format, std::int32_t poi
 }
 
 // What a save of the file read unedited would lose: nothing for a file whose records are all there.
+TEST_F(CollisionFileOnDisk, PathLoaderNamesTheKindOfEachProblem)
+{
+    std::vector<unsigned char> whole = collisionMapBytes(exampleMap());
+    std::vector<unsigned char> cut(whole.begin(), whole.end() - 1), trailing = whole;
+    trailing.push_back(0);
+    struct Case {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        MapFileProblemKind kind;
+        std::string phrase;
+        std::size_t shapes;
+    } cases[] = {
+        {"whole", whole, MapFileProblemKind::None, "", 1},
+        {"empty", {}, MapFileProblemKind::None, "", 0},
+        {"cut in its header", {1, 0, 0}, MapFileProblemKind::DamagedHeader,
+         "is 3 bytes long, shorter than its 12-byte header", 0},
+        {"negative count", collisionHeader(1, -1, 0), MapFileProblemKind::DamagedHeader,
+         "has a negative point count (-1)", 0},
+        {"cut short", cut, MapFileProblemKind::CutShort,
+         "is shorter than the 2 points and 1 shapes its header counts: the records it lacks were left out", 0},
+        {"trailing byte", trailing, MapFileProblemKind::TrailingBytes, "has 1 bytes after its last record", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeWholeFile(path(), c.bytes));
+        CollisionMap map;
+        MapFileProblem problem = loadCollisionFile(path(), map);
+        EXPECT_EQ(problem.kind, c.kind);
+        EXPECT_EQ(problem.phrase, c.phrase);
+        EXPECT_EQ(map.shapes.size(), c.shapes);
+    }
+    std::remove(path().c_str());
+    CollisionMap map = exampleMap();
+    EXPECT_EQ(loadCollisionFile(path(), map).kind, MapFileProblemKind::Missing);
+    EXPECT_TRUE(map.shapes.empty());
+    ASSERT_EQ(mkfifo(path().c_str(), 0600), 0);
+    MapFileProblem fifo = loadCollisionFile(path(), map);
+    EXPECT_EQ(fifo.kind, MapFileProblemKind::NotAFile);
+    EXPECT_EQ(fifo.phrase, "is a FIFO, not a regular file");
+    std::string reason;
+    EXPECT_EQ(loadCollisionMap(directory, &reason), nullptr);
+    EXPECT_EQ(reason, path() + " is a FIFO, not a regular file");
+}
+
 TEST(CollisionFileDamage, NamesWhatASaveOfTheFileAsReadWouldLose)
 {
     struct Case {

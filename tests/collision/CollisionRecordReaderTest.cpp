@@ -71,6 +71,14 @@ TEST(CollisionRecordReader, KeepsExactlyTheRecordsTheLoaderKeeps)
         ASSERT_TRUE(openCollisionRecordFile(fromFile, path, reason)) << c.name << ": " << reason;
         expectSameRecords(loaded, readAll(fromFile), c.name);
         closeCollisionRecords(fromFile);
+
+        // the map in memory hands out the records of the file it would be saved as, geometry left underived
+        CollisionRecordReader fromMap;
+        openCollisionRecords(fromMap, loaded);
+        CollisionMap read = readAll(fromMap);
+        expectSameRecords(loaded, read, c.name);
+        for (const CollisionShape& shape : read.shapes)
+            EXPECT_TRUE(shape.length == 0.0f && shape.direction.x == 0.0f && shape.direction.y == 0.0f) << c.name;
     }
 }
 

@@ -25,27 +25,20 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "tests/support/PreloadMatch.h"
+
 enum { MaxTracked = 65536 };
 enum { Untracked = 0, TrackedRead = 1, TrackedWrite = 2 };
 
 static unsigned char tracked[MaxTracked];
 static long seen;
 
-static const char* setting(const char* name)
-{
-    const char* value = getenv(name);
-    return value && *value ? value : NULL;
-}
-
-static int selects(const char* path)
-{
-    const char* match = setting("FAIL_MATCH");
-    return match && path && strstr(path, match) != NULL;
-}
+/* True when path holds FAIL_MATCH: a descriptor is judged by the path it was opened with, whatever it is renamed to. */
+static int selects(const char* path) { return preloadPathMatches(path, "FAIL_MATCH"); }
 
 static void report(const char* call, long n)
 {
-    const char* path = setting("FAIL_REPORT");
+    const char* path = preloadSetting("FAIL_REPORT");
     if (!path) return;
     char line[64];
     int length = snprintf(line, sizeof line, "%s %ld\n", call, n);
@@ -59,18 +52,18 @@ static void report(const char* call, long n)
 /* True when this call is the one to fail: it is of the chosen kind and the Nth such. */
 static int failsNow(const char* call)
 {
-    const char* chosen = setting("FAIL_CALL");
-    const char* at = setting("FAIL_AT");
+    const char* chosen = preloadSetting("FAIL_CALL");
+    const char* at = preloadSetting("FAIL_AT");
     if (!chosen || !at || strcmp(chosen, call) != 0) return 0;
     long n = __atomic_add_fetch(&seen, 1, __ATOMIC_SEQ_CST);
     if (n != atol(at)) return 0;
     report(call, n);
-    const char* action = setting("FAIL_ACTION");
+    const char* action = preloadSetting("FAIL_ACTION");
     if (action && strcmp(action, "stop") == 0) {
         raise(SIGSTOP);
         return 0;
     }
-    const char* error = setting("FAIL_ERRNO");
+    const char* error = preloadSetting("FAIL_ERRNO");
     errno = error ? atoi(error) : ENOSPC;
     return 1;
 }

@@ -24,7 +24,6 @@
 
 #include "collision/CollisionFile.h"
 #include "collision/CollisionMap.h"
-#include "tests/support/SharedScratch.h"
 #include "tests/support/TempDir.h"
 #include "tiles/MapConfig.h"
 #include "tiles/TileMap.h"

@@ -15,36 +15,22 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-static const char* setting(const char* name)
-{
-    const char* value = getenv(name);
-    return value && *value ? value : NULL;
-}
+#include "tests/support/PreloadMatch.h"
 
 /* True when the descriptor's path holds SYNC_MATCH. */
-static int counted(int fd)
-{
-    const char* match = setting("SYNC_MATCH");
-    if (!match) return 0;
-    char link[64], path[4096];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    ssize_t length = readlink(link, path, sizeof path - 1);
-    if (length < 0) return 0;
-    path[length] = '\0';
-    return strstr(path, match) != NULL;
-}
+static int counted(int fd) { return preloadDescriptorMatches(fd, "SYNC_MATCH"); }
 
 /* The file's size before a sync: what the sync makes durable, whatever another thread appends meanwhile. */
 static long long sizeBefore(int fd)
 {
     struct stat info;
-    if (!setting("SYNC_LOG") || !counted(fd) || fstat(fd, &info) != 0) return -1;
+    if (!preloadSetting("SYNC_LOG") || !counted(fd) || fstat(fd, &info) != 0) return -1;
     return (long long)info.st_size;
 }
 
 static void writeDown(long long size)
 {
-    const char* log = setting("SYNC_LOG");
+    const char* log = preloadSetting("SYNC_LOG");
     if (!log || size < 0) return;
     char line[32];
     int length = snprintf(line, sizeof line, "%lld\n", size);

@@ -22,6 +22,7 @@
 #include "tiles/TileSet.h"
 #include "tools/maptool/check/MapCheck.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -35,29 +36,14 @@ constexpr long long MaxFuzzedCells = 65536;
 
 const char* const FileNames[3] = {MapConfigFileName, TileMapFileName, CollisionFileName};
 
-std::string& folderPath()
-{
-    static std::string folder;
-    return folder;
-}
-
-// Removes the folder and its files when the fuzzer exits.
-void removeMapFolder()
-{
-    for (const char* name : FileNames) std::remove((folderPath() + name).c_str());
-    rmdir(folderPath().c_str());
-}
-
-// The fuzzing process's own folder, made once; ends with a separator.
+// The fuzzing process's own folder, made once and removed with its files when the fuzzer exits; ends with a
+// separator.
 const std::string& mapFolder()
 {
-    if (folderPath().empty()) {
-        char name[] = "/tmp/fuzz_check_map.XXXXXX";
-        fuzzRequire(mkdtemp(name) != nullptr, "a temporary folder can be made");
-        folderPath() = std::string(name) + "/";
-        std::atexit(removeMapFolder);
-    }
-    return folderPath();
+    static const TempDir folder("fuzz_check_map.");
+    static const std::string path = folder.folder();
+    fuzzRequire(!path.empty(), "a temporary folder can be made");
+    return path;
 }
 
 // The parts of the input; present[i] is false for a file the input leaves out.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "collision/CollisionFile.h"
+#include "collision/CollisionLayout.h"
 #include "collision/CollisionMap.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -9,6 +9,7 @@
 #include "tiles/MapConfig.h"
 #include "tiles/TileMap.h"
 #include "tiles/TileMapFile.h"
+#include "tiles/TileMapLayout.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "io/WholeFile.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -147,12 +148,10 @@ class KeepingFolder : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/filekeeping-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
-        ASSERT_EQ(chmod(root.c_str(), 0755), 0);
+        ASSERT_FALSE(scratch.path().empty());
+        root = scratch.path();
     }
-    void TearDown() override { ASSERT_EQ(system(("rm -rf " + shellQuoted(root)).c_str()), 0); }
+    void TearDown() override { ASSERT_TRUE(scratch.remove()) << root; }
 
     // A new folder under root with this owner, group and mode.
     std::string folder(const std::string& name, uid_t owner, gid_t group, mode_t mode)
@@ -178,6 +177,7 @@ protected:
         ASSERT_EQ(lchown(at.c_str(), owner, group), 0) << at;
     }
 
+    TempDir scratch{"filekeeping-", Reach::EveryUser};
     std::string root;
 };
 

@@ -19,6 +19,7 @@
 
 #include "collision/CollisionFile.h"
 #include "io/WholeFile.h"
+#include "tests/support/TempDir.h"
 #include "tiles/MapConfig.h"
 #include "tiles/TileMapFile.h"
 
@@ -43,20 +44,15 @@ class WriterFolder : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/filewriter-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = pattern;
+        ASSERT_FALSE(scratch.path().empty());
+        root = scratch.path();
         folder = root + "/map/";
         elsewhere = root + "/elsewhere/";
         ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
         ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
         ASSERT_TRUE(writeWholeFile(elsewhere + "shared", textBytes("shared file")));
     }
-    void TearDown() override
-    {
-        std::string command = "rm -rf '" + root + "'";
-        ASSERT_EQ(system(command.c_str()), 0);
-    }
+    void TearDown() override { ASSERT_TRUE(scratch.remove()) << root; }
 
     // The names in a folder, sorted; "." and ".." left out.
     static std::vector<std::string> names(const std::string& where)
@@ -84,6 +80,7 @@ protected:
         return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
     }
 
+    TempDir scratch{"filewriter-"};
     std::string root;
     std::string folder;
     std::string elsewhere;
@@ -393,3 +390,25 @@ TEST_F(WriterFolder, ALeftoverIsNeverReadAsTheMap)
 }
 
 } // namespace
+
+// The parts of a path, one table for the three answers: a bare name has no folder ("." to open, "" to put names
+// after), a file in the root has "/" as its folder.
+TEST(PathParts, FolderNameAndPrefix)
+{
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* name;
+        const char* prefix;
+    } cases[] = {
+        {"TileMap.mpt", ".", "TileMap.mpt", ""},
+        {"/TileMap.mpt", "/", "TileMap.mpt", "/"},
+        {"Maps/Map1/ColMap.mpc", "Maps/Map1", "ColMap.mpc", "Maps/Map1/"},
+        {"Maps/Map1/", "Maps/Map1", "", "Maps/Map1/"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(folderOf(c.path), c.folder) << c.path;
+        EXPECT_EQ(nameOf(c.path), c.name) << c.path;
+        EXPECT_EQ(folderPrefixOf(c.path), c.prefix) << c.path;
+    }
+}

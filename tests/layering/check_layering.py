@@ -13,6 +13,12 @@ SESSION_FILES = ("editor/MapSession.h", "editor/MapSession.cpp", "editor/EditorS
                  "editor/SessionEdits.h", "editor/SessionEdits.cpp", "editor/OwnedTileMap.h",
                  "editor/SessionSave.h", "editor/SessionSave.cpp")
 
+# Where the bytes of the two map files are laid out: known only to their own folder (and to the tests, which check
+# the bytes on their own); everyone else asks the folder's file functions.
+TILE_LAYOUT = "only tiles/ (and the tests) include tiles/TileMapLayout.h"
+COLLISION_LAYOUT = "only collision/ (and the tests) include collision/CollisionLayout.h"
+PRODUCT_FOLDERS = ("app", "gui", "tiles", "collision", "io", "history", "merge", "editor", "tools", "bench")
+
 # (rule as printed, folders it holds for, files or folders it leaves out, folders they must not include, folders
 # inside those that they may include after all)
 RULES = [
@@ -25,20 +31,29 @@ RULES = [
     ("tiles/ and collision/ do not include each other", ("tiles",), (), ("collision",), ()),
     ("tiles/ and collision/ do not include each other", ("collision",), (), ("tiles",), ()),
     ("app/main.cpp is the one file of app/ that includes editor/", ("app",), ("app/main.cpp",), ("editor",), ()),
-    ("only maptool's main.cpp, cli/ itself and the tests include tools/maptool/cli/", ("tools", "bench"),
+    ("only maptool's main.cpp, cli/ itself and the tests include tools/maptool/cli/",
+     ("tools", "bench", "app", "gui", "tiles", "collision", "history", "merge", "io", "editor"),
      ("tools/maptool/main.cpp", "tools/maptool/cli"), ("tools/maptool/cli",), ()),
     ("editor/, app/ and gui/ never include tools/", ("editor", "app", "gui"), (), ("tools",), ()),
     ("merge/ includes only io/, tiles/ and collision/", ("merge",), (), ("editor", "app", "gui", "tools"), ()),
     ("tiles/, collision/ and io/ never include merge/", ("tiles", "collision", "io"), (), ("merge",), ()),
-    ("maptool's check/ and render/ include only the core and files/", ("tools/maptool/check",), (), ("tools",),
+    ("maptool's check/ includes only the core, files/ and itself", ("tools/maptool/check",), (), ("tools",),
      ("tools/maptool/files", "tools/maptool/check")),
-    ("maptool's check/ and render/ include only the core and files/", ("tools/maptool/render",), (), ("tools",),
-     ("tools/maptool/files", "tools/maptool/render")),
-    ("maptool's resize/ includes only the core", ("tools/maptool/resize",), (), ("tools",),
-     ("tools/maptool/resize",)),
+    ("maptool's render/ includes only the core, files/, check/ and itself", ("tools/maptool/render",), (), ("tools",),
+     ("tools/maptool/files", "tools/maptool/check", "tools/maptool/render")),
+    ("maptool's resize/ includes only the core, files/, check/ and itself", ("tools/maptool/resize",), (), ("tools",),
+     ("tools/maptool/files", "tools/maptool/check", "tools/maptool/resize")),
+    ("maptool's mapmerge/ includes only the core, merge/, files/, check/ and itself", ("tools/maptool/mapmerge",), (),
+     ("tools",), ("tools/maptool/files", "tools/maptool/check", "tools/maptool/mapmerge")),
     ("maptool's git/ includes only the core, files/, check/ and itself", ("tools/maptool/git",), (), ("tools",),
      ("tools/maptool/files", "tools/maptool/check", "tools/maptool/git")),
+    ("maptool's diff/ includes only the core, files/, check/, render/ and itself", ("tools/maptool/diff",), (),
+     ("tools",), ("tools/maptool/files", "tools/maptool/check", "tools/maptool/render", "tools/maptool/diff")),
+    ("maptool's newmap/ includes only the core, files/, check/ and itself", ("tools/maptool/newmap",), (), ("tools",),
+     ("tools/maptool/files", "tools/maptool/check", "tools/maptool/newmap")),
     (SESSION, SESSION_FILES, (), ("app", "gui", "editor"), SESSION_FILES),
+    (TILE_LAYOUT, PRODUCT_FOLDERS, ("tiles",), ("tiles/TileMapLayout.h",), ()),
+    (COLLISION_LAYOUT, PRODUCT_FOLDERS, ("collision",), ("collision/CollisionLayout.h",), ()),
 ]
 
 # (rule as printed, files or folders it holds for, the first folder of library headers in angle brackets they must not

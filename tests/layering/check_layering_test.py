@@ -17,20 +17,31 @@ TOOLS = "tools/ never includes editor/, app/ or gui/"
 EACH_OTHER = "tiles/ and collision/ do not include each other"
 MAIN_ONLY = "app/main.cpp is the one file of app/ that includes editor/"
 CLI = "only maptool's main.cpp, cli/ itself and the tests include tools/maptool/cli/"
-CORE_ONLY = "maptool's check/ and render/ include only the core and files/"
+CORE_ONLY = "maptool's check/ includes only the core, files/ and itself"
+RENDER = "maptool's render/ includes only the core, files/, check/ and itself"
 MERGE = "merge/ includes only io/, tiles/ and collision/"
 PRODUCT = "editor/, app/ and gui/ never include tools/"
 BELOW_MERGE = "tiles/, collision/ and io/ never include merge/"
 HISTORY = "history/ includes only io/, tiles/, collision/ and itself"
 BELOW_HISTORY = "tiles/, collision/ and io/ never include history/"
+MAPMERGE = "maptool's mapmerge/ includes only the core, merge/, files/, check/ and itself"
+GIT = "maptool's git/ includes only the core, files/, check/ and itself"
+RESIZE = "maptool's resize/ includes only the core, files/, check/ and itself"
+NEWMAP = "maptool's newmap/ includes only the core, files/, check/ and itself"
+DIFF = "maptool's diff/ includes only the core, files/, check/, render/ and itself"
 SESSION = check_layering.SESSION
+TILE_LAYOUT = check_layering.TILE_LAYOUT
+COLLISION_LAYOUT = check_layering.COLLISION_LAYOUT
 
 # One header in each module, as the real tree has them.
 HEADERS = ["tiles/TileMap.h", "collision/CollisionMap.h", "io/ByteOrder.h", "gui/Button.h", "app/Screen.h",
            "editor/EditorScreen.h", "tools/maptool/MapCheck.h", "tools/maptool/cli/CommandLine.h",
            "tools/maptool/check/MapCheck.h", "tools/maptool/render/MapRender.h", "tools/maptool/index/CollisionIndex.h",
            "tools/maptool/files/ToolSheet.h", "merge/MapMerge.h", "history/EditHistory.h",
-           "editor/MapSession.h", "editor/EditorSave.h", "io/FolderLock.h"]
+           "tools/maptool/resize/MapResize.h", "tools/maptool/git/GitRun.h",
+           "tools/maptool/mapmerge/FileMerge.h", "tools/maptool/diff/MapDiff.h", "tools/maptool/newmap/NewMap.h",
+           "editor/MapSession.h",
+           "editor/EditorSave.h", "io/FolderLock.h", "tiles/TileMapLayout.h", "collision/CollisionLayout.h"]
 
 # (name, file written, its include line, the rule it breaks or None)
 CASES = [
@@ -58,7 +69,7 @@ CASES = [
     ("a missing header of a module still counts by its folder", "collision/Bad.cpp", '#include "editor/Missing.h"',
      MODEL),
     ("a library header under a folder the tree lacks", "tiles/Good.cpp", "#include <sys/stat.h>", None),
-    ("maptool's diff includes the command line", "tools/maptool/diff/Bad.cpp",
+    ("a maptool file beside main includes the command line", "tools/maptool/Bad.cpp",
      '#include "tools/maptool/cli/CommandLine.h"', CLI),
     ("a benchmark includes the command line", "bench/tools/Bad.cpp", '#include "tools/maptool/cli/CommandLine.h"', CLI),
     ("maptool's main and the command line include cli/", "tools/maptool/main.cpp",
@@ -66,8 +77,12 @@ CASES = [
     ("a command includes its folder's header", "tools/maptool/cli/Good.cpp", '#include "CommandLine.h"', None),
     ("check includes render", "tools/maptool/check/Bad.cpp", '#include "tools/maptool/render/MapRender.h"', CORE_ONLY),
     ("render includes the index by a relative path", "tools/maptool/render/Bad.cpp",
-     '#include "../index/CollisionIndex.h"', CORE_ONLY),
-    ("check and render include the core, files/ and their own headers", "tools/maptool/check/Good.cpp",
+     '#include "../index/CollisionIndex.h"', RENDER),
+    ("render includes diff", "tools/maptool/render/Bad.cpp", '#include "tools/maptool/diff/MapDiff.h"', RENDER),
+    ("render includes the core, files/, check/ and its own headers", "tools/maptool/render/Good.cpp",
+     '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n'
+     '#include "tools/maptool/check/MapCheck.h"\n#include "MapRender.h"', None),
+    ("check includes the core, files/ and its own headers", "tools/maptool/check/Good.cpp",
      '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n#include "MapCheck.h"', None),
     ("the merge includes maptool", "merge/Bad.cpp", '#include "tools/maptool/files/ToolSheet.h"', MERGE),
     ("the merge includes the editor", "merge/Bad.h", '#include "editor/EditorScreen.h"', MERGE),
@@ -95,6 +110,33 @@ CASES = [
      '#include "tiles/TileMap.h"\n#include "collision/CollisionMap.h"\n#include "io/ByteOrder.h"\n'
      '#include "EditHistory.h"', None),
     ("the editor includes the history", "editor/Good.cpp", '#include "history/EditHistory.h"', None),
+    ("mapmerge includes git/", "tools/maptool/mapmerge/Bad.cpp", '#include "tools/maptool/git/GitRun.h"', MAPMERGE),
+    ("mapmerge includes resize by a relative path", "tools/maptool/mapmerge/Bad.h", '#include "../resize/MapResize.h"',
+     MAPMERGE),
+    ("mapmerge includes the core merge, files/, check/ and its own headers", "tools/maptool/mapmerge/Good.cpp",
+     '#include "merge/MapMerge.h"\n#include "tools/maptool/files/ToolSheet.h"\n'
+     '#include "tools/maptool/check/MapCheck.h"\n#include "FileMerge.h"', None),
+    ("git includes the maptool merge", "tools/maptool/git/Bad.cpp", '#include "../mapmerge/FileMerge.h"', GIT),
+    ("git includes the core, files/, check/ and its own headers", "tools/maptool/git/Good.cpp",
+     '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n'
+     '#include "tools/maptool/check/MapCheck.h"\n#include "GitRun.h"', None),
+    ("resize includes render", "tools/maptool/resize/Bad.cpp", '#include "tools/maptool/render/MapRender.h"', RESIZE),
+    ("resize includes the core, files/, check/ and its own headers", "tools/maptool/resize/Good.cpp",
+     '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n'
+     '#include "tools/maptool/check/MapCheck.h"\n#include "MapResize.h"', None),
+    ("diff includes resize", "tools/maptool/diff/Bad.cpp", '#include "tools/maptool/resize/MapResize.h"', DIFF),
+    ("diff includes the maptool merge by a relative path", "tools/maptool/diff/Bad.h", '#include "../mapmerge/FileMerge.h"',
+     DIFF),
+    ("diff includes the core, files/, check/, render/ and its own headers", "tools/maptool/diff/Good.cpp",
+     '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n'
+     '#include "tools/maptool/check/MapCheck.h"\n#include "tools/maptool/render/MapRender.h"\n#include "MapDiff.h"',
+     None),
+    ("newmap includes resize", "tools/maptool/newmap/Bad.cpp", '#include "tools/maptool/resize/MapResize.h"', NEWMAP),
+    ("newmap includes the maptool merge by a relative path", "tools/maptool/newmap/Bad.h",
+     '#include "../mapmerge/FileMerge.h"', NEWMAP),
+    ("newmap includes the core, files/, check/ and its own headers", "tools/maptool/newmap/Good.cpp",
+     '#include "tiles/TileMap.h"\n#include "tools/maptool/files/ToolSheet.h"\n'
+     '#include "tools/maptool/check/MapCheck.h"\n#include "NewMap.h"', None),
     ("the session includes the library", "editor/MapSession.cpp", "#include <allegro.h>", SESSION),
     ("a file of the session includes a library header of its folder", "editor/EditorSave.h",
      "#include <allegro/keyboard.h>", SESSION),
@@ -105,6 +147,17 @@ CASES = [
      '#include "io/FolderLock.h"\n#include "history/EditHistory.h"\n#include "EditorSave.h"\n#include <string>', None),
     ("the screen includes the library and the session", "editor/EditorScreen.cpp",
      '#include <allegro.h>\n#include "editor/MapSession.h"', None),
+    ("maptool's check includes the tile file's layout", "tools/maptool/check/Bad.cpp",
+     '#include "tiles/TileMapLayout.h"', TILE_LAYOUT),
+    ("the editor includes the tile file's layout by a relative path", "editor/Bad.cpp",
+     '#include "../tiles/TileMapLayout.h"', TILE_LAYOUT),
+    ("the merge includes the collision file's layout", "merge/Bad.cpp", '#include "collision/CollisionLayout.h"',
+     COLLISION_LAYOUT),
+    ("maptool's diff includes the collision file's layout", "tools/maptool/diff/Bad.cpp",
+     '#include "collision/CollisionLayout.h"', COLLISION_LAYOUT),
+    ("tiles and collision include their own layouts", "tiles/Good.cpp",
+     '#include "tiles/TileMapLayout.h"\n#include "TileMapLayout.h"', None),
+    ("collision includes its own layout", "collision/Good.cpp", '#include "CollisionLayout.h"', None),
 ]
 
 

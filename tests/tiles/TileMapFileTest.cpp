@@ -16,6 +16,7 @@
 #include "io/WholeFile.h"
 #include "tests/support/TempDir.h"
 #include "tiles/TileMapFile.h"
+#include "tiles/TileMapLayout.h"
 #include "tiles/TileRowReader.h"
 
 namespace {
@@ -353,6 +354,56 @@ TEST_F(MapDirectory, FileOfAnotherSizeIsRefusedWithBothSizes)
         EXPECT_EQ(reason, directory + TileMapFileName + " " + c.reason) << c.name;
         EXPECT_EQ(readBytes(TileMapFileName), file) << c.name;
     }
+}
+
+TEST_F(MapDirectory, PathLoadersNameTheKindOfEachProblem)
+{
+    MapConfig config;
+    config.width = 2;
+    config.height = 2;
+    const std::string path = directory + TileMapFileName;
+    const struct {
+        const char* name;
+        Bytes bytes;
+        bool headerMustMatch;
+        MapFileProblemKind load;        // loadTileFile's kind
+        MapFileProblemKind size;        // tileFileSize's kind
+        std::string sizePhrase;
+    } cases[] = {
+        {"whole", fileBytes(2, 2, std::vector<std::int16_t>(16, 5)), true, MapFileProblemKind::None,
+         MapFileProblemKind::None, ""},
+        {"cut in its header", {1, 0, 0}, true, MapFileProblemKind::None, MapFileProblemKind::DamagedHeader,
+         "shorter than the 12-byte header, so it has no size"},
+        {"another size", fileBytes(4, 2, {}), true, MapFileProblemKind::OtherSize, MapFileProblemKind::None, ""},
+        {"another size, read by the caller's", fileBytes(4, 2, {7}), false, MapFileProblemKind::None,
+         MapFileProblemKind::None, ""},
+        {"a size no map has", fileBytes(0, 2, {}), false, MapFileProblemKind::None, MapFileProblemKind::DamagedHeader,
+         "header: Width 0 is less than 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(TileMapFileName, c.bytes);
+        MapFileProblem problem;
+        std::unique_ptr<TileMap, void (*)(TileMap*)> map(loadTileFile(path, config, c.headerMustMatch, problem),
+                                                          destroyTileMap);
+        EXPECT_EQ(problem.kind, c.load);
+        EXPECT_EQ(map != nullptr, c.load == MapFileProblemKind::None);
+        MapConfig sized;
+        MapFileProblem sizing = tileFileSize(path, sized);
+        EXPECT_EQ(sizing.kind, c.size);
+        EXPECT_EQ(sizing.phrase, c.sizePhrase);
+    }
+    std::filesystem::remove(path);
+    MapFileProblem missing;
+    std::unique_ptr<TileMap, void (*)(TileMap*)> empty(loadTileFile(path, config, true, missing), destroyTileMap);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(missing.kind, MapFileProblemKind::Missing);
+    EXPECT_EQ(layerCells(*empty, 0), std::vector<std::int16_t>(4, 0));
+    std::filesystem::create_directory(path);
+    MapFileProblem folder;
+    EXPECT_EQ(loadTileFile(path, config, true, folder), nullptr);
+    EXPECT_EQ(folder.kind, MapFileProblemKind::NotAFile);
+    EXPECT_EQ(folder.phrase, "is a folder, not a file");
 }
 
 TEST_F(MapDirectory, ByteOrderMarkBeforeTheFirstKeyIsSkipped)

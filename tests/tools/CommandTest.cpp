@@ -7,7 +7,7 @@
 #include "tests/support/LockHolder.h"
 #include "io/SaveBatch.h"
 #include "ToolTestSupport.h"
-#include "tests/support/SharedScratch.h"
+#include "tests/support/TempDir.h"
 #include "tools/maptool/cli/SubcommandTable.h"
 
 namespace {
@@ -283,7 +283,7 @@ TEST(OddInputsAsAnotherUser, UnreadableMapFileIsAnErrorWithItsReason)
         if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "setpriv is missing: as root every file is readable";
         wrapper = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     }
-    SharedScratch shared("maptool-unreadable-");
+    TempDir shared("maptool-unreadable-", Reach::EveryUser);
     std::string scratch = shared.folder();
     ASSERT_FALSE(scratch.empty()) << "no folder under /tmp";
     std::string closed = folderClosedToOthers(scratch);

@@ -6,6 +6,8 @@
 
 #include "collision/CollisionFile.h"
 #include "tiles/TileMapFile.h"
+#include "tiles/TileMapLayout.h"
+#include "GitTestRepository.h"
 #include "ToolTestSupport.h"
 
 namespace {
@@ -121,52 +123,39 @@ TEST(CheckOfMapConfig, ATileFileOfAnotherSizeSaysWhichFileToFix)
 }
 
 // A repository whose map is 16 x 8 on main, set up for maptool's drivers, to branch from.
-class DamagedMergeRepository : public testing::Test {
+class DamagedMergeRepository : public GitTestRepository {
 protected:
     void SetUp() override
     {
-        scratch = scratchFolder(testing::UnitTest::GetInstance()->current_test_info()->name());
-        if (runProgram("git --version", scratch).status != 0) GTEST_SKIP() << "git is not installed";
-        repo = scratch + "repo/";
-        std::filesystem::create_directories(repo + "Level");
-        git("init -q -b main");
-        git("config user.name 'Map Tester'");
-        git("config user.email tester@example.com");
-        git("config commit.gpgsign false");
+        makeRepository("Level");
+        if (IsSkipped()) return;
         writeFile(repo + "Level/Map.cfg", "Name = Level\nWidth = 16\nHeight = 8\n");
         writeBytes(repo + "Level/TileMap.mpt", paintedTiles(16, 8, 0, 0x0003));
         ProgramRun setup = runProgram(maptool("git-setup " + repo), scratch);
         ASSERT_EQ(setup.status, 0) << setup.err;
-        commit("main", "base");
+        commitOn("main", "base");
     }
 
-    ProgramRun git(const std::string& arguments) { return runProgram("git -C " + repo + " " + arguments, scratch); }
-
     // Commits the working tree on branch, made from main when it is new.
-    void commit(const std::string& branch, const std::string& message)
+    void commitOn(const std::string& branch, const std::string& message)
     {
         if (branch != "main") {
             ASSERT_EQ(git("checkout -q -B " + branch + " main").status, 0);
         }
-        ASSERT_EQ(git("add -A").status, 0);
-        ProgramRun done = git("commit -q -m " + message);
-        ASSERT_EQ(done.status, 0) << done.err;
+        commit(message);
     }
 
     void paintOn(const std::string& branch, int width, int x)
     {
         ASSERT_EQ(git("checkout -q -B " + branch + " main").status, 0);
         writeBytes(repo + "Level/TileMap.mpt", paintedTiles(width, 8, x, 0x0101));
-        commit(branch, branch);
+        commitOn(branch, branch);
     }
 
     bool conflicted(const std::string& path)
     {
         return git("status --porcelain").out.find("UU " + path) != std::string::npos;
     }
-
-    std::string scratch;
-    std::string repo;
 };
 
 TEST_F(DamagedMergeRepository, ATruncatedSideKeepsThePathConflicted)
@@ -176,7 +165,7 @@ TEST_F(DamagedMergeRepository, ATruncatedSideKeepsThePathConflicted)
     std::vector<unsigned char> cut = paintedTiles(16, 8, 0, 0x0003);
     cut.resize(300);
     writeBytes(repo + "Level/TileMap.mpt", cut);
-    commit("cut", "cut");
+    commitOn("cut", "cut");
     ASSERT_EQ(git("checkout -q paint").status, 0);
     ProgramRun merged = git("merge --no-edit cut");
     EXPECT_NE(merged.status, 0);
@@ -193,7 +182,7 @@ TEST_F(DamagedMergeRepository, PaintAgainstAResizeMergesAtTheWiderSizeAndCheckTe
     writeFile(repo + "Level/Map.cfg", "Name = Level\nWidth = 32\nHeight = 8\n");
     // both sides clear the base's cell (0, 0); the wider side paints in its new part
     writeBytes(repo + "Level/TileMap.mpt", paintedTiles(32, 8, 20, 0x0004));
-    commit("wider", "wider");
+    commitOn("wider", "wider");
     ASSERT_EQ(git("checkout -q paint").status, 0);
     ProgramRun merged = git("merge --no-edit wider");
     EXPECT_EQ(merged.status, 0) << merged.err;
@@ -248,19 +237,19 @@ const DamagedTheirsCase DamagedTheirsCases[] = {
 TEST_F(DamagedMergeRepository, ADamagedSideIsNamedByItsPathAndSideNotGitsTemporaryFile)
 {
     writeBytes(repo + "Level/ColMap.mpc", segmentsFile(false));
-    commit("main", "segments");
+    commitOn("main", "segments");
     for (const DamagedTheirsCase& c : DamagedTheirsCases) {
         SCOPED_TRACE(c.name);
         std::string path = std::string("Level/") + c.file;
         ASSERT_EQ(git("checkout -q -B ours main").status, 0);
         if (std::string(c.file) == "ColMap.mpc") writeBytes(repo + path, segmentsFile(true));
         else writeBytes(repo + path, paintedTiles(16, 8, 5, 0x0101));
-        commit("ours", "ours");
+        commitOn("ours", "ours");
         ASSERT_EQ(git("checkout -q -B theirs main").status, 0);
         std::vector<unsigned char> bytes = fileBytes(repo + path);
         c.spoil(bytes);
         writeBytes(repo + path, bytes);
-        commit("theirs", "theirs");
+        commitOn("theirs", "theirs");
         ASSERT_EQ(git("checkout -q ours").status, 0);
         ProgramRun merged = git("merge --no-edit theirs");
         EXPECT_NE(merged.status, 0);

@@ -75,13 +75,6 @@ protected:
         commit("base");
     }
 
-    void commit(const std::string& message)
-    {
-        ASSERT_EQ(git("add -A").status, 0);
-        ProgramRun done = git("commit -q -m " + message);
-        ASSERT_EQ(done.status, 0) << done.err;
-    }
-
     void resize(const std::string& size, const std::string& anchor)
     {
         ProgramRun resized = runProgram(maptool("resize " + repo + MapFolder + " " + size + " --anchor " + anchor),

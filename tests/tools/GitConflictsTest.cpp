@@ -59,13 +59,6 @@ protected:
         ASSERT_TRUE(saveCollisionMap(repo + MapFolder, collision));
     }
 
-    void commit(const std::string& message)
-    {
-        ASSERT_EQ(git("add -A").status, 0);
-        ProgramRun done = git("commit -q -m " + message);
-        ASSERT_EQ(done.status, 0) << done.err;
-    }
-
     void mergeTheirs()
     {
         ProgramRun merged = git("merge --no-edit theirs");

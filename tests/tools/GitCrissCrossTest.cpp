@@ -70,6 +70,9 @@ const char* const Strategies[] = {"ort", "recursive"};
 class GitCrissCross : public GitTestRepository,
                       public testing::WithParamInterface<std::tuple<CrissCrossCase, const char*>> {
 protected:
+    // A version may equal the one it is committed over, and still makes a commit of the history.
+    const std::string AllowEmpty = "--allow-empty";
+
     void SetUp() override
     {
         makeRepository(MapFolder);
@@ -77,7 +80,7 @@ protected:
         ProgramRun setup = runProgram(maptool("git-setup " + repo), scratch);
         ASSERT_EQ(setup.status, 0) << setup.err;
         writeVersion(Base);
-        commit("base");
+        commit("base", AllowEmpty);
     }
 
     void writeVersion(const MapVersion& v)
@@ -100,18 +103,11 @@ protected:
         return tiles;
     }
 
-    void commit(const std::string& message)
-    {
-        ASSERT_EQ(git("add -A").status, 0);
-        ProgramRun done = git("commit -q --allow-empty -m " + message);
-        ASSERT_EQ(done.status, 0) << done.err;
-    }
-
     void branch(const std::string& name, const std::string& from, const MapVersion& v)
     {
         ASSERT_EQ(git("checkout -q -b " + name + " " + from).status, 0);
         writeVersion(v);
-        commit(name);
+        commit(name, AllowEmpty);
     }
 
     // Merges other into the branch checked out, which conflicts, and commits resolved as v.
@@ -120,7 +116,7 @@ protected:
         ProgramRun merged = git("merge --no-edit " + other);
         ASSERT_NE(merged.status, 0) << "the two branches should conflict";
         writeVersion(v);
-        commit("resolved");
+        commit("resolved", AllowEmpty);
     }
 };
 

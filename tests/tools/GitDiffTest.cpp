@@ -35,18 +35,10 @@ protected:
         commit("base");
     }
 
-
     void writeMap()
     {
         ASSERT_TRUE(saveTileMap(repo + MapFolder, *tiles));
         ASSERT_TRUE(saveCollisionMap(repo + MapFolder, collision));
-    }
-
-    void commit(const std::string& message)
-    {
-        ASSERT_EQ(git("add -A").status, 0);
-        ProgramRun done = git("commit -q -m " + message);
-        ASSERT_EQ(done.status, 0) << done.err;
     }
 
     // Paints a block of B2 and adds a Pl segment, as the editor would.

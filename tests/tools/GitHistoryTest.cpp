@@ -44,18 +44,10 @@ protected:
         commit("demo");
     }
 
-
     // Saves the demo map with steps as the map's ColMap.mpc.
     void save(const std::vector<Edit>& steps)
     {
         ASSERT_TRUE(saveCollisionMap(repo + MapFolder, demoWith(steps)));
-    }
-
-    void commit(const std::string& message)
-    {
-        ASSERT_EQ(git("add -A").status, 0);
-        ProgramRun done = git("commit -q -m " + message);
-        ASSERT_EQ(done.status, 0) << done.err;
     }
 
     void commitMap(const std::vector<Edit>& steps, const std::string& message)
@@ -69,7 +61,6 @@ protected:
         EXPECT_EQ(fileBytes(repo + MapFolder + CollisionFileName), collisionMapBytes(demoWith(steps)));
         EXPECT_EQ(git("status --porcelain").out, "");
     }
-
 };
 
 TEST_F(GitHistory, RebaseOfAnAddedAndRemovedShapeKeepsTheOtherBranchsShape)

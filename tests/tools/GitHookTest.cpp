@@ -29,9 +29,7 @@ protected:
         writeGoodMap();
         ProgramRun setup = setupHooks();
         ASSERT_EQ(setup.status, 0) << setup.out << setup.err;
-        ASSERT_EQ(git("add -A").status, 0);
-        ProgramRun done = git("commit -q -m base");
-        ASSERT_EQ(done.status, 0) << done.err;
+        commit("base");
     }
 
     ProgramRun setupHooks() { return runProgram(maptool("git-setup --hooks " + repo), scratch); }

@@ -65,18 +65,10 @@ protected:
         commit("base");
     }
 
-
     void writeMap(const TileMap& tiles, const CollisionMap& collision)
     {
         ASSERT_TRUE(saveTileMap(repo + MapFolder, tiles));
         ASSERT_TRUE(saveCollisionMap(repo + MapFolder, collision));
-    }
-
-    void commit(const std::string& message)
-    {
-        ASSERT_EQ(git("add -A").status, 0);
-        ProgramRun done = git("commit -q -m " + message);
-        ASSERT_EQ(done.status, 0) << done.err;
     }
 
     // Makes a branch from main with one side's edits on the base map.

@@ -73,13 +73,6 @@ protected:
         ASSERT_TRUE(saveTileMap(repo + MapFolder, *paintedMap(width, height, cells)));
     }
 
-    void commit(const std::string& message)
-    {
-        ASSERT_EQ(git("add -A").status, 0);
-        ProgramRun done = git("commit -q -m " + message);
-        ASSERT_EQ(done.status, 0) << done.err;
-    }
-
     // A branch from main whose map is width x height with cells painted, and the base segment's first reserved
     // field set to reserved (a field the editor carries but never sets) unless it is 0.
     void branch(const std::string& name, int width, int height, const std::vector<Cell>& cells, int reserved = 0)

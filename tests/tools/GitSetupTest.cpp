@@ -24,7 +24,6 @@ protected:
         if (IsSkipped()) return;
     }
 
-
     ProgramRun setup() { return runProgram(maptool("git-setup " + repo), scratch); }
 
     // A 16 x 10 map whose cells and points hold the bytes 0x0A and 0x0D, which a line-end conversion rewrites.
@@ -42,14 +41,6 @@ protected:
         ASSERT_TRUE(saveTileMap(repo + MapFolder, *tiles));
         ASSERT_TRUE(saveCollisionMap(repo + MapFolder, collision));
     }
-
-    void commit(const std::string& message)
-    {
-        ASSERT_EQ(git("add -A").status, 0);
-        ProgramRun done = git("commit -q -m " + message);
-        ASSERT_EQ(done.status, 0) << done.err;
-    }
-
 };
 
 TEST_F(GitSetup, MapFilesCloneByteForByteWhereTextBecomesCrlf)

@@ -9,6 +9,7 @@
 
 #include "ToolTestSupport.h"
 #include "tiles/TileMapFile.h"
+#include "tiles/TileMapLayout.h"
 #include "tiles/TileMapMove.h"
 #include "tools/maptool/resize/MapResize.h"
 
@@ -32,8 +33,8 @@ TEST(ResizeAnchor, EachNameGivesItsShift)
         ResizeAnchor anchor;
         ASSERT_TRUE(parseResizeAnchor(c.name, anchor)) << c.name;
         CellShift shift = anchorShift(anchor, 16, 8, 32, 4);
-        EXPECT_EQ(shift.x, c.x) << c.name;
-        EXPECT_EQ(shift.y, c.y) << c.name;
+        EXPECT_EQ(shift.dx, c.x) << c.name;
+        EXPECT_EQ(shift.dy, c.y) << c.name;
     }
     ResizeAnchor anchor;
     for (const char* wrong : {"center", "Top", "", "top left", "middle"})
@@ -47,7 +48,7 @@ TEST(ResizeAnchor, CentreGrownAndShrunkBackByAnOddAmountIsNoMove)
     for (int grow : {1, 3, 5}) {
         CellShift there = anchorShift(centre, 8, 7, 8, 7 + grow);
         CellShift back = anchorShift(centre, 8, 7 + grow, 8, 7);
-        EXPECT_EQ(there.y + back.y, 0) << "grown by " << grow;
+        EXPECT_EQ(there.dy + back.dy, 0) << "grown by " << grow;
     }
 }
 
@@ -75,7 +76,7 @@ TileMapHolder movedMap(const TileMap& old, int width, int height, CellShift shif
     EXPECT_TRUE(openFileWriter(writer, path));
     // the old file as an open stream of its bytes; a stream of none cannot be made, and reads as a missing file
     std::FILE* oldFile = bytes.empty() ? nullptr : fmemopen(bytes.data(), bytes.size(), "rb");
-    writeMovedTileMapFile(writer, oldFile, bytes.size(), {old.width, old.height, width, height, shift.x, shift.y}, cut);
+    writeMovedTileMapFile(writer, oldFile, bytes.size(), {old.width, old.height, width, height, shift.dx, shift.dy}, cut);
     if (oldFile) std::fclose(oldFile);
     EXPECT_TRUE(closeFileWriter(writer));
     std::vector<unsigned char> written = fileBytes(path);
@@ -112,7 +113,7 @@ TEST(ResizeTileMap, EveryCellLandsShiftedAndTheRestIsEmpty)
             EXPECT_EQ(cut[layer].count, c.cutPerLayer) << c.name;
             for (int y = 0; y < c.height; ++y)
                 for (int x = 0; x < c.width; ++x) {
-                    int oldX = x - c.shift.x, oldY = y - c.shift.y;
+                    int oldX = x - c.shift.dx, oldY = y - c.shift.dy;
                     bool inOld = oldX >= 0 && oldX < 8 && oldY >= 0 && oldY < 4;
                     int expected = inOld ? old->layers[layer][tileCellIndex(*old, oldX, oldY)] : 0;
                     ASSERT_EQ(resized->layers[layer][tileCellIndex(*resized, x, y)], expected)

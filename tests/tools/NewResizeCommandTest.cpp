@@ -75,12 +75,6 @@ protected:
     // maptool check's findings of the map and its status.
     ProgramRun check(const std::string& extra = "") { return maptoolIn("check Data/Maps/Level " + extra); }
 
-    void commit(const std::string& message)
-    {
-        ASSERT_EQ(git("add -A").status, 0);
-        ASSERT_EQ(git("commit -q -m '" + message + "'").status, 0);
-    }
-
     std::string map;
 };
 

@@ -36,8 +36,7 @@ protected:
         manifest.entries.push_back({target, "payload", Payload.size(), contentHashOf(Payload.data(), Payload.size())});
         std::vector<unsigned char> bytes = saveManifestBytes(manifest);
         writeFile(planted + SaveManifestName, std::string(bytes.begin(), bytes.end()));
-        ASSERT_EQ(git("add -A").status, 0);
-        ASSERT_EQ(git("commit -q -m 'a level'").status, 0);
+        commit("a level");
         clone = scratch + "clone/";
         ASSERT_EQ(runProgram("git clone -q " + repo + " " + clone, scratch).status, 0);
         std::filesystem::create_directories(scratch + "home");

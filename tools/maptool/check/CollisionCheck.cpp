@@ -11,62 +11,17 @@
 
 namespace {
 
-std::string placeText(const CollisionPoint& p)
-{
-    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")";
-}
-
 std::string kindName(int kind)
 {
     const char* name = shapeKindName(kind);
     return name ? name : "kind " + std::to_string(kind);
 }
 
-// One section of the file: a count from the header against the whole records that follow it.
-void checkSection(ProblemClass& problems, const char* name, std::int32_t count, std::size_t available,
-                  std::size_t recordBytes, const char* consequence)
-{
-    // negative count: the loader reads the section as empty
-    if (count < 0) {
-        addProblem(problems, "header", std::string(name) + " count " + std::to_string(count) +
-                                           " is negative; read as no " + name + "s");
-        return;
-    }
-    std::size_t present = available / recordBytes;
-    if (present >= static_cast<std::size_t>(count)) return;
-    addProblem(problems, "header",
-               std::string(name) + " count " + std::to_string(count) + " needs " +
-                   std::to_string(static_cast<unsigned long long>(count) * recordBytes) + " bytes but " +
-                   std::to_string(available) + " follow; only the " + std::to_string(present) + " whole " + name +
-                   "s are read" + consequence);
-}
-
 // The counts of the header against the size of the file.
 void checkLayout(ProblemClass& problems, const unsigned char* bytes, std::size_t size)
 {
-    // too short for the header: the loader gives an empty map
-    if (size < CollisionHeaderBytes) {
-        addProblem(problems, "header", std::to_string(size) + " bytes, shorter than the 12-byte header; read as "
-                                       "an empty map");
-        return;
-    }
-    CollisionHeader header = decodeCollisionHeader(bytes);
-    std::int32_t format = header.format;
-    if (format != CollisionFormatNumber)
-        addProblem(problems, "header", "format number " + std::to_string(format) + ", where the only format is " +
-                                           std::to_string(CollisionFormatNumber));
-    std::int32_t pointCount = header.pointCount;
-    std::int32_t shapeCount = header.shapeCount;
-    std::size_t afterHeader = size - CollisionHeaderBytes;
-    checkSection(problems, "point", pointCount, afterHeader, CollisionPointBytes, ", and no shape");
-    std::size_t pointBytes = pointCount > 0 ? static_cast<std::size_t>(pointCount) * CollisionPointBytes : 0;
-    if (pointBytes > afterHeader) return; // the shapes were never reached
-    std::size_t afterPoints = afterHeader - pointBytes;
-    checkSection(problems, "shape", shapeCount, afterPoints, CollisionShapeBytes, "");
-    std::size_t shapeBytes = shapeCount > 0 ? static_cast<std::size_t>(shapeCount) * CollisionShapeBytes : 0;
-    if (shapeBytes < afterPoints)
-        addProblem(problems, "file", std::to_string(afterPoints - shapeBytes) +
-                                         " bytes after the last shape are ignored");
+    for (const CollisionLayoutFault& fault : collisionLayoutFaults(collisionFileHeadOf(bytes, size, size)))
+        addProblem(problems, fault.record, fault.message);
 }
 
 bool indexInside(const CollisionMap& map, std::int32_t index)

@@ -11,24 +11,20 @@ namespace {
 // The tile file's size and what its own header says it needs; false when it cannot be opened or has no header.
 bool tileFileSizes(const std::string& path, std::uint64_t& size, std::uint64_t& needed)
 {
-    ReadableFile file;
+    TileFileHead head;
     std::string problem;
-    if (openReadableFile(path, AnyFileSize, file, problem) != FileOpening::Opened) return false;
-    unsigned char header[TileMapHeaderSize];
-    bool whole = std::fread(header, 1, sizeof header, file.file) == sizeof header;
-    size = file.size;
-    closeReadableFile(file);
-    if (!whole) return false;
-    TileMapHeader decoded = decodeTileMapHeader(header);
-    if (decoded.width <= 0 || decoded.height <= 0) return false;
-    needed = tileMapFileBytes(decoded.width, decoded.height);
+    if (readTileFileHead(path, head, problem) != FileOpening::Opened) return false;
+    size = head.size;
+    if (!head.hasHeader) return false;
+    if (head.header.width <= 0 || head.header.height <= 0) return false;
+    needed = tileMapFileBytes(head.header.width, head.header.height);
     return true;
 }
 
 // " (9 shapes' worth)" for bytes that would hold whole shape records; nothing for fewer.
 std::string shapesWorth(std::uint64_t bytes)
 {
-    std::uint64_t shapes = bytes / CollisionShapeBytes;
+    std::uint64_t shapes = collisionShapesIn(bytes);
     if (shapes == 0) return "";
     return " (" + std::to_string(shapes) + (shapes == 1 ? " shape's" : " shapes'") + " worth)";
 }
@@ -50,19 +46,16 @@ std::string tileFileDamageAt(const std::string& path)
 
 std::string collisionFileDamageAt(const std::string& path)
 {
-    ReadableFile file;
+    CollisionFileHead head;
     std::string problem;
-    FileOpening opening = openReadableFile(path, AnyFileSize, file, problem);
+    FileOpening opening = readCollisionFileHead(path, head, problem);
     if (opening == FileOpening::Missing) return "";
     if (opening == FileOpening::Refused) return path + " " + problem;
-    unsigned char header[CollisionHeaderBytes] = {};
-    std::size_t got = std::fread(header, 1, sizeof header, file.file);
-    std::uint64_t size = file.size;
-    closeReadableFile(file);
-    std::string damage = collisionFileDamage(header, got, size);
+    std::uint64_t size = head.size;
+    std::string damage = collisionFileDamage(head);
     if (damage.empty()) return "";
-    CollisionHeader counts = decodeCollisionHeader(header);
-    bool counted = got == CollisionHeaderBytes && counts.format == CollisionFormatNumber && counts.pointCount >= 0 &&
+    const CollisionHeader& counts = head.header;
+    bool counted = head.hasHeader && counts.format == CollisionFormatNumber && counts.pointCount >= 0 &&
                    counts.shapeCount >= 0;
     std::uint64_t expected =
         counted ? collisionFileBytes(std::uint64_t(counts.pointCount), std::uint64_t(counts.shapeCount)) : 0;
@@ -90,13 +83,9 @@ std::string mapFileDamage(const std::string& path, bool tiles)
         std::string why = tileFileLayoutError(path);
         return why.empty() ? why : ": " + why;
     }
-    ReadableFile file;
+    CollisionFileHead head;
     std::string problem;
-    if (openReadableFile(path, AnyFileSize, file, problem) != FileOpening::Opened) return "";
-    unsigned char header[CollisionHeaderBytes] = {};
-    std::size_t got = std::fread(header, 1, sizeof header, file.file);
-    std::uint64_t size = file.size;
-    closeReadableFile(file);
-    std::string damage = collisionFileDamage(header, got, size);
+    if (readCollisionFileHead(path, head, problem) != FileOpening::Opened) return "";
+    std::string damage = collisionFileDamage(head);
     return damage.empty() ? damage : " " + damage;
 }

@@ -1,81 +1,16 @@
-// Errors, directory arguments and sheet choice for every subcommand.
+// Errors, exit statuses, the sheet option and the printing of finished saves for every subcommand.
 #include "tools/maptool/cli/CommandSupport.h"
 
-#include <cctype>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "collision/CollisionFile.h"
-#include "io/FileKeeping.h"
-#include "io/FileWriter.h"
-#include "tiles/MapConfig.h"
-#include "tiles/SheetPath.h"
-#include "tiles/TileMapFile.h"
-
-namespace {
-
-// How many links are followed for a path that does not resolve whole, as the system itself bounds it.
-constexpr int MaxLinkHops = 40;
-
-std::string realPath(const std::string& path)
-{
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved) return "";
-    std::string text = resolved;
-    std::free(resolved);
-    return text;
-}
-
-// The absolute path a write to path reaches, links followed: realpath for a path that exists, the target of a
-// dangling link, or else the resolved folder with the last name. Empty when not even the folder resolves.
-std::string resolvedPath(const std::string& path, int hops = 0)
-{
-    std::string whole = realPath(path);
-    if (!whole.empty()) return whole;
-    std::size_t slash = path.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    char target[PATH_MAX];
-    ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
-    if (length > 0 && hops < MaxLinkHops) {
-        std::string linked(target, static_cast<std::size_t>(length));
-        return resolvedPath(linked[0] == '/' ? linked : folder + "/" + linked, hops + 1);
-    }
-    std::string base = realPath(folder);
-    if (base.empty() || name.empty() || name == "." || name == "..") return "";
-    return base == "/" ? base + name : base + "/" + name;
-}
-
-bool sameFile(const std::string& a, const std::string& b)
-{
-    struct stat first, second;
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
-
-} // namespace
-
-#include "collision/CollisionFile.h"
-#include "io/FileKeeping.h"
-#include "io/FileWriter.h"
-#include "io/FileKeeping.h"
-#include "io/FileWriter.h"
 #include "io/FolderLock.h"
 #include "tiles/MapConfig.h"
-#include "tiles/SheetPath.h"
-#include "tiles/TileMapFile.h"
 
-namespace {
-
-const char* const PlacedMessage = "a save that was cut short is finished: this file now holds its new bytes";
-const char* const RemovedMessage = "a save that was cut short left this temporary file; it was removed";
-
-} // namespace
+int exitStatus(StatusClass status)
+{
+    if (status == StatusClass::Done) return ExitDone;
+    return status == StatusClass::Problems ? ExitProblems : ExitUnusable;
+}
 
 int failCommand(const std::string& command, const std::string& message)
 {
@@ -83,141 +18,30 @@ int failCommand(const std::string& command, const std::string& message)
     return ExitUnusable;
 }
 
-bool lockFolderOfFile(const std::string& file, FolderLock& lock, std::string& reason)
-{
-    std::string folder = folderOf(file);
-    if (lockFolder(lock, folder, reason)) return true;
-    reason = folderName(folder) + " " + reason;
-    return false;
-}
-
-bool hasExtension(const std::string& path, const std::string& extension)
-{
-    if (path.size() < extension.size()) return false;
-    std::string tail = path.substr(path.size() - extension.size());
-    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == extension;
-}
-
-bool isDirectory(const std::string& path)
-{
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-bool mapDirectoryArgument(const std::string& argument, std::string& directory, std::string& reason)
-{
-    if (!isDirectory(argument)) {
-        reason = argument + ": not a map directory";
-        return false;
-    }
-    directory = argument.back() == '/' ? argument : argument + "/";
-    return true;
-}
-
 std::string chosenSheetPath(const CommandLine& line, const std::string& mapDirectory)
 {
-    std::string given = optionValue(line, "--sheet", "");
-    if (!given.empty()) return given;
-    std::string editorSheet = sheetPathForMap(mapDirectory);
-    struct stat status;
-    return stat(editorSheet.c_str(), &status) == 0 ? editorSheet : "";
+    return sheetToUse(optionValue(line, "--sheet", ""), mapDirectory);
 }
 
-std::vector<CommandInput> mapDirectoryInputs(const std::string& directory, const std::string& sheetPath)
+void printPendingNotes(const std::string& command, const std::vector<CheckProblem>& notes)
 {
-    std::vector<CommandInput> inputs = {{directory + MapConfigFileName, "the map file"},
-                                        {directory + TileMapFileName, "the map file"},
-                                        {directory + CollisionFileName, "the map file"},
-                                        {sheetPathForMap(directory), "the tile sheet"}};
-    if (!sheetPath.empty()) inputs.push_back({sheetPath, "the tile sheet"});
-    return inputs;
-}
-
-bool checkOutputIsNoInput(const std::string& out, const std::vector<CommandInput>& inputs, std::string& reason)
-{
-    std::string reached = resolvedPath(out);
-    for (const CommandInput& input : inputs) {
-        bool same = sameFile(out, input.path) || (!reached.empty() && reached == resolvedPath(input.path));
-        if (!same) continue;
-        reason = out + ": would write over " + input.role + " " + input.path + "; name another output";
-        return false;
-    }
-    return true;
-}
-
-std::vector<std::string> mapDirectoryFileNames()
-{
-    return {MapConfigFileName, TileMapFileName, CollisionFileName};
-}
-
-void addPendingSaveFindings(CheckReport& report, const PendingSave& pending)
-{
-    for (const std::string& path : pending.placed)
-        report.problems.push_back({path, "file", PlacedMessage, CheckSeverity::Note});
-    for (const std::string& path : pending.removed)
-        report.problems.push_back({path, "file", RemovedMessage, CheckSeverity::Note});
-    report.notes += static_cast<int>(pending.placed.size() + pending.removed.size());
-    if (pending.problem.empty()) return;
-    report.problems.push_back({pending.manifest, "file", pending.problem, CheckSeverity::Error});
-    ++report.errors;
-}
-
-bool settleMapDirectory(const std::string& directory, CheckReport& report)
-{
-    FolderLock lock;
-    std::string held;
-    if (!lockFolder(lock, directory, held)) return true;
-    PendingSave pending;
-    bool settled = finishPendingSave(directory, mapDirectoryFileNames(), pending);
-    unlockFolder(lock);
-    addPendingSaveFindings(report, pending);
-    return settled;
+    for (const CheckProblem& note : notes) std::fprintf(stderr, "maptool %s: %s\n", command.c_str(), checkLine(note).c_str());
 }
 
 bool finishForCommand(const std::string& command, const std::string& directory, std::string& reason)
 {
-    PendingSave pending;
-    bool settled = finishPendingSave(directory, mapDirectoryFileNames(), pending);
-    CheckReport report;
-    addPendingSaveFindings(report, pending);
-    for (const CheckProblem& problem : report.problems) {
-        if (problem.severity == CheckSeverity::Note)
-            std::fprintf(stderr, "maptool %s: %s\n", command.c_str(), checkLine(problem).c_str());
-    }
-    if (!settled) reason = pending.manifest + " " + pending.problem;
+    std::vector<CheckProblem> notes;
+    bool settled = finishMapDirectorySave(directory, notes, reason);
+    printPendingNotes(command, notes);
     return settled;
 }
 
 bool settleBeforeReading(const std::string& command, const std::string& directory, std::string& reason)
 {
-    FolderLock lock;
-    std::string held;
-    if (!lockFolder(lock, directory, held)) return true;
-    bool settled = finishForCommand(command, directory, reason);
-    unlockFolder(lock);
+    std::vector<CheckProblem> notes;
+    bool settled = settleBeforeRead(directory, notes, reason);
+    printPendingNotes(command, notes);
     return settled;
-}
-
-std::string saveBatchFailure(const std::string& directory, const SaveBatch& batch)
-{
-    std::string why = std::string(" (") + std::strerror(batch.error ? batch.error : EIO) + ")";
-    if (!batch.committed) {
-        // a file the writer refused of its own accord says why in its own words
-        for (const FileWriter& writer : batch.files) {
-            if (writer.path == batch.failedPath && !writer.outcome.problem.empty())
-                return writeFailureText(writer.path, "could not be written", writer.outcome) +
-                       "; no file of the map was replaced";
-        }
-        return batch.failedPath + ": could not be written" + why + "; no file of the map was replaced";
-    }
-    std::string waiting;
-    for (const FileWriter& writer : batch.files) {
-        if (!writer.outcome.replaced) waiting += (waiting.empty() ? "" : ", ") + writer.path;
-    }
-    if (waiting.empty()) return batch.failedPath + ": replaced, but its folder could not be synced to the disk" + why;
-    return batch.failedPath + ": could not be put in place" + why + "; the next maptool command or editor to open " +
-           folderName(directory) + " puts " + waiting + " in place";
 }
 
 bool parseMapSize(const std::string& option, const std::string& text, int& width, int& height, std::string& reason)

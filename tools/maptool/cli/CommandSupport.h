@@ -7,7 +7,11 @@
 #include "io/PendingSave.h"
 #include "io/SaveBatch.h"
 #include "tools/maptool/check/CheckReport.h"
+#include "tools/maptool/check/PendingSaves.h"
 #include "tools/maptool/cli/CommandLine.h"
+#include "tools/maptool/files/CommandPaths.h"
+#include "tools/maptool/files/MapFolderWrites.h"
+#include "tools/maptool/files/StatusClass.h"
 #include "tools/maptool/files/ToolSheet.h"
 
 // Exit statuses: 0 done (check: no errors), 1 check found errors, 2 the input or the command line is unusable.
@@ -15,52 +19,18 @@ constexpr int ExitDone = 0;
 constexpr int ExitProblems = 1;
 constexpr int ExitUnusable = 2;
 
+// The exit status of a capability's status class.
+int exitStatus(StatusClass status);
+
 // Prints "maptool COMMAND: message" on stderr and gives the unusable-input status.
 int failCommand(const std::string& command, const std::string& message);
 
-// The directory argument with a separator at its end; false, with a reason, when it is not a directory.
-bool mapDirectoryArgument(const std::string& argument, std::string& directory, std::string& reason);
-
-// Takes the editor's lock on the folder that holds file, for as long as lock is held: false, with reason
-// ("Data/Maps/Map1 is open in another editor"), when an editor has that map open, so that a writer neither saves
-// under an open editor nor has its result saved over.
-bool lockFolderOfFile(const std::string& file, FolderLock& lock, std::string& reason);
-
-// True when path ends with extension, which is in lower case, in any case: "OUT.PNG" has ".png".
-bool hasExtension(const std::string& path, const std::string& extension);
-
-// True when path names an existing directory.
-bool isDirectory(const std::string& path);
-
-// The sheet --sheet names, or else the editor's sheet beside the map when that exists; empty when neither.
+// The sheet --sheet names, or else the editor's sheet beside the map when that exists; empty when neither
+// (files/CommandPaths.h's sheetToUse).
 std::string chosenSheetPath(const CommandLine& line, const std::string& mapDirectory);
 
-// A file a command reads, or one that belongs to the map in use, with what it is for the message that refuses
-// to write over it: "the tile sheet", "the map file".
-struct CommandInput {
-    std::string path;
-    const char* role;
-};
-
-// The map directory's Map.cfg, TileMap.mpt and ColMap.mpc, the editor's sheet beside it, and sheetPath when given.
-std::vector<CommandInput> mapDirectoryInputs(const std::string& directory, const std::string& sheetPath);
-
-// False with a reason ("OUT: would write over the tile sheet FILE; name another output") when out is one of
-// inputs: the same file by device and inode, or the same path once links, "." and ".." are resolved, which also
-// finds an input that is not there yet.
-bool checkOutputIsNoInput(const std::string& out, const std::vector<CommandInput>& inputs, std::string& reason);
-
-// The files of a map directory that a save writes, whose leftover temporary files a finished save removes.
-std::vector<std::string> mapDirectoryFileNames();
-
-// What finishPendingSave did, as findings of record "file": a note for each file put in place and each leftover
-// removed, an error when the save cannot be finished.
-void addPendingSaveFindings(CheckReport& report, const PendingSave& pending);
-
-// Finishes a cut-short save of directory (finishPendingSave) under the folder's lock, and adds what it did to
-// report. An editor that holds the lock is left alone: it finished any such save when it opened the map, and what
-// is in the folder now is its own. False when a save there cannot be finished.
-bool settleMapDirectory(const std::string& directory, CheckReport& report);
+// Prints the notes of a finished save on stderr ("maptool COMMAND: FILE: file: note: ...").
+void printPendingNotes(const std::string& command, const std::vector<CheckProblem>& notes);
 
 // finishPendingSave of directory, whose lock the caller holds, for a command: notes on stderr ("maptool COMMAND:
 // FILE: file: note: ..."); false, with reason, when a save there cannot be finished.
@@ -69,10 +39,6 @@ bool finishForCommand(const std::string& command, const std::string& directory, 
 // settleMapDirectory for a command that reads directory: its findings go to stderr ("maptool COMMAND: FILE:
 // file: note: ..."). False, with reason, when a save there cannot be finished: the command then reads nothing.
 bool settleBeforeReading(const std::string& command, const std::string& directory, std::string& reason);
-
-// Why closeSaveBatch of batch in directory failed, naming the file at fault: before the renames nothing was
-// replaced; after them the files still waiting are put in place by whatever opens the folder next.
-std::string saveBatchFailure(const std::string& directory, const SaveBatch& batch);
 
 // The size "WxH" (decimal digits, an 'x', decimal digits) as a map may have it: false with a reason naming option
 // when text is no such size or breaks MapConfig's invariant (Width a power of two, at most MaxTileMapCells cells).

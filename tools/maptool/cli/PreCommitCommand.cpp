@@ -2,9 +2,11 @@
 // refuse, and say which map a merge, a rebase or an amend left broken.
 #include <cstdio>
 
+#include "io/FileWriter.h"
 #include "tools/maptool/cli/CommandSupport.h"
 #include "tools/maptool/cli/SubcommandTable.h"
 #include "tools/maptool/git/GitRun.h"
+#include "tools/maptool/git/HookReports.h"
 #include "tools/maptool/git/MapAttributes.h"
 #include "tools/maptool/git/SaveLeftovers.h"
 #include "tools/maptool/git/StagedMapCheck.h"
@@ -41,51 +43,6 @@ bool refusedAttributes(const std::string& top)
     return !found.empty();
 }
 
-// How the folder's map is mended: the sizes it should give when they disagree, else where its errors are listed.
-std::string folderMend(const StagedFolderCheck& check, const std::string& folder)
-{
-    std::string listed = "(maptool check " + shellQuoted(folder) + " lists ";
-    if (!check.sizesDisagree) return "mend it " + listed + "what is wrong)";
-    std::string tiles = std::to_string(check.tileSize.width) + " x " + std::to_string(check.tileSize.height);
-    return "TileMap.mpt is " + tiles + " and Map.cfg gives " + std::to_string(check.configSize.width) + " x " +
-           std::to_string(check.configSize.height) + ": give Map.cfg Width = " + std::to_string(check.tileSize.width) +
-           " and Height = " + std::to_string(check.tileSize.height) +
-           " (or take both files from one side) and mend any other error " + listed + "them)";
-}
-
-// What git did, for the report, and how to mend or undo it.
-struct PostCheckWords {
-    const char* left;
-    const char* undo;
-};
-
-PostCheckWords postCheckWords(const std::string& hook, const std::string& argument)
-{
-    if (hook == "post-merge" && argument == "1")
-        return {"the squashed merge", "git add the files before you commit"};
-    if (hook == "post-merge")
-        return {"the merge", "git add the files and git commit --amend, or undo the merge with git reset --merge ORIG_HEAD"};
-    if (argument == "amend")
-        return {"the amend", "git add the files and git commit --amend, or take the amend back with git reset --soft "
-                             "HEAD@{1}"};
-    return {"the rebase", "git add the files and git commit --amend, or go back to before the rebase with git reset "
-                          "--keep ORIG_HEAD"};
-}
-
-// The changes git's hook stands for: a merge from ORIG_HEAD to the index; a rewrite from each old commit to its new
-// one, as read from standard input ("OLD NEW" lines).
-std::vector<RevisionChange> hookChanges(const std::string& hook)
-{
-    if (hook == "post-merge") return {{"ORIG_HEAD", ""}};
-    std::vector<RevisionChange> changes;
-    char line[512];
-    while (std::fgets(line, sizeof line, stdin)) {
-        char from[128], to[128];
-        if (std::sscanf(line, "%127s %127s", from, to) == 2) changes.push_back({from, to});
-    }
-    return changes;
-}
-
 } // namespace
 
 int runGitPostCheck(const CommandLine& line)
@@ -97,7 +54,7 @@ int runGitPostCheck(const CommandLine& line)
     std::string top, reason;
     if (!workTreeTop(".", top, reason)) return failCommand("git-post-check", reason);
     std::vector<StagedFolderCheck> checks;
-    if (!checkChangedMaps(top, hookChanges(hook), checks, reason)) return failCommand("git-post-check", reason);
+    if (!checkChangedMaps(top, hookChanges(hook, stdin), checks, reason)) return failCommand("git-post-check", reason);
     PostCheckWords words = postCheckWords(hook, argument);
     bool broken = false;
     for (const StagedFolderCheck& check : checks) {
@@ -125,7 +82,7 @@ int runGitPreCommit(const CommandLine& line)
     for (const std::string& path : leftovers)
         std::fprintf(stderr, "maptool git-pre-commit: %s: is staged, but it is %s; the commit is refused (git rm "
                      "--cached it; maptool git-setup ignores such files)\n", path.c_str(),
-                     saveLeftoverReason(path.substr(path.rfind('/') + 1)).c_str());
+                     saveLeftoverReason(nameOf(path)).c_str());
     std::vector<StagedFolderCheck> checks;
     if (!checkStagedMaps(top, checks, reason)) return failCommand("git-pre-commit", reason);
     bool refused = !leftovers.empty() || refusedAttributes(top);

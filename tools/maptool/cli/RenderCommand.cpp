@@ -1,14 +1,13 @@
-// maptool render: the whole map drawn headless into a PNG or BMP image.
-#include <cstdio>
+// maptool render: the options read from the command line, the map folder drawn (render/FolderRender.h) headless
+// into a PNG or BMP image, its notes and refusal printed.
+#include <algorithm>
 #include <cstdlib>
-#include <memory>
+#include <string>
 
-#include "collision/CollisionFile.h"
-#include "tiles/TileMapFile.h"
-#include "tiles/TileSet.h"
+#include "tiles/TileMap.h"
 #include "tools/maptool/cli/CommandSupport.h"
-#include "tools/maptool/render/RenderOutput.h"
 #include "tools/maptool/cli/SubcommandTable.h"
+#include "tools/maptool/render/FolderRender.h"
 
 namespace {
 
@@ -51,61 +50,30 @@ bool parseBackground(const std::string& text, RenderOptions& options, std::strin
     return true;
 }
 
-bool parseRenderOptions(const CommandLine& line, bool bmp, RenderOptions& options, std::string& reason)
+// The layers, collision and background of the command line into request; the first one it got wrong into its
+// optionRefusal, which the render says once the folder is settled and the sheet loaded.
+void readRenderOptions(const CommandLine& line, RenderRequest& request)
 {
+    RenderOptions& options = request.options;
     options.collision = !hasFlag(line, "--no-collision");
-    if (line.values.count("--layers") && !parseLayers(optionValue(line, "--layers", ""), options, reason)) return false;
-    // without the option a BMP has the map-view blue that RenderOptions starts with, a PNG no background
-    if (line.values.count("--background")) {
-        if (!parseBackground(optionValue(line, "--background", ""), options, reason)) return false;
-    } else {
-        options.transparentBackground = !bmp;
-    }
-    if (bmp && options.transparentBackground) {
-        reason = "--background none: a BMP has no transparency; write a PNG";
-        return false;
-    }
-    return true;
-}
-
-int renderLoaded(const CommandLine& line, const std::string& directory, const std::string& out, ToolSheet& sheet)
-{
-    bool bmp = hasExtension(out, ".bmp");
-    RenderOptions options;
-    std::string reason;
-    if (!parseRenderOptions(line, bmp, options, reason)) return failCommand("render", reason);
-    std::unique_ptr<TileMap, void (*)(TileMap*)> map(loadTileMap(directory, &reason), destroyTileMap);
-    if (!map) return failCommand("render", reason);
-    std::unique_ptr<CollisionMap> collision(loadCollisionMap(directory, &reason));
-    if (!collision) return failCommand("render", reason);
-    MapRender render;
-    int bandRows = renderBandRows(map->width * TileSize);
-    prepareMapRender(render, *map, sheet.sets, *collision, options, bandRows);
-    int threads = static_cast<int>(countOptionValue(line, "--threads", 0));
-    if (threads == 0) threads = renderThreads(render.imageWidth);
-    bool written = bmp ? writeRenderBmp(render, out, reason) : writeRenderPng(render, out, threads, reason);
-    return written ? ExitDone : failCommand("render", reason);
+    std::string& reason = request.optionRefusal;
+    if (line.values.count("--layers") && !parseLayers(optionValue(line, "--layers", ""), options, reason)) return;
+    request.backgroundGiven = line.values.count("--background") != 0;
+    if (request.backgroundGiven) parseBackground(optionValue(line, "--background", ""), options, reason);
 }
 
 } // namespace
 
 int runRender(const CommandLine& line)
 {
-    std::string directory;
-    std::string reason;
-    if (!mapDirectoryArgument(line.positional[0], directory, reason)) return failCommand("render", reason);
-    if (!settleBeforeReading("render", directory, reason)) return failCommand("render", reason);
-    const std::string& out = line.positional[1];
-    // the bytes follow the name's format, so another name would hold an image its readers misjudge
-    if (!hasExtension(out, ".png") && !hasExtension(out, ".bmp"))
-        return failCommand("render", out + ": render writes only PNG and BMP; name the image .png or .bmp");
-    std::string sheetPath = chosenSheetPath(line, directory);
-    if (sheetPath.empty()) return failCommand("render", "no tile sheet: give --sheet FILE");
-    // an image written over the sheet or a map file would destroy what it was drawn from
-    if (!checkOutputIsNoInput(out, mapDirectoryInputs(directory, sheetPath), reason)) return failCommand("render", reason);
-    ToolSheet sheet;
-    if (!loadToolSheet(sheet, sheetPath, reason)) return failCommand("render", reason);
-    int status = renderLoaded(line, directory, out, sheet);
-    releaseToolSheet(sheet);
-    return status;
+    RenderRequest request;
+    request.mapArgument = line.positional[0];
+    request.imagePath = line.positional[1];
+    request.sheet = optionValue(line, "--sheet", "");
+    request.threads = static_cast<int>(countOptionValue(line, "--threads", 0));
+    readRenderOptions(line, request);
+    RenderReport report = renderMapFolder(request);
+    printPendingNotes("render", report.notes);
+    if (report.status == StatusClass::Unusable) return failCommand("render", report.refusal);
+    return exitStatus(report.status);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "collision/CollisionFile.h"
+#include "collision/CollisionRecordReader.h"
 #include "tools/maptool/files/MapFileReaders.h"
 
 namespace {
@@ -75,25 +76,20 @@ bool sameStoredFields(const CollisionShape& a, const CollisionShape& b)
            a.reserved2 == b.reserved2;
 }
 
-// The records of a collision file's bytes, as many as the editor's loader keeps.
+// The records of a collision file's bytes, as many as the editor's loader keeps, seen as the diff shows them.
 struct RecordView {
-    const unsigned char* bytes;
-    std::size_t points;
-    std::size_t shapes;
+    CollisionRecordView records;
 
-    const unsigned char* point(std::size_t i) const { return bytes + CollisionHeaderBytes + CollisionPointBytes * i; }
-    const unsigned char* shape(std::size_t i) const { return point(points) + CollisionShapeBytes * i; }
-    CollisionPoint place(std::size_t i) const { return decodeCollisionPoint(point(i)); }
+    CollisionPoint place(std::size_t i) const { return collisionPointAt(records, i); }
 
     ShapeView view(std::size_t i) const
     {
         ShapeView view;
-        if (i >= shapes) return view;
-        const unsigned char* r = shape(i);
+        if (i >= records.shapes) return view;
         view.present = true;
-        view.shape = decodeCollisionShape(r);
+        view.shape = collisionShapeAt(records, i);
         auto reach = [this](std::int32_t p, bool& has, CollisionPoint& at) {
-            has = p >= 0 && static_cast<std::size_t>(p) < points;
+            has = p >= 0 && static_cast<std::size_t>(p) < records.points;
             if (has) at = place(static_cast<std::size_t>(p));
         };
         reach(view.shape.pointA, view.hasA, view.a);
@@ -101,32 +97,6 @@ struct RecordView {
         return view;
     }
 };
-
-RecordView recordView(const unsigned char* bytes, std::size_t size)
-{
-    CollisionRecordReader reader;
-    openCollisionRecords(reader, bytes, size);
-    static const unsigned char none[CollisionHeaderBytes] = {};
-    return {size >= CollisionHeaderBytes ? bytes : none, reader.points, reader.shapes};
-}
-
-// The first record from i on, below common, where the two runs of records differ; common when there is none.
-// Past common the records are those of one side only, so every number from there on differs.
-std::size_t nextDifferent(const unsigned char* a, const unsigned char* b, std::size_t recordBytes, std::size_t i,
-                          std::size_t common)
-{
-    constexpr std::size_t Run = 4096;
-    while (i < common) {
-        std::size_t n = std::min(Run, common - i);
-        if (std::memcmp(a + recordBytes * i, b + recordBytes * i, recordBytes * n) != 0) {
-            for (std::size_t end = i + n; i < end; ++i) {
-                if (std::memcmp(a + recordBytes * i, b + recordBytes * i, recordBytes) != 0) return i;
-            }
-        }
-        i += n;
-    }
-    return i;
-}
 
 bool isLive(const CollisionMap& map, std::size_t index)
 {
@@ -189,24 +159,26 @@ CollisionDiff diffCollisionBytes(const unsigned char* oldBytes, std::size_t oldS
                                  std::size_t newSize, std::size_t limit)
 {
     CollisionDiff diff;
-    RecordView oldView = recordView(oldBytes, oldSize), newView = recordView(newBytes, newSize);
-    std::size_t points = std::max(oldView.points, newView.points);
-    std::size_t common = std::min(oldView.points, newView.points);
-    for (std::size_t i = nextDifferent(oldView.point(0), newView.point(0), CollisionPointBytes, 0, common); i < points;
-         i = nextDifferent(oldView.point(0), newView.point(0), CollisionPointBytes, i + 1, common)) {
-        bool had = i < oldView.points, has = i < newView.points;
+    RecordView oldView{collisionRecordView(oldBytes, oldSize)}, newView{collisionRecordView(newBytes, newSize)};
+    const CollisionRecordView& oldRecords = oldView.records;
+    const CollisionRecordView& newRecords = newView.records;
+    std::size_t points = std::max(oldRecords.points, newRecords.points);
+    std::size_t common = std::min(oldRecords.points, newRecords.points);
+    for (std::size_t i = nextDifferentPoint(oldRecords, newRecords, 0, common); i < points;
+         i = nextDifferentPoint(oldRecords, newRecords, i + 1, common)) {
+        bool had = i < oldRecords.points, has = i < newRecords.points;
         CollisionPoint before = had ? oldView.place(i) : CollisionPoint{0, 0};
         CollisionPoint after = has ? newView.place(i) : CollisionPoint{0, 0};
         RecordChange change = !had ? RecordChange::Added : !has ? RecordChange::Removed : RecordChange::Changed;
         ++diff.pointCounts[static_cast<int>(change)];
         if (diff.points.size() < limit) diff.points.push_back({static_cast<int>(i), change, had, has, before, after});
     }
-    std::size_t shapes = std::max(oldView.shapes, newView.shapes);
-    common = std::min(oldView.shapes, newView.shapes);
-    for (std::size_t i = nextDifferent(oldView.shape(0), newView.shape(0), CollisionShapeBytes, 0, common); i < shapes;
-         i = nextDifferent(oldView.shape(0), newView.shape(0), CollisionShapeBytes, i + 1, common)) {
-        bool wasLive = i < oldView.shapes && decodeCollisionShape(oldView.shape(i)).kind != Removed;
-        bool isLiveNow = i < newView.shapes && decodeCollisionShape(newView.shape(i)).kind != Removed;
+    std::size_t shapes = std::max(oldRecords.shapes, newRecords.shapes);
+    common = std::min(oldRecords.shapes, newRecords.shapes);
+    for (std::size_t i = nextDifferentShape(oldRecords, newRecords, 0, common); i < shapes;
+         i = nextDifferentShape(oldRecords, newRecords, i + 1, common)) {
+        bool wasLive = i < oldRecords.shapes && collisionShapeAt(oldRecords, i).kind != Removed;
+        bool isLiveNow = i < newRecords.shapes && collisionShapeAt(newRecords, i).kind != Removed;
         RecordChange change = isLiveNow && !wasLive   ? RecordChange::Added
                               : wasLive && !isLiveNow ? RecordChange::Removed
                                                       : RecordChange::Changed;

@@ -6,23 +6,12 @@
 
 #include "collision/CollisionFile.h"
 #include "tiles/MapConfig.h"
+#include "tiles/TileCode.h"
 #include "tiles/TileMapFile.h"
 
 namespace {
 
 const char* const ChangeNames[] = {"added", "removed", "changed"};
-
-std::string codeText(int code)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", static_cast<unsigned>(code) & 0xFFFFu);
-    return text;
-}
-
-std::string placeText(const CollisionPoint& point)
-{
-    return "(" + std::to_string(point.x) + ", " + std::to_string(point.y) + ")";
-}
 
 std::string endText(bool has, const CollisionPoint& place, std::int32_t index)
 {

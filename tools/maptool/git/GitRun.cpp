@@ -92,8 +92,8 @@ std::string shellQuoted(const std::string& text)
 bool workTreeTop(const std::string& repo, std::string& top, std::string& reason)
 {
     GitRun found = runGit({"-C", repo, "rev-parse", "--show-toplevel"}, true);
-    if (!found.started) return reason = "git cannot be run (is it installed?)", false;
-    if (found.status != 0) return reason = repo + ": not inside a git work tree", false;
+    if (!found.started) return reason = GitMissingReason, false;
+    if (found.status != 0) return reason = repo + ": " + NoWorkTreeReason, false;
     top = gitLine(found.out);
     return true;
 }

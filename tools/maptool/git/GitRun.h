@@ -15,6 +15,10 @@ struct GitRun {
 // stdout goes to that descriptor instead (a blob of any size written straight to a file) and out stays empty.
 GitRun runGit(const std::vector<std::string>& words, bool quiet = false, int outFd = -1);
 
+// Why a command that needs git refuses: git itself cannot be run, or the folder is in no work tree of git's.
+inline constexpr const char* GitMissingReason = "git cannot be run (is it installed?)";
+inline constexpr const char* NoWorkTreeReason = "not inside a git work tree";
+
 // The top folder of the git work tree that holds repo, in top. False, with reason ("git cannot be run (is it
 // installed?)", "REPO: not inside a git work tree"), when git cannot tell it; git's own complaint is not shown.
 bool workTreeTop(const std::string& repo, std::string& top, std::string& reason);

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "collision/CollisionFile.h"
+#include "io/FileWriter.h"
 #include "io/WholeFile.h"
 #include "tiles/MapConfig.h"
 #include "tiles/TileMapFile.h"
@@ -14,19 +15,6 @@
 namespace {
 
 const char* const BinaryMapFiles[] = {TileMapFileName, CollisionFileName};
-
-std::string baseName(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The folder part of a repository path with its trailing "/", empty at the top: a prefix to put names after.
-std::string folderPrefixOf(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
 
 bool isBinaryMapName(const std::string& name) { return name == TileMapFileName || name == CollisionFileName; }
 
@@ -38,7 +26,7 @@ std::vector<std::string> mapPathsToCheck(const std::string& top, bool cached)
     std::vector<std::string> words = {"-C", top, "ls-files", "-z", "-c"};
     if (!cached) words.insert(words.end(), {"-o", "--exclude-standard"});
     for (const std::string& path : nulFields(runGit(words).out)) {
-        std::string name = baseName(path);
+        std::string name = nameOf(path);
         if (isBinaryMapName(name) || name == MapConfigFileName) paths.push_back(path);
         if (name == ".gitattributes" && path != name) {
             for (const char* file : {TileMapFileName, CollisionFileName, MapConfigFileName})
@@ -106,7 +94,7 @@ std::string stateOf(const States& states, const std::string& name)
 std::vector<AttributeFinding> faultsOf(const std::string& path, const States& states, AttributeScope scope)
 {
     std::vector<AttributeFinding> faults;
-    bool binary = isBinaryMapName(baseName(path));
+    bool binary = isBinaryMapName(nameOf(path));
     auto wrong = [&](const std::string& name, const std::string& wanted) {
         faults.push_back({path, name, stateOf(states, name), wanted, ""});
     };

@@ -16,12 +16,6 @@ namespace {
 // An ignore file larger than this is not ours to rewrite.
 constexpr std::uint64_t MaxIgnoreFileBytes = 100ull << 20;
 
-std::string lastName(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A line of an ignore file as git reads its pattern: without a CR of a CRLF file and the blanks after it.
 std::string patternOf(std::string line)
 {
@@ -81,7 +75,7 @@ bool stagedSaveLeftovers(const std::string& top, std::vector<std::string>& paths
     GitRun staged = runGit({"-C", top, "diff", "--cached", "--name-only", "-z", "--no-renames", "--diff-filter=d"});
     if (staged.status != 0) return false;
     for (const std::string& path : nulFields(staged.out)) {
-        if (!saveLeftoverReason(lastName(path)).empty()) paths.push_back(path);
+        if (!saveLeftoverReason(nameOf(path)).empty()) paths.push_back(path);
     }
     return true;
 }

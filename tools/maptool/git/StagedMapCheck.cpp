@@ -10,6 +10,7 @@
 #include "tiles/SheetPath.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/check/MapCheck.h"
+#include "io/FileWriter.h"
 #include "io/WholeFile.h"
 #include "tools/maptool/files/MapFileReaders.h"
 #include "tools/maptool/files/ToolSheet.h"
@@ -19,18 +20,6 @@
 namespace {
 
 const char* const MapFileNames[] = {MapConfigFileName, TileMapFileName, CollisionFileName};
-
-std::string folderOf(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
-std::string nameOf(const std::string& path)
-{
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // folder's "/" to put a name after: nothing at the top.
 std::string prefixOf(const std::string& folder) { return folder.empty() ? folder : folder + "/"; }
@@ -49,7 +38,7 @@ bool changedMapFolders(const std::string& top, const RevisionChange& change, std
     for (const std::string& path : nulFields(staged.out)) {
         std::string name = nameOf(path);
         if (std::find(std::begin(MapFileNames), std::end(MapFileNames), name) != std::end(MapFileNames))
-            folders.insert(folderOf(path));
+            folders.insert(folderPrefixOf(path).empty() ? std::string() : folderOf(path)); // "" at the top
     }
     return true;
 }

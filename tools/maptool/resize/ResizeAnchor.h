@@ -2,6 +2,8 @@
 #pragma once
 #include <string>
 
+#include "tiles/CellShift.h"
+
 // The nine anchors, in reading order: the corner, edge or centre of the map that stays where it is.
 enum class ResizeAnchor { TopLeft, Top, TopRight, Left, Centre, Right, BottomLeft, Bottom, BottomRight };
 
@@ -13,13 +15,7 @@ inline constexpr const char* ResizeAnchorNames[9] = {"top-left", "top",         
 // The anchor named name; false when it names none.
 bool parseResizeAnchor(const std::string& name, ResizeAnchor& anchor);
 
-// How far a resize moves every cell, in cells (x right, y down): 0 for a kept left or top edge, the change of
-// size for a kept right or bottom edge, half of it (rounded toward zero, so that growing and shrinking back by the
-// same amount is no move at all) for the centre.
-struct CellShift {
-    int x;
-    int y;
-};
-
-// The shift that keeps anchor in place when a map of oldWidth x oldHeight becomes newWidth x newHeight.
+// The shift that keeps anchor in place when a map of oldWidth x oldHeight becomes newWidth x newHeight: along each
+// axis 0 for a kept left or top edge, the change of size for a kept right or bottom edge, half of it (rounded
+// toward zero, so that growing and shrinking back by the same amount is no move at all) for the centre.
 CellShift anchorShift(ResizeAnchor anchor, int oldWidth, int oldHeight, int newWidth, int newHeight);
