@@ -32,26 +32,26 @@ int flickerColour()
 
 bool EditorScreen::draw(BITMAP* buffer)
 {
-    if (!mapView) mapView = create_sub_bitmap(buffer, PanelWidth, 0, buffer->w - PanelWidth, buffer->h);
+    if (!mapView) mapView.reset(create_sub_bitmap(buffer, PanelWidth, 0, buffer->w - PanelWidth, buffer->h));
     rectfill(buffer, 0, 0, PanelWidth - 1, buffer->h - 1, colourOf(PanelGrey));
     if (overview.shown) {
-        drawOverview(mapView, overview, *session.tiles, view, colourOf(MapViewBlue));
+        drawOverview(mapView.get(), overview, *session.tiles, view, colourOf(MapViewBlue));
     } else {
-        clear_to_color(mapView, colourOf(MapViewBlue));
-        drawTileLayers(mapView, *session.tiles, tileSets, view.scrollX, view.scrollY, layerVisible);
+        clear_to_color(mapView.get(), colourOf(MapViewBlue));
+        drawTileLayers(mapView.get(), *session.tiles, tileSets, view.scrollX, view.scrollY, layerVisible);
     }
     drawPalette(buffer);
-    for (Button* button : layerButtons) button->draw(buffer);
-    for (Button* button : visibilityButtons) button->draw(buffer);
+    for (const Button& button : layerButtons) button.draw(buffer);
+    for (const Button& button : visibilityButtons) button.draw(buffer);
     for (int i = 0; i < SnapModes; ++i) {
-        snapXButtons[i]->draw(buffer);
-        snapYButtons[i]->draw(buffer);
+        snapXButtons[i].draw(buffer);
+        snapYButtons[i].draw(buffer);
     }
     textout_ex(buffer, font, "X", SnapCaptionX, SnapXRow.y + SnapCaptionDrop, colourOf(CaptionBlack), -1);
     textout_ex(buffer, font, "Y", SnapCaptionX, SnapYRow.y + SnapCaptionDrop, colourOf(CaptionBlack), -1);
     if (overview.shown) return true;
     if (layerVisible[TileLayers])
-        drawCollisionMap(mapView, *session.collision, session.shapeIndex, view.scrollX, view.scrollY);
+        drawCollisionMap(mapView.get(), *session.collision, session.shapeIndex, view.scrollX, view.scrollY);
     if (mouse_x >= PanelWidth) drawCursor();
     return true;
 }
@@ -77,13 +77,13 @@ void EditorScreen::drawCursor()
         snapPoint(px, py);
         px -= view.scrollX;
         py -= view.scrollY;
-        vline(mapView, px, py - CrossHairArm, py + CrossHairArm, flickerColour());
-        hline(mapView, px - CrossHairArm, py, px + CrossHairArm, flickerColour());
+        vline(mapView.get(), px, py - CrossHairArm, py + CrossHairArm, flickerColour());
+        hline(mapView.get(), px - CrossHairArm, py, px + CrossHairArm, flickerColour());
         if (dragging)
-            line(mapView, dragStartX - view.scrollX, dragStartY - view.scrollY, px, py, flickerColour());
+            line(mapView.get(), dragStartX - view.scrollX, dragStartY - view.scrollY, px, py, flickerColour());
         return;
     }
     int cx = ((mapXOfWindow(view, mouse_x) >> TileShift) << TileShift) - view.scrollX;
     int cy = ((mapYOfWindow(view, mouse_y) >> TileShift) << TileShift) - view.scrollY;
-    rect(mapView, cx, cy, cx + brushWidth * TileSize - 1, cy + brushHeight * TileSize - 1, flickerColour());
+    rect(mapView.get(), cx, cy, cx + brushWidth * TileSize - 1, cy + brushHeight * TileSize - 1, flickerColour());
 }

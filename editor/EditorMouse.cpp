@@ -140,11 +140,11 @@ void EditorScreen::editMapView(EventCode code, int x, int y)
 void EditorScreen::pressPanel(int x, int y)
 {
     for (int i = 0; i < LayerCount; ++i)
-        if (layerButtons[i]->contains(x, y)) selectLayer(i);
+        if (layerButtons[i].contains(x, y)) selectLayer(i);
     for (int i = 0; i < VisibilityFlags; ++i)
-        if (visibilityButtons[i]->contains(x, y)) toggleVisibility(i);
+        if (visibilityButtons[i].contains(x, y)) toggleVisibility(i);
     for (int i = 0; i < SnapModes; ++i) {
-        if (snapXButtons[i]->contains(x, y)) setSnapModeX(i);
-        if (snapYButtons[i]->contains(x, y)) setSnapModeY(i);
+        if (snapXButtons[i].contains(x, y)) setSnapModeX(i);
+        if (snapYButtons[i].contains(x, y)) setSnapModeY(i);
     }
 }

@@ -7,7 +7,6 @@
 
 #include "app/FailureMessage.h"
 #include "collision/CollisionMap.h"
-#include "gui/Button.h"
 #include "tiles/BmpSheet.h"
 #include "tiles/TileMap.h"
 #include "tiles/TileMapFile.h"
@@ -39,11 +38,9 @@ const char* layerLabel(int layer)
     return layer < TileLayers ? TileLayerNames[layer] : shapeKindName(layer - TileLayers);
 }
 
-Button* placedButton(const ButtonRow& row, int i)
+void placeButton(Button& button, const ButtonRow& row, int i)
 {
-    Button* button = new Button();
-    button->setRect(row.x + row.step * i, row.y, row.w, row.h);
-    return button;
+    button.setRect(row.x + row.step * i, row.y, row.w, row.h);
 }
 
 }  // namespace
@@ -72,29 +69,31 @@ void EditorScreen::loadTileSheet()
     // decoded by our own code from checked bytes: the library's loader trusted its header and its runs.
     std::string problem;
     BITMAP* sheet = loadBmpSheet(tileSheetPath, problem);
-    if (sheet) tileSets[0] = createTileSet(sheet);
+    if (!sheet) return;
+    loadedSets[0].reset(createTileSet(sheet));
+    tileSets[0] = loadedSets[0].get();
 }
 
 void EditorScreen::createButtons()
 {
-    for (int i = 0; i < LayerCount; ++i) layerButtons[i] = placedButton(LayerRow, i);
+    for (int i = 0; i < LayerCount; ++i) placeButton(layerButtons[i], LayerRow, i);
     for (int i = 0; i < VisibilityFlags; ++i) {
-        visibilityButtons[i] = placedButton(VisibilityRow, i);
-        visibilityButtons[i]->setPressed(true);
+        placeButton(visibilityButtons[i], VisibilityRow, i);
+        visibilityButtons[i].setPressed(true);
     }
     for (int i = 0; i < SnapModes; ++i) {
-        snapXButtons[i] = placedButton(SnapXRow, i);
-        snapYButtons[i] = placedButton(SnapYRow, i);
+        placeButton(snapXButtons[i], SnapXRow, i);
+        placeButton(snapYButtons[i], SnapYRow, i);
     }
-    for (int i = 0; i < LayerCount; ++i) layerButtons[i]->setLabel(layerLabel(i));
-    for (int i = 0; i < VisibilityFlags; ++i) visibilityButtons[i]->setLabel(VisibilityLabels[i]);
+    for (int i = 0; i < LayerCount; ++i) layerButtons[i].setLabel(layerLabel(i));
+    for (int i = 0; i < VisibilityFlags; ++i) visibilityButtons[i].setLabel(VisibilityLabels[i]);
     for (int i = 0; i < SnapModes; ++i) {
-        snapXButtons[i]->setLabel(SnapLabels[i]);
-        snapYButtons[i]->setLabel(SnapLabels[i]);
+        snapXButtons[i].setLabel(SnapLabels[i]);
+        snapYButtons[i].setLabel(SnapLabels[i]);
     }
-    layerButtons[0]->setPressed(true);
-    snapXButtons[SnapNone]->setPressed(true);
-    snapYButtons[SnapNone]->setPressed(true);
+    layerButtons[0].setPressed(true);
+    snapXButtons[SnapNone].setPressed(true);
+    snapYButtons[SnapNone].setPressed(true);
 }
 
 SaveOutcome EditorScreen::saveMaps()
@@ -218,22 +217,15 @@ SaveOutcome EditorScreen::keepMapsAside()
     return keepMapSessionAside(session);
 }
 
-// Nothing uses the editor's objects after the saves; releasing them keeps leak checks meaningful.
+// Nothing uses the editor's objects after the saves; the view bitmap goes first, as it did, and the tile sets
+// after the overview that was painted from them.
 void EditorScreen::release()
 {
-    for (Button* button : layerButtons) delete button;
-    for (Button* button : visibilityButtons) delete button;
-    for (int i = 0; i < SnapModes; ++i) {
-        delete snapXButtons[i];
-        delete snapYButtons[i];
-    }
-    if (mapView) destroy_bitmap(mapView);
+    mapView.reset();
     releaseOverview(overview);
-    for (TileSet* set : tileSets) {
-        if (!set) continue;
-        BITMAP* sheet = set->sheet;
-        destroyTileSet(set);
-        destroy_bitmap(sheet);
+    for (int i = 0; i < TileSetTableSize; ++i) {
+        tileSets[i] = nullptr;
+        loadedSets[i].reset();
     }
     closeMapSession(session);
 }
@@ -241,14 +233,14 @@ void EditorScreen::release()
 void EditorScreen::selectLayer(int layer)
 {
     currentLayer = layer;
-    for (Button* button : layerButtons) button->setPressed(false);
-    layerButtons[currentLayer]->setPressed(true);
+    for (Button& button : layerButtons) button.setPressed(false);
+    layerButtons[currentLayer].setPressed(true);
 }
 
 void EditorScreen::toggleVisibility(int flag)
 {
     layerVisible[flag] = !layerVisible[flag];
-    visibilityButtons[flag]->setPressed(layerVisible[flag]);
+    visibilityButtons[flag].setPressed(layerVisible[flag]);
     // the overview shows what the flags show
     if (overview.shown) paintOverviewPicture();
 }
@@ -256,11 +248,11 @@ void EditorScreen::toggleVisibility(int flag)
 void EditorScreen::setSnapModeX(int mode)
 {
     snapModeX = mode;
-    for (int i = 0; i < SnapModes; ++i) snapXButtons[i]->setPressed(i == mode);
+    for (int i = 0; i < SnapModes; ++i) snapXButtons[i].setPressed(i == mode);
 }
 
 void EditorScreen::setSnapModeY(int mode)
 {
     snapModeY = mode;
-    for (int i = 0; i < SnapModes; ++i) snapYButtons[i]->setPressed(i == mode);
+    for (int i = 0; i < SnapModes; ++i) snapYButtons[i].setPressed(i == mode);
 }

@@ -9,11 +9,12 @@
 #include "editor/HeldViewKey.h"
 #include "editor/MapSession.h"
 #include "editor/Overview.h"
+#include "editor/OwnedBitmap.h"
+#include "gui/Button.h"
 #include "tiles/TileCode.h"
 
 struct BITMAP;
 struct TileSet;
-class Button;
 
 // How one axis of a map-view point snaps to the 16-pixel grid; the order of the buttons "None", "Grid", "Centre".
 enum SnapMode : int { SnapNone = 0, SnapGrid = 1, SnapCentre = 2 };
@@ -79,19 +80,22 @@ public:
     // Shows the overview, its picture brought up to date, or hides it.
     void toggleOverview();
 
+    // The loaded sets, and the table the drawing reads: tileSets[i] is loadedSets[i].get(), borrowed.
+    OwnedTileSet loadedSets[TileSetTableSize];
     TileSet* tileSets[TileSetTableSize] = {};
     int selectedTile = 0;
     int brushWidth = 1;
     int brushHeight = 1;
     int currentLayer = 0;
     bool layerVisible[VisibilityFlags] = {true, true, true, true, true};
-    BITMAP* mapView = nullptr;
+    // The map view's part of the back buffer, cut at the first draw.
+    OwnedBitmap mapView;
     bool mouseHeld = false;
     int tileSetCount = 1;
-    Button* layerButtons[LayerCount] = {};
-    Button* visibilityButtons[VisibilityFlags] = {};
-    Button* snapXButtons[SnapModes] = {};
-    Button* snapYButtons[SnapModes] = {};
+    Button layerButtons[LayerCount];
+    Button visibilityButtons[VisibilityFlags];
+    Button snapXButtons[SnapModes];
+    Button snapYButtons[SnapModes];
     int dragStartX = 0;
     int dragStartY = 0;
     bool dragging = false;

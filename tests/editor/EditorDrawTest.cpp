@@ -43,12 +43,12 @@ protected:
 TEST_F(EditorDraw, TheMapViewIsMadeOnceOnTheFirstFrame)
 {
     drawAt(0, 0);
-    BITMAP* first = editor->mapView;
+    BITMAP* first = editor->mapView.get();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->w, 544);
     EXPECT_EQ(first->h, 600);
     drawAt(0, 0);
-    EXPECT_EQ(editor->mapView, first);
+    EXPECT_EQ(editor->mapView.get(), first);
 }
 
 TEST_F(EditorDraw, PanelPaletteButtonsAndCaptions)

@@ -13,16 +13,16 @@ TEST_F(EditorKeys, StartsOnLayerB1WithEverythingShownAndNoSnapping)
     EXPECT_TRUE(editor->drawsMouse);
     EXPECT_TRUE(editor->deleteOnPop);
     EXPECT_EQ(editor->tickInterval(), 10);
-    for (int i = 0; i < LayerCount; ++i) EXPECT_EQ(editor->layerButtons[i]->pressed, i == 0);
-    for (int i = 0; i < VisibilityFlags; ++i) EXPECT_TRUE(editor->visibilityButtons[i]->pressed && editor->layerVisible[i]);
-    for (int i = 0; i < SnapModes; ++i) EXPECT_EQ(editor->snapXButtons[i]->pressed && editor->snapYButtons[i]->pressed, i == 0);
+    for (int i = 0; i < LayerCount; ++i) EXPECT_EQ(editor->layerButtons[i].pressed, i == 0);
+    for (int i = 0; i < VisibilityFlags; ++i) EXPECT_TRUE(editor->visibilityButtons[i].pressed && editor->layerVisible[i]);
+    for (int i = 0; i < SnapModes; ++i) EXPECT_EQ(editor->snapXButtons[i].pressed && editor->snapYButtons[i].pressed, i == 0);
     EXPECT_EQ(editor->selectedTile, 0);
     EXPECT_EQ(editor->brushWidth * editor->brushHeight, 1);
     EXPECT_FALSE(editor->dragging);
     EXPECT_EQ(editor->session.tiles->name, "Test");
-    EXPECT_EQ(editor->layerButtons[9]->label, "Kl");
-    EXPECT_EQ(editor->visibilityButtons[4]->label, "eCL");
-    EXPECT_EQ(editor->snapYButtons[2]->label, "Centre");
+    EXPECT_EQ(editor->layerButtons[9].label, "Kl");
+    EXPECT_EQ(editor->visibilityButtons[4].label, "eCL");
+    EXPECT_EQ(editor->snapYButtons[2].label, "Centre");
     delete editor;
 }
 
@@ -41,10 +41,10 @@ KeyState keyState(const EditorScreen& editor)
 {
     KeyState state{editor.currentLayer, editor.snapModeX, editor.snapModeY, {}, {}};
     for (bool visible : editor.layerVisible) state.visible.push_back(visible);
-    for (Button* button : editor.layerButtons) state.pressed.push_back(button->pressed);
-    for (Button* button : editor.visibilityButtons) state.pressed.push_back(button->pressed);
-    for (int i = 0; i < SnapModes; ++i) state.pressed.push_back(editor.snapXButtons[i]->pressed);
-    for (int i = 0; i < SnapModes; ++i) state.pressed.push_back(editor.snapYButtons[i]->pressed);
+    for (const Button& button : editor.layerButtons) state.pressed.push_back(button.pressed);
+    for (const Button& button : editor.visibilityButtons) state.pressed.push_back(button.pressed);
+    for (int i = 0; i < SnapModes; ++i) state.pressed.push_back(editor.snapXButtons[i].pressed);
+    for (int i = 0; i < SnapModes; ++i) state.pressed.push_back(editor.snapYButtons[i].pressed);
     return state;
 }
 
@@ -92,14 +92,14 @@ TEST_F(EditorKeys, EachKeyChangesOnlyItsFieldAndItsButtons)
         EXPECT_EQ(editor->currentLayer, c.layer) << c.scancode;
         EXPECT_EQ(editor->snapModeX, c.snapX) << c.scancode;
         EXPECT_EQ(editor->snapModeY, c.snapY) << c.scancode;
-        for (int i = 0; i < LayerCount; ++i) EXPECT_EQ(editor->layerButtons[i]->pressed, i == c.layer);
+        for (int i = 0; i < LayerCount; ++i) EXPECT_EQ(editor->layerButtons[i].pressed, i == c.layer);
         for (int i = 0; i < SnapModes; ++i) {
-            EXPECT_EQ(editor->snapXButtons[i]->pressed, i == c.snapX);
-            EXPECT_EQ(editor->snapYButtons[i]->pressed, i == c.snapY);
+            EXPECT_EQ(editor->snapXButtons[i].pressed, i == c.snapX);
+            EXPECT_EQ(editor->snapYButtons[i].pressed, i == c.snapY);
         }
         for (int i = 0; i < VisibilityFlags; ++i) {
             EXPECT_EQ(editor->layerVisible[i], i != c.hidden) << c.scancode;
-            EXPECT_EQ(editor->visibilityButtons[i]->pressed, i != c.hidden);
+            EXPECT_EQ(editor->visibilityButtons[i].pressed, i != c.hidden);
         }
         EXPECT_TRUE(editor->mouseHeld && editor->dragging && editor->brushWidth == 2);
         delete editor;
@@ -112,9 +112,9 @@ TEST_F(EditorKeys, TheNoneKeysAndTwoTogglesComeBack)
     for (int scancode : {KEY_D, KEY_A, KEY_C, KEY_Z, KEY_Q, KEY_Q}) editor->keyHandlers[scancode](editor, false, scancode);
     EXPECT_EQ(editor->snapModeX, SnapNone);
     EXPECT_EQ(editor->snapModeY, SnapNone);
-    EXPECT_TRUE(editor->snapXButtons[0]->pressed && !editor->snapXButtons[2]->pressed);
-    EXPECT_TRUE(editor->snapYButtons[0]->pressed && !editor->snapYButtons[2]->pressed);
-    EXPECT_TRUE(editor->layerVisible[0] && editor->visibilityButtons[0]->pressed);
+    EXPECT_TRUE(editor->snapXButtons[0].pressed && !editor->snapXButtons[2].pressed);
+    EXPECT_TRUE(editor->snapYButtons[0].pressed && !editor->snapYButtons[2].pressed);
+    EXPECT_TRUE(editor->layerVisible[0] && editor->visibilityButtons[0].pressed);
     delete editor;
 }
 

@@ -298,15 +298,15 @@ TEST_F(EditorMouse, ButtonsSetTheirFieldLikeTheirKeys)
     for (int i = 0; i < LayerCount; ++i) {
         click(editor, 3 + 25 * i + 12, 272);
         EXPECT_EQ(editor->currentLayer, i);
-        for (int j = 0; j < LayerCount; ++j) EXPECT_EQ(editor->layerButtons[j]->pressed, i == j);
+        for (int j = 0; j < LayerCount; ++j) EXPECT_EQ(editor->layerButtons[j].pressed, i == j);
     }
     for (int i = 0; i < VisibilityFlags; ++i) {
         click(editor, 3 + 35 * i, 285);
         EXPECT_FALSE(editor->layerVisible[i]);
-        EXPECT_FALSE(editor->visibilityButtons[i]->pressed);
+        EXPECT_FALSE(editor->visibilityButtons[i].pressed);
         click(editor, 3 + 35 * i + 33, 308);
         EXPECT_TRUE(editor->layerVisible[i]);
-        EXPECT_TRUE(editor->visibilityButtons[i]->pressed);
+        EXPECT_TRUE(editor->visibilityButtons[i].pressed);
     }
     for (int i = SnapModes - 1; i >= 0; --i) {
         click(editor, 13 + 81 * i + 40, 327);
@@ -314,8 +314,8 @@ TEST_F(EditorMouse, ButtonsSetTheirFieldLikeTheirKeys)
         EXPECT_EQ(editor->snapModeX, i);
         EXPECT_EQ(editor->snapModeY, (i + 1) % 3);
         for (int j = 0; j < SnapModes; ++j) {
-            EXPECT_EQ(editor->snapXButtons[j]->pressed, j == i);
-            EXPECT_EQ(editor->snapYButtons[j]->pressed, j == (i + 1) % 3);
+            EXPECT_EQ(editor->snapXButtons[j].pressed, j == i);
+            EXPECT_EQ(editor->snapYButtons[j].pressed, j == (i + 1) % 3);
         }
     }
     delete editor;
