@@ -86,12 +86,12 @@ std::string collisionConflictText(const CollisionMergeReport& report)
 } // namespace
 
 DiskMerge mergeWithDisk(const std::string& directory, const MapBase& base, SessionEdits& edits, OwnedTileMap& tiles,
-                        CollisionMap& collision, OpenedMap& opened)
+                        CollisionMap& collision, OpenedMap& opened, bool changed)
 {
     DiskMerge merge;
     // at every save, merged or not: the base is about to become the files saved
     if (base.tiles) noteSessionEdits(edits, *base.tiles, base.collision, *tiles, collision);
-    merge.changed = mapFilesChangedOnDisk(opened, directory);
+    merge.changed = changed;
     if (!merge.changed) return merge;
     long long ownEdits = static_cast<long long>(edits.cells.size() + edits.shapes.size());
     merge.setAside = ownEdits;

@@ -28,7 +28,8 @@ struct DiskMerge {
     CollisionMap diskCollision;
 };
 
-// Merges the session (tiles, collision) onto directory's files when they changed since opened's snapshots, with
+// Merges the session (tiles, collision) onto directory's files when they changed since opened's snapshots (changed:
+// what mapFilesChangedOnDisk said of them for this save, asked once by the caller), with
 // base as the common ancestor, by maptool merge's rules with the files on disk as ours: their shapes keep their
 // numbers and the session's new ones follow. Every save first adds what the session changed since base to edits;
 // an edit there that the merge would drop or override goes back into the result where the disk went back to
@@ -37,7 +38,7 @@ struct DiskMerge {
 // the save that follows writes over exactly those; anything else leaves the session and opened as they were,
 // and the save then refuses the changed files.
 DiskMerge mergeWithDisk(const std::string& directory, const MapBase& base, SessionEdits& edits, OwnedTileMap& tiles,
-                        CollisionMap& collision, OpenedMap& opened);
+                        CollisionMap& collision, OpenedMap& opened, bool changed);
 
 // What the user is told of a clean merge: "Data/Maps/Map1 changed on disk; your edits were merged into it", and
 // how many of the session's edits were kept against files that had lost them.

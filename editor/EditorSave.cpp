@@ -177,6 +177,10 @@ bool saveTogether(MapSaveReport& report, const std::string& directory, const Til
         bool heldBack = !batch.committed && file.outcome.error == 0;
         if (heldBack && !failed.empty()) file.keptToMatch = failed;
         if (heldBack && failed.empty()) file.outcome.error = batch.error;
+        if (!file.saved) continue;
+        file.writtenSize = batch.files[i].hash.total;
+        file.writtenHash = contentHashValue(batch.files[i].hash);
+        file.writtenLeading = batch.files[i].leading;
     }
     return allSaved;
 }
@@ -207,6 +211,26 @@ MapSaveReport saveEditorMaps(const std::string& directory, const TileMap& tiles,
     if (opened) report.notice = damagedOriginalsNotice(report, *opened);
     if (!allSaved) keepUnsaved(report, directory, tiles, collision, beside);
     return report;
+}
+
+void snapshotSavedMapFiles(const std::string& directory, const MapSaveReport& report, OpenedMap& opened)
+{
+    // as snapshotMapFiles: nothing of the files as opened but the snapshots is left, damage and kept originals
+    // being the old files'
+    OpenedMap saved;
+    int error = 0;
+    std::string config = directory + MapConfigFileName;
+    if (sameIdentityAsSnapshot(opened.config, config)) saved.config = opened.config;
+    else takeFileSnapshot(config, saved.config, error);
+    for (int i = 0; i < SavedMapFiles; ++i) {
+        const MapFileSave& file = report.files[i];
+        std::string path = directory + savedMapFileName(i);
+        if (file.saved &&
+            snapshotOfWrittenFile(path, file.writtenSize, file.writtenHash, file.writtenLeading, saved.files[i]))
+            continue;
+        takeFileSnapshot(path, saved.files[i], error);
+    }
+    opened = std::move(saved);
 }
 
 MapSaveReport keepEditorMapsAside(const std::string& directory, const TileMap& tiles, const CollisionMap& collision,

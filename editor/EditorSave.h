@@ -22,6 +22,10 @@ struct MapFileSave {
     WriteOutcome outcome;
     bool pending = false;
     std::string keptToMatch{};
+    // What the writer put in the file, when saved: its size, content hash and first bytes.
+    std::uint64_t writtenSize = 0;
+    std::uint64_t writtenHash = 0;
+    std::vector<unsigned char> writtenLeading{};
 };
 
 // The save of both files. recoveryFolder (ending in "/") holds every file not saved for certain, under its own
@@ -59,6 +63,11 @@ MapSaveReport saveEditorMaps(const std::string& directory, const TileMap& tiles,
                              const OpenedMap* opened = nullptr, const std::vector<KeptVersion>& beside = {},
                              const std::function<void(const MapFingerprint&)>& beforeCommit = {},
                              const std::function<void(SaveStep)>& passed = {});
+
+// The snapshots of directory's map files after report's save, as snapshotMapFiles would take them, into opened:
+// a saved file's from what its writer wrote and the identity stat gives, Map.cfg's kept while its identity is
+// the one opened saw (a save leaves it alone); any other file is read, as at open.
+void snapshotSavedMapFiles(const std::string& directory, const MapSaveReport& report, OpenedMap& opened);
 
 // Writes both files to a new recovery folder named after directory, with each of beside, and nothing into
 // directory itself: for an ending that cannot tell whether the map is whole. Every file of the report is unsaved,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "collision/CollisionFile.h"
 #include "editor/DiskMerge.h"
@@ -13,8 +14,13 @@
 
 namespace {
 
-// The save itself, on this thread, with no other save running.
-SaveOutcome saveSessionNow(MapSession& session, bool goingOn, bool writeUnchanged);
+// The save itself, on this thread, with no other save running. changedOnDisk is what mapFilesChangedOnDisk
+// said, when the caller asked it already for this save: the disk is looked at once per save.
+SaveOutcome saveSessionNow(MapSession& session, bool goingOn, bool writeUnchanged, std::optional<bool> changedOnDisk);
+
+// saveMapSession, with the disk's change known or not as saveSessionNow takes it.
+SaveOutcome saveAfterRunningSave(MapSession& session, bool goingOn, bool writeUnchanged,
+                                 std::optional<bool> changedOnDisk);
 
 // A read that overlapped another program's write is done again, so that the snapshots are of the bytes read.
 constexpr int OpenAttempts = 3;
@@ -291,10 +297,11 @@ bool startMapSessionSave(MapSession& session, SaveOutcome& outcome)
     endStroke(session);
     if (nothingToWrite(session)) return false;
     // a merge changes the session, which goes on meanwhile: it and its save are made here, as before
-    if (mapFilesChangedOnDisk(session.opened, session.directory)) return outcome = saveMapSession(session, true), false;
+    bool changed = mapFilesChangedOnDisk(session.opened, session.directory);
+    if (changed) return outcome = saveAfterRunningSave(session, true, false, changed), false;
     auto job = std::make_unique<SessionSaveJob>();
     job->tiles.reset(copyTileMap(*session.tiles));
-    if (!job->tiles) return outcome = saveMapSession(session, true), false;
+    if (!job->tiles) return outcome = saveAfterRunningSave(session, true, false, changed), false;
     job->directory = session.directory;
     job->collision = *session.collision;
     job->opened = session.opened;
@@ -324,18 +331,24 @@ SaveOutcome awaitMapSessionSave(MapSession& session)
 
 SaveOutcome saveMapSession(MapSession& session, bool goingOn, bool writeUnchanged)
 {
-    // A refused map was never opened, so there is nothing of the user's to write back.
-    if (!sessionIsOpen(session)) return {};
-    // the save under way first: what it did not hold is saved next
-    SaveOutcome earlier = awaitMapSessionSave(session);
-    SaveOutcome outcome = saveSessionNow(session, goingOn, writeUnchanged);
-    if (!earlier.notice.empty()) outcome.notice = earlier.notice + (outcome.notice.empty() ? "" : "\n") + outcome.notice;
-    return outcome;
+    return saveAfterRunningSave(session, goingOn, writeUnchanged, std::nullopt);
 }
 
 namespace {
 
-SaveOutcome saveSessionNow(MapSession& session, bool goingOn, bool writeUnchanged)
+SaveOutcome saveAfterRunningSave(MapSession& session, bool goingOn, bool writeUnchanged,
+                                 std::optional<bool> changedOnDisk)
+{
+    // A refused map was never opened, so there is nothing of the user's to write back.
+    if (!sessionIsOpen(session)) return {};
+    // the save under way first: what it did not hold is saved next
+    SaveOutcome earlier = awaitMapSessionSave(session);
+    SaveOutcome outcome = saveSessionNow(session, goingOn, writeUnchanged, changedOnDisk);
+    if (!earlier.notice.empty()) outcome.notice = earlier.notice + (outcome.notice.empty() ? "" : "\n") + outcome.notice;
+    return outcome;
+}
+
+SaveOutcome saveSessionNow(MapSession& session, bool goingOn, bool writeUnchanged, std::optional<bool> changedOnDisk)
 {
     // a stroke still held is a step before the save: journaled after it, its old values would be the unsaved ones
     endStroke(session);
@@ -344,8 +357,9 @@ SaveOutcome saveSessionNow(MapSession& session, bool goingOn, bool writeUnchange
         if (!goingOn) removeSessionJournal(session.journal);
         return {};
     }
+    bool changed = changedOnDisk ? *changedOnDisk : mapFilesChangedOnDisk(session.opened, session.directory);
     DiskMerge merge = mergeWithDisk(session.directory, session.base, session.ownEdits, session.tiles,
-                                    *session.collision, session.opened);
+                                    *session.collision, session.opened, changed);
     if (merge.merged) indexAnew(session);
     // should the session end between the renames and the journal's start afresh, the next start knows it saved
     auto markSavedInJournal = [&session](const MapFingerprint& saved) { markJournalSaved(session.journal, saved); };
@@ -357,7 +371,7 @@ SaveOutcome saveSessionNow(MapSession& session, bool goingOn, bool writeUnchange
     if (outcome.failure.empty()) markSaved(session.history);
     // the next save's base and guard are the files just written
     if (goingOn && outcome.failure.empty()) {
-        snapshotMapFiles(session.directory, session.opened);
+        snapshotSavedMapFiles(session.directory, report, session.opened);
         setMapBase(session.base, *session.tiles, *session.collision);
         restartSessionJournal(session.journal, openedFingerprint(session.opened));
     }

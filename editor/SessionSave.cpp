@@ -19,8 +19,11 @@ void runSessionSave(SessionSaveJob& job)
     };
     job.report = saveEditorMaps(job.directory, *job.tiles, job.collision, &job.opened, beside, askForMark, job.passed);
     job.outcome = SaveOutcome{saveFailureMessage(job.report), job.report.notice};
-    // the next save's guard: the files just put in place, read here rather than on the session's thread
-    if (job.outcome.failure.empty()) snapshotMapFiles(job.directory, job.savedOpened);
+    // the next save's guard: the files just put in place, as their writers wrote them
+    if (job.outcome.failure.empty()) {
+        job.savedOpened = job.opened;
+        snapshotSavedMapFiles(job.directory, job.report, job.savedOpened);
+    }
     std::lock_guard<std::mutex> hold(job.lock);
     job.finished = true;
     job.changed.notify_all();

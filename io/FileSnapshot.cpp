@@ -91,6 +91,21 @@ bool takeFileSnapshot(const std::string& path, FileSnapshot& snapshot, int& erro
     return taken;
 }
 
+bool snapshotOfWrittenFile(const std::string& path, std::uint64_t size, std::uint64_t hash,
+                           const std::vector<unsigned char>& leading, FileSnapshot& snapshot)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || static_cast<std::uint64_t>(info.st_size) != size)
+        return false;
+    if (leading.size() != std::min<std::uint64_t>(size, SnapshotLeadingBytes)) return false;
+    snapshot = FileSnapshot{};
+    takeIdentity(snapshot, info);
+    snapshot.size = size;
+    snapshot.hash = hash;
+    snapshot.leading = leading;
+    return true;
+}
+
 bool sameFileState(const FileSnapshot& a, const FileSnapshot& b)
 {
     if (a.present != b.present) return false;

@@ -29,6 +29,12 @@ struct FileSnapshot {
 // something is there that cannot be read; a missing file is a snapshot with present false, and true.
 bool takeFileSnapshot(const std::string& path, FileSnapshot& snapshot, int& error);
 
+// The snapshot of the file at path that the caller has just written whole: size bytes whose content hash is hash,
+// the first of them leading. Only stat is asked, for the identity. False (snapshot untouched) when what stat finds
+// is no regular file of that size, which only a read can tell: the caller then takes the snapshot by reading.
+bool snapshotOfWrittenFile(const std::string& path, std::uint64_t size, std::uint64_t hash,
+                           const std::vector<unsigned char>& leading, FileSnapshot& snapshot);
+
 // True when the file at path is not what snapshot saw: made, removed, or other bytes. A file whose identity
 // (device, inode, size, times) is unchanged is taken as unchanged without reading it; otherwise its bytes are
 // hashed again, so a file rewritten with the same bytes still counts as unchanged. A file that cannot be read

@@ -252,6 +252,8 @@ void writeFileBytes(FileWriter& writer, const void* bytes, std::size_t size)
     if (writer.outcome.error != 0 || writer.fd < 0 || size == 0) return;
     const unsigned char* p = static_cast<const unsigned char*>(bytes);
     addContentBytes(writer.hash, p, size);
+    if (writer.leading.size() < SnapshotLeadingBytes)
+        writer.leading.insert(writer.leading.end(), p, p + std::min(size, SnapshotLeadingBytes - writer.leading.size()));
     if (writer.buffer.size() + size <= BufferSize) {
         writer.buffer.insert(writer.buffer.end(), p, p + size);
         return;

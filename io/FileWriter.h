@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "io/ContentHash.h"
+#include "io/FileSnapshot.h"
 
 // Temporary files are named after their target: "TileMap.mpt.saving-" and TemporarySuffixLength letters or digits.
 constexpr const char* TemporaryInfix = ".saving-";
@@ -26,7 +27,8 @@ struct WriteOutcome {
 // An open temporary file for path. target is the file really replaced: path with the symbolic links at its end
 // followed where they are safe to follow, so that a link stays a link. fd is the temporary file, -1 before opening
 // and after closing. Once outcome.error is set, writes do nothing and closing gives up and removes the temporary
-// file. hash has been fed every byte written, its total their count.
+// file. hash has been fed every byte written, its total their count; leading holds the first
+// min(count, SnapshotLeadingBytes) of them, so that a snapshot of the file written needs no read of it.
 struct FileWriter {
     std::string path;
     std::string target;
@@ -35,6 +37,7 @@ struct FileWriter {
     WriteOutcome outcome;
     std::vector<unsigned char> buffer;
     ContentHash hash;
+    std::vector<unsigned char> leading;
     // Set: the kernel is asked to start writing each 8 MiB out as it comes, so that the final sync of a large file
     // written in one go (resize's tile file) has little left to wait for. Only a hint; off for every other save,
     // where it cost more than it saved.

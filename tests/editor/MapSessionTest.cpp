@@ -16,6 +16,7 @@
 
 #include "collision/CollisionFile.h"
 #include "editor/MapSession.h"
+#include "editor/OpenedMap.h"
 #include "io/FileWriter.h"
 #include "tests/support/TempDir.h"
 #include "tiles/TileMapFile.h"
@@ -59,6 +60,21 @@ std::set<int> listedLiveShapes(ShapeIndex& index, const CollisionMap& map)
         if (map.shapes[entry.number].kind == entry.kind) live.insert(entry.number);
     }
     return live;
+}
+
+// Every field of two snapshots: the identity, the size, the hash and the leading bytes.
+void expectSameSnapshot(const FileSnapshot& kept, const FileSnapshot& read, const std::string& name)
+{
+    SCOPED_TRACE(name);
+    EXPECT_EQ(kept.present, read.present);
+    EXPECT_EQ(kept.regular, read.regular);
+    EXPECT_EQ(kept.device, read.device);
+    EXPECT_EQ(kept.inode, read.inode);
+    EXPECT_EQ(kept.size, read.size);
+    EXPECT_EQ(kept.modifiedNanoseconds, read.modifiedNanoseconds);
+    EXPECT_EQ(kept.changedNanoseconds, read.changedNanoseconds);
+    EXPECT_EQ(kept.hash, read.hash);
+    EXPECT_EQ(kept.leading, read.leading);
 }
 
 // The index the session keeps against one built anew from its map.
@@ -131,6 +147,12 @@ bool paintCell(MapSession& session, int x, int y, int code)
     int cell = tileCellIndex(*session.tiles, x, y);
     std::int16_t before = session.tiles->layers[0][cell];
     return paintCells(session, {{0, cell, before, static_cast<std::int16_t>(code)}});
+}
+
+// Cell (x, y) of layer 0 set to another value than it holds.
+bool bumpCell(MapSession& session, int x, int y)
+{
+    return paintCell(session, x, y, session.tiles->layers[0][tileCellIndex(*session.tiles, x, y)] + 1);
 }
 
 TEST_F(MapSessionTest, EachEditIsSavedAsTheMapHoldsItAndTakenBackByUndo)
@@ -207,6 +229,48 @@ TEST_F(MapSessionTest, ASaveMergesTheSessionOntoFilesChangedOnDisk)
     expectFilesHoldTheSession();
 }
 
+// The next save's guard, made from what the save wrote, is what reading the files back would give.
+TEST_F(MapSessionTest, TheSnapshotsAfterASaveAreThoseOfTheFilesOnDisk)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> save;
+    };
+    const Case cases[] = {
+        {"Ctrl+S at the key", [this] { ASSERT_EQ(saveMapSession(session, true).failure, ""); }},
+        {"Ctrl+S on a thread",
+         [this] {
+             SaveOutcome outcome;
+             ASSERT_TRUE(startMapSessionSave(session, outcome));
+             ASSERT_EQ(awaitMapSessionSave(session).failure, "");
+         }},
+        {"Ctrl+S onto files changed on disk",
+         [this] {
+             TileMap* other = copyTileMap(*session.base.tiles);
+             other->layers[0][tileCellIndex(*other, 10, 10)] = 6;
+             ASSERT_TRUE(saveTileMap(directory, *other));
+             destroyTileMap(other);
+             ASSERT_EQ(saveMapSession(session, true).failure, "");
+         }},
+    };
+    int row = 16;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openSaved();
+        EditStep step;
+        ASSERT_TRUE(bumpCell(session, 1, 1));
+        // a shape of its own for each case: the files keep the earlier ones
+        ASSERT_TRUE(addSessionSegment(session, Kl, 16, row, 64, row, step));
+        row += 16;
+        c.save();
+        OpenedMap read;
+        ASSERT_TRUE(snapshotMapFiles(directory, read));
+        expectSameSnapshot(session.opened.config, read.config, "Map.cfg");
+        for (int i = 0; i < SavedMapFiles; ++i)
+            expectSameSnapshot(session.opened.files[i], read.files[i], savedMapFileName(i));
+    }
+}
+
 TEST_F(MapSessionTest, ASaveWithNothingToWriteWritesNoByte)
 {
     struct Case {
@@ -253,12 +317,6 @@ TEST_F(MapSessionTest, AMissingFileIsStillWrittenOnEsc)
 }
 
 } // namespace
-
-// Cell (x, y) of layer 0 set to another value than it holds.
-bool bumpCell(MapSession& session, int x, int y)
-{
-    return paintCell(session, x, y, session.tiles->layers[0][tileCellIndex(*session.tiles, x, y)] + 1);
-}
 
 // Ctrl+S's save runs from a copy while the editing goes on: the files hold the map as it was at Ctrl+S, the edits
 // made meanwhile are journaled after the save (a crash then loses none of them) and go into the next save.

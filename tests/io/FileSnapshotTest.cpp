@@ -1,6 +1,7 @@
 // A snapshot tells a file changed by another program from one left alone or rewritten with the same bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include "io/ContentHash.h"
 #include "io/FileSnapshot.h"
+#include "io/FileWriter.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -72,6 +74,40 @@ TEST(FileSnapshot, KeepsTheLeadingBytesAndHashesWhatWasRead)
     EXPECT_EQ(snapshot.hash, contentHashOf(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
     bytes[bytes.size() - 1] ^= 1;
     EXPECT_NE(snapshot.hash, contentHashOf(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+}
+
+// A snapshot made from what a writer wrote, plus stat, is the one reading the file back gives; one of a file that
+// is no longer what was written is refused, for the caller to read.
+TEST(FileSnapshot, OfAWrittenFileIsTheOneReadBack)
+{
+    TempDir root("snapshot-");
+    ASSERT_FALSE(root.path().empty());
+    const std::string path = root.path() + "/TileMap.mpt";
+    const std::size_t sizes[] = {0, 5, SnapshotLeadingBytes, SnapshotLeadingBytes + 1, 3 * (1 << 20) + 13};
+    for (std::size_t size : sizes) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + (i >> 11));
+        FileWriter writer;
+        ASSERT_TRUE(openFileWriter(writer, path));
+        // in pieces that split the leading bytes
+        for (std::size_t at = 0; at < size; at += 5) writeFileBytes(writer, bytes.data() + at, std::min<std::size_t>(5, size - at));
+        ASSERT_TRUE(closeFileWriter(writer));
+        FileSnapshot written, read;
+        int error = 0;
+        ASSERT_TRUE(snapshotOfWrittenFile(path, writer.hash.total, contentHashValue(writer.hash), writer.leading, written));
+        ASSERT_TRUE(takeFileSnapshot(path, read, error));
+        EXPECT_TRUE(written.present && written.regular);
+        EXPECT_TRUE(sameFileState(written, read));
+        EXPECT_EQ(written.size, read.size);
+        EXPECT_EQ(written.hash, read.hash);
+        EXPECT_EQ(written.leading, read.leading);
+        // grown since it was written, or gone: only a read can tell
+        writeText(path, bytes + "!");
+        EXPECT_FALSE(snapshotOfWrittenFile(path, writer.hash.total, contentHashValue(writer.hash), writer.leading, written));
+        unlink(path.c_str());
+        EXPECT_FALSE(snapshotOfWrittenFile(path, writer.hash.total, contentHashValue(writer.hash), writer.leading, written));
+    }
 }
 
 TEST(FileSnapshot, NeverOpensAFifo)
