@@ -9,7 +9,6 @@
 #include "editor/DiskMerge.h"
 #include "editor/EditorJournal.h"
 #include "history/ShapeEdits.h"
-#include "history/StepCoding.h"
 #include "tiles/TileMapFile.h"
 
 namespace {
@@ -127,7 +126,10 @@ bool moveInHistory(MapSession& session, bool back, EditStep& step)
     bool moved = back ? undoStep(session.history, *session.tiles, *session.collision, step, index)
                       : redoStep(session.history, *session.tiles, *session.collision, step, index);
     if (!moved) return false;
-    journalEdit(session, back ? SessionRecordKind::Undone : SessionRecordKind::Redone, encodeStep(step));
+    // the step's bytes as the history holds them: what encoding the step again would give, since decoding takes
+    // only what encoding writes
+    if (back) journalEdit(session, SessionRecordKind::Undone, *newestUndoneStep(session.history));
+    else journalEdit(session, SessionRecordKind::Redone, *newestDoneStep(session.history));
     return true;
 }
 

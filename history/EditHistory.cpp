@@ -89,6 +89,11 @@ const std::vector<unsigned char>* newestDoneStep(const EditHistory& history)
     return history.done > 0 ? &history.steps[history.done - 1] : nullptr;
 }
 
+const std::vector<unsigned char>* newestUndoneStep(const EditHistory& history)
+{
+    return history.done < history.steps.size() ? &history.steps[history.done] : nullptr;
+}
+
 std::size_t undoableSteps(const EditHistory& history) { return history.done; }
 
 std::size_t redoableSteps(const EditHistory& history) { return history.steps.size() - history.done; }

@@ -64,6 +64,10 @@ bool isAtSaved(const EditHistory& history);
 // as the session journal appends them; null when no step is done.
 const std::vector<unsigned char>* newestDoneStep(const EditHistory& history);
 
+// The encoded bytes of the newest undone step (the one an undo just took back, or the one a redo would do again),
+// as the session journal appends them; null when no step can be redone.
+const std::vector<unsigned char>* newestUndoneStep(const EditHistory& history);
+
 // How many steps can be undone, and redone.
 std::size_t undoableSteps(const EditHistory& history);
 std::size_t redoableSteps(const EditHistory& history);

@@ -70,6 +70,25 @@ TEST(EditHistory, GivesTheNewestDoneStepsBytesForTheJournal)
     EXPECT_EQ(1, step.addition.x1);
 }
 
+// An undo's and a redo's record holds the step's bytes as the history keeps them: those an encoding of the
+// step moved would give.
+TEST(EditHistory, GivesTheStepAnUndoOrRedoMovedAsItsBytes)
+{
+    Editing e;
+    EXPECT_EQ(nullptr, newestUndoneStep(e.history));
+    e.mark(1);
+    e.mark(2);
+    EXPECT_EQ(nullptr, newestUndoneStep(e.history));
+    EditStep undone, redone;
+    ASSERT_TRUE(undoStep(e.history, *e.tiles, e.collision, undone));
+    ASSERT_NE(nullptr, newestUndoneStep(e.history));
+    EXPECT_EQ(encodeStep(undone), *newestUndoneStep(e.history));
+    EXPECT_EQ(2, undone.addition.x1);
+    ASSERT_TRUE(redoStep(e.history, *e.tiles, e.collision, redone));
+    EXPECT_EQ(encodeStep(redone), *newestDoneStep(e.history));
+    EXPECT_EQ(nullptr, newestUndoneStep(e.history));
+}
+
 TEST(EditHistory, AStepRecordedAsItsBytesIsUndoneAsAnyOther)
 {
     Editing e;
