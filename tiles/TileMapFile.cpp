@@ -187,6 +187,11 @@ MapFileProblem tileFileSize(const std::string& path, MapConfig& config)
     if (problem.kind != MapFileProblemKind::None) return problem;
     TileFileHead head = readTileFileHead(file.file, file.size);
     closeReadableFile(file);
+    return tileFileSizeOfHead(head, config);
+}
+
+MapFileProblem tileFileSizeOfHead(const TileFileHead& head, MapConfig& config)
+{
     if (!head.hasHeader) return {MapFileProblemKind::DamagedHeader, tileFileWithoutSizePhrase()};
     config.name.clear();
     config.width = head.header.width;

@@ -121,6 +121,9 @@ std::string tileFileWithoutSizePhrase();
 // file without a whole header, and with "header: Width ..." for a size no map can have, named as Map.cfg's keys.
 MapFileProblem tileFileSize(const std::string& path, MapConfig& config);
 
+// tileFileSize of a tile file already opened, from its head: None or DamagedHeader with the same phrases.
+MapFileProblem tileFileSizeOfHead(const TileFileHead& head, MapConfig& config);
+
 // Reads directory's Map.cfg as loadTileMap does, without the tile file: false with problem when it is refused.
 // A missing Map.cfg reads as an empty one, all defaults.
 bool readMapDirectoryConfig(const std::string& directory, MapConfig& config, TileMapProblem& problem);

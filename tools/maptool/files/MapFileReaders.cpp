@@ -64,9 +64,11 @@ bool readDirectorySize(const std::string& directory, MapConfig& config, std::str
     return false;
 }
 
-bool readTileFileSize(const std::string& path, MapConfig& config, std::string& reason)
+namespace {
+
+// readTileFileSize's judgement of what tileFileSize gave for path.
+bool judgeTileFileSize(const std::string& path, const MapFileProblem& problem, std::string& reason)
 {
-    MapFileProblem problem = tileFileSize(path, config);
     bool sized = problem.kind == MapFileProblemKind::None;
     bool invalidSize = problem.kind == MapFileProblemKind::DamagedHeader && problem.phrase != tileFileWithoutSizePhrase();
     if (!sized && !invalidSize) {
@@ -78,6 +80,21 @@ bool readTileFileSize(const std::string& path, MapConfig& config, std::string& r
     if (sized) return true;
     reason = path + ": " + problem.phrase;
     return false;
+}
+
+} // namespace
+
+bool readTileFileSize(const std::string& path, MapConfig& config, std::string& reason)
+{
+    return judgeTileFileSize(path, tileFileSize(path, config), reason);
+}
+
+bool readTileFileSize(const std::string& path, const TileFileHead* head, MapConfig& config, std::string& reason)
+{
+    // a file that could not be opened is judged as one without a size, as tileFileSize's refusals are
+    MapFileProblem problem{MapFileProblemKind::Unreadable, ""};
+    if (head) problem = tileFileSizeOfHead(*head, config);
+    return judgeTileFileSize(path, problem, reason);
 }
 
 TileMap* loadTileFileWithSize(const std::string& path, const MapConfig& config, std::string& reason)

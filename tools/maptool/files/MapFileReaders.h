@@ -9,6 +9,7 @@
 #include "collision/CollisionRecordReader.h"
 #include "tiles/MapConfig.h"
 #include "tiles/TileMap.h"
+#include "tiles/TileMapFile.h"
 #include "tiles/TileRowReader.h"
 
 // The kind of one map file: its tile layers ("TileMap.mpt") or its collision geometry ("ColMap.mpc").
@@ -30,6 +31,9 @@ bool readDirectorySize(const std::string& directory, MapConfig& config, std::str
 // The size of a tile file as its header gives it; false with a reason when the header is missing or gives a size
 // that a map cannot have.
 bool readTileFileSize(const std::string& path, MapConfig& config, std::string& reason);
+
+// readTileFileSize of the tile file at path, already opened, from its head; null head: it could not be opened.
+bool readTileFileSize(const std::string& path, const TileFileHead* head, MapConfig& config, std::string& reason);
 
 // A new map of config's size, read from path as the editor reads its tile file; null with a reason when it cannot
 // be allocated. A missing file gives an empty map.
