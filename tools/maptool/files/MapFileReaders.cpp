@@ -118,8 +118,13 @@ bool loadCollisionFile(const std::string& path, CollisionMap& map, bool missingI
     if (problem.kind != MapFileProblemKind::Missing && !isRefusal(problem.kind)) return true;
     map = CollisionMap{};
     if (missingIsEmpty && !fileExists(path)) return true;
-    reason = path + (fileExists(path) ? ": cannot be read" : ": no such file");
+    reason = unopenedFileReason(path);
     return false;
+}
+
+std::string unopenedFileReason(const std::string& path)
+{
+    return path + (fileExists(path) ? ": cannot be read" : ": no such file");
 }
 
 bool fileExists(const std::string& path)

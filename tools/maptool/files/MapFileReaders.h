@@ -43,5 +43,9 @@ TileMap* loadTileFileWithSize(const std::string& path, const MapConfig& config, 
 // A missing file is an empty map when missingIsEmpty, otherwise a failure.
 bool loadCollisionFile(const std::string& path, CollisionMap& map, bool missingIsEmpty, std::string& reason);
 
+// What is said of a map file at path that could not be opened: "PATH: no such file", or "PATH: cannot be read"
+// when something is there.
+std::string unopenedFileReason(const std::string& path);
+
 // True when path names a file that exists (of any kind).
 bool fileExists(const std::string& path);

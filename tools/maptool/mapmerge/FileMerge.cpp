@@ -434,22 +434,48 @@ MapMergeReport& mergeTileFiles(const FileMerge& merge, MapMergeReport& report)
                           at);
 }
 
+// One side's collision file, opened once for its judgement and its records. Invariant: file is open exactly when
+// opening is Opened, and head is then the file's head; problem says why it was Refused.
+struct CollisionSide {
+    const std::string& path;
+    FileOpening opening = FileOpening::Missing;
+    ReadableFile file;
+    std::string problem;
+    CollisionFileHead head;
+
+    explicit CollisionSide(const std::string& at) : path(at)
+    {
+        opening = openReadableFile(path, AnyFileSize, file, problem);
+        if (opening == FileOpening::Opened) head = readCollisionFileHead(file.file, file.size);
+    }
+    ~CollisionSide() { closeReadableFile(file); }
+    CollisionSide(const CollisionSide&) = delete;
+    CollisionSide& operator=(const CollisionSide&) = delete;
+
+    bool opened() const { return opening == FileOpening::Opened; }
+};
+
 MapMergeReport& mergeCollisionFiles(const FileMerge& merge, MapMergeReport& report)
 {
     std::string reason;
+    CollisionSide baseFile(merge.base), oursFile(merge.ours), theirsFile(merge.theirs);
     // a side check calls damaged is not merged: its lost records would read as shapes taken out, the records its
     // header does not count would be dropped; an empty file is no common ancestor
-    for (const std::string* path : {&merge.base, &merge.ours, &merge.theirs}) {
-        std::string damage = collisionFileDamageAt(*path);
+    for (const CollisionSide* side : {&baseFile, &oursFile, &theirsFile}) {
+        std::string damage = collisionFileDamageAt(side->path, side->opening, side->problem, side->head);
         if (!damage.empty()) return refuse(merge, report, damage + ": the files are not merged (mend or replace it)");
     }
-    CollisionMap result;
-    if (!loadCollisionFile(merge.ours, result, false, reason)) return refuse(merge, report, reason);
-    CollisionRecordReader base, theirs;
-    if (!openCollisionRecordFile(base, merge.base, reason) || !openCollisionRecordFile(theirs, merge.theirs, reason)) {
-        closeCollisionRecords(base);
-        return refuse(merge, report, reason);
+    // what is left of a refusal once no side is damaged: a side that is not there, or ours too large to load
+    for (const CollisionSide* side : {&oursFile, &baseFile, &theirsFile}) {
+        bool loadable = side != &oursFile || side->file.size <= MaxCollisionFileBytes;
+        if (!side->opened() || !loadable) return refuse(merge, report, unopenedFileReason(side->path));
     }
+    CollisionMap result;
+    std::rewind(oursFile.file.file);
+    readCollisionFile(oursFile.file.file, oursFile.file.size, result);
+    CollisionRecordReader base, theirs;
+    startCollisionRecordFile(base, baseFile.file);
+    startCollisionRecordFile(theirs, theirsFile.file);
     CollisionMergeReport& shapes = report.collision;
     shapes.limit = merge.limit;
     shapes.choice = merge.choice;
