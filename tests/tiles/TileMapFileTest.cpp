@@ -422,6 +422,12 @@ TEST_F(MapDirectory, PathLoadersNameTheKindOfEachProblem)
                                                           destroyTileMap);
         EXPECT_EQ(problem.kind, c.load);
         EXPECT_EQ(map != nullptr, c.load == MapFileProblemKind::None);
+        // the header check alone finds what the loader that must match finds, without reading a cell
+        if (c.headerMustMatch) {
+            MapFileProblem fit = tileFileFits(path, config);
+            EXPECT_EQ(fit.kind, problem.kind);
+            EXPECT_EQ(fit.phrase, problem.phrase);
+        }
         MapConfig sized;
         MapFileProblem sizing = tileFileSize(path, sized);
         EXPECT_EQ(sizing.kind, c.size);
@@ -432,12 +438,16 @@ TEST_F(MapDirectory, PathLoadersNameTheKindOfEachProblem)
     std::unique_ptr<TileMap, void (*)(TileMap*)> empty(loadTileFile(path, config, true, missing), destroyTileMap);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(missing.kind, MapFileProblemKind::Missing);
+    EXPECT_EQ(tileFileFits(path, config).kind, MapFileProblemKind::Missing);
     EXPECT_EQ(layerCells(*empty, 0), std::vector<std::int16_t>(4, 0));
     std::filesystem::create_directory(path);
     MapFileProblem folder;
     EXPECT_EQ(loadTileFile(path, config, true, folder), nullptr);
     EXPECT_EQ(folder.kind, MapFileProblemKind::NotAFile);
     EXPECT_EQ(folder.phrase, "is a folder, not a file");
+    MapFileProblem folderFit = tileFileFits(path, config);
+    EXPECT_EQ(folderFit.kind, MapFileProblemKind::NotAFile);
+    EXPECT_EQ(folderFit.phrase, folder.phrase);
 }
 
 TEST_F(MapDirectory, ByteOrderMarkBeforeTheFirstKeyIsSkipped)

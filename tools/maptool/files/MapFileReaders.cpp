@@ -54,13 +54,11 @@ bool readDirectorySize(const std::string& directory, MapConfig& config, std::str
     TileMapProblem problem;
     if (!readMapDirectoryConfig(directory, config, problem)) return reason = tileMapProblemReason(problem), false;
     std::string path = directory + TileMapFileName;
-    TileFileHead head;
-    std::string why;
-    FileOpening opening = readTileFileHead(path, head, why);
-    if (opening == FileOpening::Refused) return reason = tileMapProblemReason({path, TileFileRecord, why}), false;
     // a missing file, or one too short for its header, is an empty map to the editor
-    if (!head.hasHeader || tileHeaderMatches(head.header, config, why)) return true;
-    reason = tileMapProblemReason({path, TileHeaderRecord, why});
+    MapFileProblem fit = tileFileFits(path, config);
+    if (!isRefusal(fit.kind)) return true;
+    const char* record = fit.kind == MapFileProblemKind::OtherSize ? TileHeaderRecord : TileFileRecord;
+    reason = tileMapProblemReason({path, record, fit.phrase});
     return false;
 }
 
