@@ -85,6 +85,19 @@ const unsigned char* shapeRecord(const CollisionRecordView& view, std::size_t i)
     return pointRecord(view, view.points) + CollisionShapeBytes * i;
 }
 
+// Readies reader for the records of opened, which stands at its start, owned or not.
+void startFile(CollisionRecordReader& reader, const ReadableFile& opened, bool owned)
+{
+    reader.file = opened.file;
+    reader.ownsFile = owned;
+    reader.size = static_cast<std::size_t>(opened.size);
+    unsigned char header[CollisionHeaderBytes];
+    if (reader.size >= CollisionHeaderBytes && std::fread(header, 1, sizeof header, reader.file) == sizeof header) {
+        reader.offset = reader.bufferStart = CollisionHeaderBytes;
+        countRecords(reader, header);
+    }
+}
+
 } // namespace
 
 void openCollisionRecords(CollisionRecordReader& reader, const unsigned char* bytes, std::size_t size)
@@ -114,14 +127,15 @@ bool openCollisionRecordFile(CollisionRecordReader& reader, const std::string& p
         reason = path + (anyFileAt(path) ? ": cannot be read" : ": no such file");
         return false;
     }
-    reader.file = opened.file;
-    reader.size = static_cast<std::size_t>(opened.size);
-    unsigned char header[CollisionHeaderBytes];
-    if (reader.size >= CollisionHeaderBytes && std::fread(header, 1, sizeof header, reader.file) == sizeof header) {
-        reader.offset = reader.bufferStart = CollisionHeaderBytes;
-        countRecords(reader, header);
-    }
+    startFile(reader, opened, true);
     return true;
+}
+
+void startCollisionRecordFile(CollisionRecordReader& reader, const ReadableFile& opened)
+{
+    reader = CollisionRecordReader{};
+    std::rewind(opened.file);
+    startFile(reader, opened, false);
 }
 
 CollisionPoint nextCollisionPoint(CollisionRecordReader& reader)
@@ -146,7 +160,7 @@ CollisionShape nextCollisionShape(CollisionRecordReader& reader)
 
 void closeCollisionRecords(CollisionRecordReader& reader)
 {
-    if (reader.file) std::fclose(reader.file);
+    if (reader.file && reader.ownsFile) std::fclose(reader.file);
     reader.file = nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "collision/CollisionMap.h"
+#include "io/ReadableFile.h"
 
 // The records of one collision file read one after another, from an open file or from bytes in memory, so that a
 // map of a million shapes need not be held: exactly the records readCollisionMap keeps (a negative count is an
@@ -24,6 +25,8 @@ struct CollisionRecordReader {
     // a file is read a buffer at a time: buffer holds the file's bytes from bufferStart on
     std::vector<unsigned char> buffer;
     std::size_t bufferStart = 0;
+    // closeCollisionRecords closes file only when the reader opened it
+    bool ownsFile = true;
 };
 
 // Reads over bytes, which must outlive the reader.
@@ -35,6 +38,9 @@ void openCollisionRecords(CollisionRecordReader& reader, const CollisionMap& map
 
 // Opens the file at path; false with a reason when it is missing or cannot be read.
 bool openCollisionRecordFile(CollisionRecordReader& reader, const std::string& path, std::string& reason);
+
+// Reads the collision file its caller holds open, from its start; the reader leaves it open to its holder.
+void startCollisionRecordFile(CollisionRecordReader& reader, const ReadableFile& opened);
 
 // The next point record; call points times first.
 CollisionPoint nextCollisionPoint(CollisionRecordReader& reader);

@@ -31,6 +31,12 @@ std::string unreadable(int error)
 
 } // namespace
 
+std::string tooLargeFilePhrase(const std::string& path, std::uint64_t size, std::uint64_t maxBytes)
+{
+    return "is " + std::to_string(size) + " bytes, more than any " + nameOf(path) + " can be (at most " +
+           std::to_string(maxBytes) + ")";
+}
+
 MapFileProblem openMapFile(const std::string& path, std::uint64_t maxBytes, ReadableFile& opened)
 {
     opened = ReadableFile{};
@@ -61,8 +67,7 @@ MapFileProblem openMapFile(const std::string& path, std::uint64_t maxBytes, Read
     }
     if (problem.empty() && static_cast<std::uint64_t>(info.st_size) > maxBytes) {
         kind = MapFileProblemKind::TooLarge;
-        problem = "is " + std::to_string(info.st_size) + " bytes, more than any " + nameOf(path) +
-                  " can be (at most " + std::to_string(maxBytes) + ")";
+        problem = tooLargeFilePhrase(path, static_cast<std::uint64_t>(info.st_size), maxBytes);
     }
     int flags = problem.empty() ? fcntl(fd, F_GETFL) : -1;
     if (problem.empty() && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) {

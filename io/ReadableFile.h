@@ -57,6 +57,10 @@ FileOpening openReadableFile(const std::string& path, std::uint64_t maxBytes, Re
 // the same phrase.
 MapFileProblem openMapFile(const std::string& path, std::uint64_t maxBytes, ReadableFile& opened);
 
+// What is said of a file of size bytes at path that is larger than maxBytes: "is N bytes, more than any NAME can
+// be (at most M)".
+std::string tooLargeFilePhrase(const std::string& path, std::uint64_t size, std::uint64_t maxBytes);
+
 // Closes the file, if open; opened is empty afterwards.
 void closeReadableFile(ReadableFile& opened);
 

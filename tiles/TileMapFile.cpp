@@ -81,6 +81,16 @@ TileMap* loadTileMapFiles(const std::string& directory, TileMapProblem& problem)
     return nullptr;
 }
 
+// False, with problem OtherSize, when head holds a whole header of another size than config's; a file too short
+// for its header fits any size, as an empty map.
+bool headFits(const TileFileHead& head, const MapConfig& config, MapFileProblem& problem)
+{
+    std::string why;
+    if (!head.hasHeader || tileHeaderMatches(head.header, config, why)) return true;
+    problem = {MapFileProblemKind::OtherSize, why};
+    return false;
+}
+
 } // namespace
 
 void readTileLayers(TileMap& map, const unsigned char* bytes, std::size_t size)
@@ -156,10 +166,8 @@ TileMap* loadTileFile(const std::string& path, const MapConfig& config, bool hea
     problem = openMapFile(path, AnyFileSize, file);
     if (isRefusal(problem.kind)) return nullptr;
     TileFileHead head = file.file ? readTileFileHead(file.file, file.size) : TileFileHead{};
-    std::string why;
-    if (headerMustMatch && head.hasHeader && !tileHeaderMatches(head.header, config, why)) {
+    if (headerMustMatch && !headFits(head, config, problem)) {
         closeReadableFile(file);
-        problem = {MapFileProblemKind::OtherSize, why};
         return nullptr;
     }
     TileMap* map = createTileMap(config);
@@ -175,6 +183,17 @@ TileMap* loadTileFile(const std::string& path, const MapConfig& config, bool hea
     return map;
 }
 
+MapFileProblem tileFileFits(const std::string& path, const MapConfig& config)
+{
+    ReadableFile file;
+    MapFileProblem problem = openMapFile(path, AnyFileSize, file);
+    if (problem.kind != MapFileProblemKind::None) return problem;
+    TileFileHead head = readTileFileHead(file.file, file.size);
+    closeReadableFile(file);
+    headFits(head, config, problem);
+    return problem;
+}
+
 std::string tileFileWithoutSizePhrase()
 {
     return "shorter than the " + std::to_string(TileMapHeaderSize) + "-byte header, so it has no size";
@@ -187,6 +206,11 @@ MapFileProblem tileFileSize(const std::string& path, MapConfig& config)
     if (problem.kind != MapFileProblemKind::None) return problem;
     TileFileHead head = readTileFileHead(file.file, file.size);
     closeReadableFile(file);
+    return tileFileSizeOfHead(head, config);
+}
+
+MapFileProblem tileFileSizeOfHead(const TileFileHead& head, MapConfig& config)
+{
     if (!head.hasHeader) return {MapFileProblemKind::DamagedHeader, tileFileWithoutSizePhrase()};
     config.name.clear();
     config.width = head.header.width;

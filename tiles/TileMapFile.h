@@ -113,6 +113,11 @@ TileMap* loadTileMap(const std::string& directory, std::string* reason = nullptr
 TileMap* loadTileFile(const std::string& path, const MapConfig& config, bool headerMustMatch,
                       MapFileProblem& problem);
 
+// What loadTileFile with headerMustMatch finds of the file at path before it reads a cell, without reading one:
+// None or Missing when it reads as a map of config's size; NotAFile or Unreadable as openMapFile says; OtherSize
+// when its header gives another size, with the same phrase.
+MapFileProblem tileFileFits(const std::string& path, const MapConfig& config);
+
 // What is said of a tile file that holds no whole header: "shorter than the 12-byte header, so it has no size".
 std::string tileFileWithoutSizePhrase();
 
@@ -120,6 +125,9 @@ std::string tileFileWithoutSizePhrase();
 // Unreadable as openMapFile says; DamagedHeader with "shorter than the 12-byte header, so it has no size" for a
 // file without a whole header, and with "header: Width ..." for a size no map can have, named as Map.cfg's keys.
 MapFileProblem tileFileSize(const std::string& path, MapConfig& config);
+
+// tileFileSize of a tile file already opened, from its head: None or DamagedHeader with the same phrases.
+MapFileProblem tileFileSizeOfHead(const TileFileHead& head, MapConfig& config);
 
 // Reads directory's Map.cfg as loadTileMap does, without the tile file: false with problem when it is refused.
 // A missing Map.cfg reads as an empty one, all defaults.

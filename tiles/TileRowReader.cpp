@@ -19,22 +19,40 @@ std::FILE* openTileRows(const std::string& path)
     return openReadableFile(path, AnyFileSize, opened, problem) == FileOpening::Opened ? opened.file : nullptr;
 }
 
+// Readies reader for config's rows from file, which stands at its start (or is null), owned or not.
+bool startRows(TileRowReader& reader, std::FILE* file, bool owned, const MapConfig& config)
+{
+    MapConfigProblem problem;
+    if (!checkMapConfig(config, problem)) {
+        if (file && owned) std::fclose(file);
+        return false;
+    }
+    reader.config = config;
+    std::size_t rowBytes = 2 * static_cast<std::size_t>(config.width);
+    reader.blockRows = static_cast<int>(std::max<std::size_t>(1, (1u << 20) / rowBytes));
+    reader.block.assign(rowBytes / 2 * reader.blockRows, 0);
+    reader.nextRow = reader.blockRows;
+    reader.file = file;
+    reader.ownsFile = owned;
+    unsigned char header[TileMapHeaderSize];
+    // a file without a whole header holds no cell
+    if (reader.file && std::fread(header, 1, sizeof header, reader.file) != sizeof header) closeTileRowReader(reader);
+    return true;
+}
+
 } // namespace
 
 bool openTileRowReader(TileRowReader& reader, const std::string& path, const MapConfig& config)
 {
     MapConfigProblem problem;
     if (!checkMapConfig(config, problem)) return false;
-    reader.config = config;
-    std::size_t rowBytes = 2 * static_cast<std::size_t>(config.width);
-    reader.blockRows = static_cast<int>(std::max<std::size_t>(1, (1u << 20) / rowBytes));
-    reader.block.assign(rowBytes / 2 * reader.blockRows, 0);
-    reader.nextRow = reader.blockRows;
-    reader.file = openTileRows(path);
-    unsigned char header[TileMapHeaderSize];
-    // a file without a whole header holds no cell
-    if (reader.file && std::fread(header, 1, sizeof header, reader.file) != sizeof header) closeTileRowReader(reader);
-    return true;
+    return startRows(reader, openTileRows(path), true, config);
+}
+
+bool startTileRowReader(TileRowReader& reader, std::FILE* file, const MapConfig& config)
+{
+    if (file && std::fseek(file, 0, SEEK_SET) != 0) file = nullptr;
+    return startRows(reader, file, false, config);
 }
 
 const std::int16_t* nextTileRow(TileRowReader& reader)
@@ -67,6 +85,6 @@ void skipTileRows(TileRowReader& reader, long long rows)
 
 void closeTileRowReader(TileRowReader& reader)
 {
-    if (reader.file) std::fclose(reader.file);
+    if (reader.file && reader.ownsFile) std::fclose(reader.file);
     reader.file = nullptr;
 }

@@ -15,10 +15,12 @@ using TileRowFetch = std::function<const std::int16_t*(int layer, int y)>;
 // 2 and 3, read as the editor reads them (the size from config, cells past the end of the file empty, a cell cut
 // after its first byte keeps that byte as its low byte). Rows are read a block of about 1 MiB at a time.
 // Invariant: block holds blockRows rows of config.width cells, of which the rows from nextRow on are still to be
-// handed out; file is null when the file is missing or ended, and every row after the last block is empty.
+// handed out; file is null when the file is missing or ended, and every row after the last block is empty. The
+// reader closes file only when ownsFile; else it leaves it open to its owner.
 struct TileRowReader {
     MapConfig config;
     std::FILE* file = nullptr;
+    bool ownsFile = true;
     std::vector<std::int16_t> block;
     int blockRows = 0;
     int nextRow = 0;
@@ -28,11 +30,15 @@ struct TileRowReader {
 // unusable.
 bool openTileRowReader(TileRowReader& reader, const std::string& path, const MapConfig& config);
 
+// openTileRowReader on a tile file its caller holds open (null: a missing file), read from its start; the reader
+// leaves it open. False only when config is unusable.
+bool startTileRowReader(TileRowReader& reader, std::FILE* file, const MapConfig& config);
+
 // The next row in file order; width cells, valid until the next call.
 const std::int16_t* nextTileRow(TileRowReader& reader);
 
 // Passes over the next rows rows in file order without reading them, as if nextTileRow had handed them out.
 void skipTileRows(TileRowReader& reader, long long rows);
 
-// Closes the file.
+// Closes the file, or lets go of it when the reader does not own it.
 void closeTileRowReader(TileRowReader& reader);

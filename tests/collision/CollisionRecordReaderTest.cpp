@@ -1,6 +1,7 @@
 // The collision records read one at a time, from bytes and from a file, against the whole-map loader.
 #include "collision/CollisionRecordReader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -71,6 +72,19 @@ TEST(CollisionRecordReader, KeepsExactlyTheRecordsTheLoaderKeeps)
         ASSERT_TRUE(openCollisionRecordFile(fromFile, path, reason)) << c.name << ": " << reason;
         expectSameRecords(loaded, readAll(fromFile), c.name);
         closeCollisionRecords(fromFile);
+
+        // a file its caller holds open is read from its start each time and left open to its holder
+        ReadableFile held;
+        std::string problem;
+        ASSERT_EQ(openReadableFile(path, AnyFileSize, held, problem), FileOpening::Opened) << c.name;
+        for (int pass = 0; pass < 2; ++pass) {
+            CollisionRecordReader fromHeld;
+            startCollisionRecordFile(fromHeld, held);
+            expectSameRecords(loaded, readAll(fromHeld), c.name);
+            closeCollisionRecords(fromHeld);
+            ASSERT_NE(fcntl(fileno(held.file), F_GETFD), -1) << c.name << ": the reader closed the file it does not own";
+        }
+        closeReadableFile(held);
 
         // the map in memory hands out the records of the file it would be saved as, geometry left underived
         CollisionRecordReader fromMap;

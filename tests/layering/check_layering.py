@@ -37,6 +37,8 @@ RULES = [
     ("editor/, app/ and gui/ never include tools/", ("editor", "app", "gui"), (), ("tools",), ()),
     ("merge/ includes only io/, tiles/ and collision/", ("merge",), (), ("editor", "app", "gui", "tools"), ()),
     ("tiles/, collision/ and io/ never include merge/", ("tiles", "collision", "io"), (), ("merge",), ()),
+    ("maptool's files/ includes only the core and itself", ("tools/maptool/files",), (), ("tools",),
+     ("tools/maptool/files",)),
     ("maptool's check/ includes only the core, files/ and itself", ("tools/maptool/check",), (), ("tools",),
      ("tools/maptool/files", "tools/maptool/check")),
     ("maptool's render/ includes only the core, files/, check/ and itself", ("tools/maptool/render",), (), ("tools",),

@@ -17,6 +17,7 @@ TOOLS = "tools/ never includes editor/, app/ or gui/"
 EACH_OTHER = "tiles/ and collision/ do not include each other"
 MAIN_ONLY = "app/main.cpp is the one file of app/ that includes editor/"
 CLI = "only maptool's main.cpp, cli/ itself and the tests include tools/maptool/cli/"
+FILES = "maptool's files/ includes only the core and itself"
 CORE_ONLY = "maptool's check/ includes only the core, files/ and itself"
 RENDER = "maptool's render/ includes only the core, files/, check/ and itself"
 MERGE = "merge/ includes only io/, tiles/ and collision/"
@@ -110,6 +111,11 @@ CASES = [
      '#include "tiles/TileMap.h"\n#include "collision/CollisionMap.h"\n#include "io/ByteOrder.h"\n'
      '#include "EditHistory.h"', None),
     ("the editor includes the history", "editor/Good.cpp", '#include "history/EditHistory.h"', None),
+    ("files includes check/", "tools/maptool/files/Bad.cpp", '#include "tools/maptool/check/MapCheck.h"', FILES),
+    ("files includes the maptool merge by a relative path", "tools/maptool/files/Bad.h",
+     '#include "../mapmerge/FileMerge.h"', FILES),
+    ("files includes the core and its own headers", "tools/maptool/files/Good.cpp",
+     '#include "tiles/MapConfig.h"\n#include "io/FileReader.h"\n#include "ToolSheet.h"', None),
     ("mapmerge includes git/", "tools/maptool/mapmerge/Bad.cpp", '#include "tools/maptool/git/GitRun.h"', MAPMERGE),
     ("mapmerge includes resize by a relative path", "tools/maptool/mapmerge/Bad.h", '#include "../resize/MapResize.h"',
      MAPMERGE),

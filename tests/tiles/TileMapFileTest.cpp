@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -285,6 +286,39 @@ TEST_F(MapDirectory, RowsReadOneAtATimeAreThoseOfReadTileLayers)
     closeTileRowReader(missing);
 }
 
+// A reader started on a file its caller holds open reads it from its start each time, whatever was read before,
+// and leaves it open to its holder; a held file that could not be opened reads as an empty map.
+TEST_F(MapDirectory, RowsOfAHeldFileAreReadFromItsStartOnEveryPass)
+{
+    Bytes file = fourByTwoFile();
+    writeBytes(TileMapFileName, file);
+    TileMap* map = createTileMap({"Map", 4, 2});
+    ASSERT_NE(map, nullptr);
+    readTileLayers(*map, file.data(), file.size());
+    std::FILE* held = std::fopen((directory + TileMapFileName).c_str(), "rb");
+    ASSERT_NE(held, nullptr);
+    int descriptor = fileno(held);
+    for (int pass = 0; pass < 2; ++pass) {
+        TileRowReader reader;
+        ASSERT_TRUE(startTileRowReader(reader, held, {"Map", 4, 2}));
+        for (int row = 0; row < TileLayerCount * 2; ++row) {
+            const std::int16_t* cells = nextTileRow(reader);
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(cells[x], map->layers[row / 2][row % 2 * 4 + x]) << "pass " << pass << " row " << row;
+        }
+        // past the end: the reader lets go of the file but does not close it
+        EXPECT_EQ(nextTileRow(reader)[0], 0);
+        closeTileRowReader(reader);
+        ASSERT_NE(fcntl(descriptor, F_GETFD), -1) << "the reader closed the file it does not own";
+    }
+    std::fclose(held);
+    destroyTileMap(map);
+    TileRowReader none;
+    ASSERT_TRUE(startTileRowReader(none, nullptr, {"Map", 4, 2}));
+    EXPECT_EQ(nextTileRow(none)[3], 0);
+    EXPECT_FALSE(startTileRowReader(none, nullptr, {"Map", 3, 2}));
+}
+
 TEST_F(MapDirectory, ConfigurationTextThatIsNotUtf8IsRefusedUnread)
 {
     writeFile(MapConfigFileName, "Name = Hang\n\xff\xad\xad\xad\xad\xad\xad\xad\nWidth = 64\n");
@@ -388,6 +422,12 @@ TEST_F(MapDirectory, PathLoadersNameTheKindOfEachProblem)
                                                           destroyTileMap);
         EXPECT_EQ(problem.kind, c.load);
         EXPECT_EQ(map != nullptr, c.load == MapFileProblemKind::None);
+        // the header check alone finds what the loader that must match finds, without reading a cell
+        if (c.headerMustMatch) {
+            MapFileProblem fit = tileFileFits(path, config);
+            EXPECT_EQ(fit.kind, problem.kind);
+            EXPECT_EQ(fit.phrase, problem.phrase);
+        }
         MapConfig sized;
         MapFileProblem sizing = tileFileSize(path, sized);
         EXPECT_EQ(sizing.kind, c.size);
@@ -398,12 +438,16 @@ TEST_F(MapDirectory, PathLoadersNameTheKindOfEachProblem)
     std::unique_ptr<TileMap, void (*)(TileMap*)> empty(loadTileFile(path, config, true, missing), destroyTileMap);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(missing.kind, MapFileProblemKind::Missing);
+    EXPECT_EQ(tileFileFits(path, config).kind, MapFileProblemKind::Missing);
     EXPECT_EQ(layerCells(*empty, 0), std::vector<std::int16_t>(4, 0));
     std::filesystem::create_directory(path);
     MapFileProblem folder;
     EXPECT_EQ(loadTileFile(path, config, true, folder), nullptr);
     EXPECT_EQ(folder.kind, MapFileProblemKind::NotAFile);
     EXPECT_EQ(folder.phrase, "is a folder, not a file");
+    MapFileProblem folderFit = tileFileFits(path, config);
+    EXPECT_EQ(folderFit.kind, MapFileProblemKind::NotAFile);
+    EXPECT_EQ(folderFit.phrase, folder.phrase);
 }
 
 TEST_F(MapDirectory, ByteOrderMarkBeforeTheFirstKeyIsSkipped)

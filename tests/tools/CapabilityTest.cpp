@@ -1,5 +1,5 @@
-// maptool's capabilities called without its command line: diff and merge decide on small fixtures and say so in
-// their reports' status classes.
+// maptool's capabilities called without its command line: diff, merge and new decide on small fixtures and say so
+// in their reports' status classes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "ToolTestSupport.h"
+#include "collision/CollisionFile.h"
+#include "tiles/MapConfig.h"
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/diff/DiffMaps.h"
 #include "tools/maptool/mapmerge/FileMerge.h"
+#include "tools/maptool/newmap/NewMap.h"
 
 namespace {
 
@@ -124,6 +127,60 @@ TEST(Capabilities, MergeRefusesADamagedSideAndWritesNothing)
     EXPECT_EQ(report.status, StatusClass::Unusable);
     EXPECT_NE(report.refusal.find("so the files are not merged"), std::string::npos) << report.refusal;
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+struct NewMapCase {
+    const char* name;
+    // the target under the scratch folder, where "file" is a plain file
+    const char* target;
+    const char* mapName;
+    StatusClass status;
+    const char* refusal;
+    const char* storedName;
+    // the first folder of target that the refusal must leave missing, or "" when none
+    const char* gone;
+};
+
+TEST(Capabilities, NewMakesTheFoldersAndTheFilesOrNothing)
+{
+    std::string scratch = scratchFolder("new");
+    copiedFixture("clean", scratch + "taken/");
+    writeFile(scratch + "file", "not a folder");
+    const NewMapCase cases[] = {
+        {"the folders above made as mkdir -p makes them", "a/b/town", nullptr, StatusClass::Done, "", "town", ""},
+        {"a name given is the map's", "named", "Old Town", StatusClass::Done, "", "Old Town", ""},
+        {"a map already there refuses the whole map", "taken/map", nullptr, StatusClass::Unusable,
+         "/taken/map/Map.cfg is already there: maptool new makes a map only where there is none", "", ""},
+        {"a folder that cannot be made takes back those made before it", "up/x/../../file/map", nullptr,
+         StatusClass::Unusable, "/file: cannot be created (File exists)", "", "up"},
+    };
+    for (const NewMapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewMapRequest request;
+        request.target = scratch + c.target;
+        if (c.mapName) request.named = true, request.name = c.mapName;
+        request.width = 16;
+        request.height = 8;
+        NewMapReport report = makeNewMap(request);
+        EXPECT_EQ(report.status, c.status);
+        std::string refusal = c.refusal;
+        EXPECT_TRUE(refusal.empty() ? report.refusal.empty()
+                                    : report.refusal.size() >= refusal.size() &&
+                                          report.refusal.compare(report.refusal.size() - refusal.size(),
+                                                                 refusal.size(), refusal) == 0)
+            << report.refusal;
+        if (c.status == StatusClass::Done) {
+            EXPECT_EQ(report.storedName, c.storedName);
+            EXPECT_EQ(report.directory, request.target + "/");
+            for (const char* file : {TileMapFileName, CollisionFileName, MapConfigFileName})
+                EXPECT_TRUE(std::filesystem::is_regular_file(report.directory + file)) << file;
+        }
+        if (*c.gone) {
+            EXPECT_FALSE(std::filesystem::exists(scratch + c.gone));
+        }
+    }
+    // the map that was there is untouched
+    EXPECT_EQ(fileBytes(scratch + "taken/map/" + TileMapFileName), fileBytes(fixturePath("clean/") + TileMapFileName));
 }
 
 } // namespace

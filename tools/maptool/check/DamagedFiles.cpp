@@ -49,6 +49,12 @@ std::string collisionFileDamageAt(const std::string& path)
     CollisionFileHead head;
     std::string problem;
     FileOpening opening = readCollisionFileHead(path, head, problem);
+    return collisionFileDamageAt(path, opening, problem, head);
+}
+
+std::string collisionFileDamageAt(const std::string& path, FileOpening opening, const std::string& problem,
+                                  const CollisionFileHead& head)
+{
     if (opening == FileOpening::Missing) return "";
     if (opening == FileOpening::Refused) return path + " " + problem;
     std::uint64_t size = head.size;

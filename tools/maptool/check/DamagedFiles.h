@@ -3,6 +3,9 @@
 #pragma once
 #include <string>
 
+#include "collision/CollisionFile.h"
+#include "io/ReadableFile.h"
+
 // Why the tile file at path is damaged and what a save would lose, "" when it is whole or missing. Judged by the
 // size its own header gives, as tileFileLayoutError judges it.
 std::string tileFileDamageAt(const std::string& path);
@@ -10,6 +13,11 @@ std::string tileFileDamageAt(const std::string& path);
 // Why the collision file at path is damaged (cut short, bytes after its last record, another format number, a
 // header that is short or counts below zero) and what a save would lose; "" when it is whole, empty or missing.
 std::string collisionFileDamageAt(const std::string& path);
+
+// collisionFileDamageAt of the collision file at path as its caller opened it: opening, and problem when Refused
+// or head when Opened.
+std::string collisionFileDamageAt(const std::string& path, FileOpening opening, const std::string& problem,
+                                  const CollisionFileHead& head);
 
 // The refusal of a command that would rewrite directory's map files (directory ends with a separator): the first
 // damaged one of TileMap.mpt and ColMap.mpc named with why and what a save would lose; "" when neither is.

@@ -95,6 +95,11 @@ std::string tileFileLayoutError(const std::string& path)
     FileOpening opening = readTileFileHead(path, head, problem);
     if (opening == FileOpening::Missing) return "";
     if (opening == FileOpening::Refused) return problem;
+    return tileFileLayoutError(path, head);
+}
+
+std::string tileFileLayoutError(const std::string& path, const TileFileHead& head)
+{
     MapConfig own{"", 0, 0};
     if (head.hasHeader) own = {"", head.header.width, head.header.height};
     MapConfigProblem unusable;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tiles/TileMap.h"
+#include "tiles/TileMapFile.h"
 #include "tools/maptool/check/CheckReport.h"
 
 struct TileSet;
@@ -20,3 +21,6 @@ void checkTileBytes(CheckReport& report, const std::string& file, const TileMap&
 // number, too few or too many bytes), judged by the size its own header gives, as a tool without a Map.cfg (a
 // merge) must; or why it is no file to read. Empty when check would find no such error, or the file is missing.
 std::string tileFileLayoutError(const std::string& path);
+
+// tileFileLayoutError of the tile file at path, already opened, from its head.
+std::string tileFileLayoutError(const std::string& path, const TileFileHead& head);

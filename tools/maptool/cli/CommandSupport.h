@@ -39,7 +39,3 @@ bool finishForCommand(const std::string& command, const std::string& directory, 
 // settleMapDirectory for a command that reads directory: its findings go to stderr ("maptool COMMAND: FILE:
 // file: note: ..."). False, with reason, when a save there cannot be finished: the command then reads nothing.
 bool settleBeforeReading(const std::string& command, const std::string& directory, std::string& reason);
-
-// The size "WxH" (decimal digits, an 'x', decimal digits) as a map may have it: false with a reason naming option
-// when text is no such size or breaks MapConfig's invariant (Width a power of two, at most MaxTileMapCells cells).
-bool parseMapSize(const std::string& option, const std::string& text, int& width, int& height, std::string& reason);

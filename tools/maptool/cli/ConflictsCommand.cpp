@@ -5,12 +5,12 @@
 #include <map>
 
 #include "tools/maptool/cli/CommandSupport.h"
-#include "tools/maptool/cli/GitMergeVersions.h"
 #include "tools/maptool/cli/SubcommandTable.h"
 #include "tools/maptool/git/ConflictList.h"
 #include "tools/maptool/git/ScratchFolder.h"
 #include "tools/maptool/git/StagedConflicts.h"
 #include "tools/maptool/mapmerge/FileMerge.h"
+#include "tools/maptool/mapmerge/MergeReportText.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "tiles/TileMapFile.h"
 #include "tools/maptool/cli/CommandSupport.h"
 #include "tools/maptool/cli/SubcommandTable.h"
+#include "tools/maptool/files/MapSizeText.h"
 #include "tools/maptool/newmap/NewMap.h"
 
 int runNew(const CommandLine& line)

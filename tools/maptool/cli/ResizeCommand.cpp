@@ -7,6 +7,7 @@
 #include "tiles/TileSet.h"
 #include "tools/maptool/cli/CommandSupport.h"
 #include "tools/maptool/cli/SubcommandTable.h"
+#include "tools/maptool/files/MapSizeText.h"
 #include "tools/maptool/resize/FolderResize.h"
 
 namespace {

@@ -54,19 +54,19 @@ bool readDirectorySize(const std::string& directory, MapConfig& config, std::str
     TileMapProblem problem;
     if (!readMapDirectoryConfig(directory, config, problem)) return reason = tileMapProblemReason(problem), false;
     std::string path = directory + TileMapFileName;
-    TileFileHead head;
-    std::string why;
-    FileOpening opening = readTileFileHead(path, head, why);
-    if (opening == FileOpening::Refused) return reason = tileMapProblemReason({path, TileFileRecord, why}), false;
     // a missing file, or one too short for its header, is an empty map to the editor
-    if (!head.hasHeader || tileHeaderMatches(head.header, config, why)) return true;
-    reason = tileMapProblemReason({path, TileHeaderRecord, why});
+    MapFileProblem fit = tileFileFits(path, config);
+    if (!isRefusal(fit.kind)) return true;
+    const char* record = fit.kind == MapFileProblemKind::OtherSize ? TileHeaderRecord : TileFileRecord;
+    reason = tileMapProblemReason({path, record, fit.phrase});
     return false;
 }
 
-bool readTileFileSize(const std::string& path, MapConfig& config, std::string& reason)
+namespace {
+
+// readTileFileSize's judgement of what tileFileSize gave for path.
+bool judgeTileFileSize(const std::string& path, const MapFileProblem& problem, std::string& reason)
 {
-    MapFileProblem problem = tileFileSize(path, config);
     bool sized = problem.kind == MapFileProblemKind::None;
     bool invalidSize = problem.kind == MapFileProblemKind::DamagedHeader && problem.phrase != tileFileWithoutSizePhrase();
     if (!sized && !invalidSize) {
@@ -78,6 +78,21 @@ bool readTileFileSize(const std::string& path, MapConfig& config, std::string& r
     if (sized) return true;
     reason = path + ": " + problem.phrase;
     return false;
+}
+
+} // namespace
+
+bool readTileFileSize(const std::string& path, MapConfig& config, std::string& reason)
+{
+    return judgeTileFileSize(path, tileFileSize(path, config), reason);
+}
+
+bool readTileFileSize(const std::string& path, const TileFileHead* head, MapConfig& config, std::string& reason)
+{
+    // a file that could not be opened is judged as one without a size, as tileFileSize's refusals are
+    MapFileProblem problem{MapFileProblemKind::Unreadable, ""};
+    if (head) problem = tileFileSizeOfHead(*head, config);
+    return judgeTileFileSize(path, problem, reason);
 }
 
 TileMap* loadTileFileWithSize(const std::string& path, const MapConfig& config, std::string& reason)
@@ -101,8 +116,13 @@ bool loadCollisionFile(const std::string& path, CollisionMap& map, bool missingI
     if (problem.kind != MapFileProblemKind::Missing && !isRefusal(problem.kind)) return true;
     map = CollisionMap{};
     if (missingIsEmpty && !fileExists(path)) return true;
-    reason = path + (fileExists(path) ? ": cannot be read" : ": no such file");
+    reason = unopenedFileReason(path);
     return false;
+}
+
+std::string unopenedFileReason(const std::string& path)
+{
+    return path + (fileExists(path) ? ": cannot be read" : ": no such file");
 }
 
 bool fileExists(const std::string& path)

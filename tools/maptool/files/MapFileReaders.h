@@ -9,6 +9,7 @@
 #include "collision/CollisionRecordReader.h"
 #include "tiles/MapConfig.h"
 #include "tiles/TileMap.h"
+#include "tiles/TileMapFile.h"
 #include "tiles/TileRowReader.h"
 
 // The kind of one map file: its tile layers ("TileMap.mpt") or its collision geometry ("ColMap.mpc").
@@ -31,6 +32,9 @@ bool readDirectorySize(const std::string& directory, MapConfig& config, std::str
 // that a map cannot have.
 bool readTileFileSize(const std::string& path, MapConfig& config, std::string& reason);
 
+// readTileFileSize of the tile file at path, already opened, from its head; null head: it could not be opened.
+bool readTileFileSize(const std::string& path, const TileFileHead* head, MapConfig& config, std::string& reason);
+
 // A new map of config's size, read from path as the editor reads its tile file; null with a reason when it cannot
 // be allocated. A missing file gives an empty map.
 TileMap* loadTileFileWithSize(const std::string& path, const MapConfig& config, std::string& reason);
@@ -38,6 +42,10 @@ TileMap* loadTileFileWithSize(const std::string& path, const MapConfig& config, 
 // Reads a collision file as the editor does; false with a reason only when the file exists and cannot be read.
 // A missing file is an empty map when missingIsEmpty, otherwise a failure.
 bool loadCollisionFile(const std::string& path, CollisionMap& map, bool missingIsEmpty, std::string& reason);
+
+// What is said of a map file at path that could not be opened: "PATH: no such file", or "PATH: cannot be read"
+// when something is there.
+std::string unopenedFileReason(const std::string& path);
 
 // True when path names a file that exists (of any kind).
 bool fileExists(const std::string& path);

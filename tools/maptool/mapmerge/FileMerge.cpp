@@ -68,41 +68,104 @@ bool isEmptyFile(const std::string& path)
     return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
 }
 
+// One side's tile file, opened once for every read the merge makes of it: its size, its layout, its bytes and its
+// cells. Invariant: file is open exactly when opening is Opened, and head is then the file's head; problem says
+// why it was Refused.
+struct TileSide {
+    const std::string& path;
+    const char* side;
+    FileOpening opening = FileOpening::Missing;
+    ReadableFile file;
+    std::string problem;
+    TileFileHead head;
+
+    TileSide(const std::string& at, const char* name) : path(at), side(name)
+    {
+        opening = openReadableFile(path, AnyFileSize, file, problem);
+        if (opening == FileOpening::Opened) head = readTileFileHead(file.file, file.size);
+    }
+    ~TileSide() { closeReadableFile(file); }
+    TileSide(const TileSide&) = delete;
+    TileSide& operator=(const TileSide&) = delete;
+
+    bool opened() const { return opening == FileOpening::Opened; }
+};
+
+// The three sides of a tile merge, each opened once.
+struct TileSides {
+    TileSide base;
+    TileSide ours;
+    TileSide theirs;
+
+    explicit TileSides(const FileMerge& merge)
+        : base(merge.base, "base"), ours(merge.ours, "ours"), theirs(merge.theirs, "theirs")
+    {
+    }
+};
+
 // A side that maptool check would call an error is not merged: its lost cells would come out blank as if erased
 // on that side. Empty when every side can be merged; an empty base is no ancestor and is not judged.
-std::string damagedTileSide(const FileMerge& merge)
+std::string damagedTileSide(const FileMerge& merge, const TileSides& sides)
 {
-    const struct {
-        const std::string& path;
-        const char* side;
-    } sides[] = {{merge.base, "base"}, {merge.ours, "ours"}, {merge.theirs, "theirs"}};
-    for (const auto& s : sides) {
-        if (s.side == std::string("base") && isEmptyFile(s.path)) continue;
-        std::string why = tileFileLayoutError(s.path);
+    for (const TileSide* s : {&sides.base, &sides.ours, &sides.theirs}) {
+        if (s == &sides.base && isEmptyFile(s->path)) continue;
+        std::string why = s->opening == FileOpening::Missing   ? ""
+                          : s->opening == FileOpening::Refused ? s->problem
+                                                               : tileFileLayoutError(s->path, s->head);
         if (!why.empty())
-            return sideName(merge, s.path, s.side) + ": " + why + "; maptool check would call it an error, so the " +
+            return sideName(merge, s->path, s->side) + ": " + why + "; maptool check would call it an error, so the " +
                    "files are not merged: mend or replace it";
     }
     return "";
 }
 
-// True when the files at a and b hold the same bytes; false too when either cannot be read (see openReadableFile).
-bool sameFileBytes(const FileMerge& merge, const std::string& a, const std::string& b)
+// True when the tile files of a and b hold the same bytes, read from their starts; false too when either could not
+// be opened or is larger than merge.maxBytes.
+bool sameSideBytes(const FileMerge& merge, const TileSide& a, const TileSide& b)
 {
-    ReadableFile first, second;
-    std::string problem;
-    bool same = openReadableFile(a, merge.maxBytes, first, problem) == FileOpening::Opened &&
-                openReadableFile(b, merge.maxBytes, second, problem) == FileOpening::Opened && first.size == second.size;
+    bool same = a.opened() && b.opened() && a.file.size <= merge.maxBytes && b.file.size <= merge.maxBytes &&
+                a.file.size == b.file.size;
+    if (same) std::rewind(a.file.file), std::rewind(b.file.file);
     static unsigned char bufferA[65536], bufferB[65536];
     while (same) {
-        std::size_t gotA = std::fread(bufferA, 1, sizeof bufferA, first.file);
-        std::size_t gotB = std::fread(bufferB, 1, sizeof bufferB, second.file);
+        std::size_t gotA = std::fread(bufferA, 1, sizeof bufferA, a.file.file);
+        std::size_t gotB = std::fread(bufferB, 1, sizeof bufferB, b.file.file);
         same = gotA == gotB && std::equal(bufferA, bufferA + gotA, bufferB);
         if (gotA == 0) break;
     }
-    closeReadableFile(first);
-    closeReadableFile(second);
     return same;
+}
+
+// Copies the bytes of in, open at its start, to merge.out through its writer. False, with reason, when the result
+// could not be written whole.
+bool copyOpenFile(const FileMerge& merge, std::FILE* in, std::string& reason)
+{
+    FileWriter writer;
+    bool written = openFileWriter(writer, merge.out);
+    if (written) {
+        unsigned char buffer[65536];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;) writeFileBytes(writer, buffer, got);
+        if (std::ferror(in)) failFileWriter(writer, EIO);
+        written = closeFileWriter(writer);
+    }
+    if (written) return true;
+    reason = writeFailureText(merge.out, "could not be written whole", writer.outcome);
+    return false;
+}
+
+// copyFile of a tile side already open: the same refusals as its opening with merge.maxBytes would give.
+bool copySide(const FileMerge& merge, const TileSide& from, std::string& reason)
+{
+    if (from.path == merge.out) return true;
+    std::string problem = from.problem;
+    if (from.opened() && from.file.size > merge.maxBytes)
+        problem = tooLargeFilePhrase(from.path, from.file.size, merge.maxBytes);
+    if (!from.opened() || !problem.empty()) {
+        reason = from.path + " " + (problem.empty() ? "is not there" : problem);
+        return false;
+    }
+    std::rewind(from.file.file);
+    return copyOpenFile(merge, from.file.file, reason);
 }
 
 // Puts the bytes of from at merge.out (through a temporary file); nothing to do when they are one path. False,
@@ -116,19 +179,9 @@ bool copyFile(const FileMerge& merge, const std::string& from, std::string& reas
         reason = from + " " + (problem.empty() ? "is not there" : problem);
         return false;
     }
-    FileWriter writer;
-    bool written = openFileWriter(writer, merge.out);
-    if (written) {
-        unsigned char buffer[65536];
-        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in.file)) > 0;)
-            writeFileBytes(writer, buffer, got);
-        if (std::ferror(in.file)) failFileWriter(writer, EIO);
-        written = closeFileWriter(writer);
-    }
+    bool written = copyOpenFile(merge, in.file, reason);
     closeReadableFile(in);
-    if (written) return true;
-    reason = writeFailureText(merge.out, "could not be written whole", writer.outcome);
-    return false;
+    return written;
 }
 
 // Writes map's collision file at path through the core's writer, which streams it a block at a time. outcome gets
@@ -160,12 +213,12 @@ void noteMergedSize(MapMergeReport& report, const MapConfig& size)
     report.mergedSize = size;
 }
 
-// The file of the one side that changed, when the other holds base's bytes; empty when both changed.
-std::string resizedSideAlone(const FileMerge& merge)
+// The one side that changed, when the other holds base's bytes; null when both changed.
+const TileSide* resizedSideAlone(const FileMerge& merge, const TileSides& sides)
 {
-    if (sameFileBytes(merge, merge.base, merge.theirs)) return merge.ours;
-    if (sameFileBytes(merge, merge.base, merge.ours)) return merge.theirs;
-    return "";
+    if (sameSideBytes(merge, sides.base, sides.theirs)) return &sides.ours;
+    if (sameSideBytes(merge, sides.base, sides.ours)) return &sides.theirs;
+    return nullptr;
 }
 
 bool oneSize(const MapConfig& base, const MapConfig& ours, const MapConfig& theirs)
@@ -202,13 +255,13 @@ MapMergeReport& markWholeTileFile(const FileMerge& merge, MapMergeReport& report
 
 // Sizes that cannot be merged cell by cell (both sides resized differently, or both added the file at different
 // sizes): the whole file of one side is kept, ours unless theirs is preferred, or marked.
-MapMergeReport& mergeWholeTileFile(const FileMerge& merge, MapMergeReport& report, const MapConfig& ours,
-                                   const MapConfig& theirs, const std::string& why)
+MapMergeReport& mergeWholeTileFile(const FileMerge& merge, MapMergeReport& report, const TileSides& sides,
+                                   const MapConfig& ours, const MapConfig& theirs, const std::string& why)
 {
     if (merge.choice == ConflictChoice::MarkUnmerged) return markWholeTileFile(merge, report, ours, why);
     bool theirsWhole = takesTheirs(merge.choice);
     std::string reason;
-    if (!copyFile(merge, theirsWhole ? merge.theirs : merge.ours, reason)) return refuse(merge, report, reason);
+    if (!copySide(merge, theirsWhole ? sides.theirs : sides.ours, reason)) return refuse(merge, report, reason);
     // Map.cfg merges as text and may well take the other side's size: the report says which Map.cfg these need
     report.whole.present = true;
     report.whole.why = why;
@@ -218,7 +271,7 @@ MapMergeReport& mergeWholeTileFile(const FileMerge& merge, MapMergeReport& repor
     return finish(report, merge.choice == ConflictChoice::Ours);
 }
 
-// A layer of the tile file at path (of size config) at a time, read row by row as the merge reads it.
+// A layer of a tile side's file (of size config) at a time, read row by row as the merge reads it.
 struct LayerReader {
     TileRowReader rows;
     std::vector<std::int16_t> layer;
@@ -236,12 +289,13 @@ const std::int16_t* nextLayer(LayerReader& reader)
 }
 
 // Where a side's resize put base's cells, as its cells tell it; the top-left corner, told, for a side of base's size.
-ShiftJudgement judgeShift(const FileMerge& merge, const MapConfig& base, const MapConfig& side, const std::string& path)
+ShiftJudgement judgeShift(const TileSide& baseFile, const MapConfig& base, const TileSide& sideFile,
+                          const MapConfig& side)
 {
     if (tileSizeOf(base) == tileSizeOf(side)) return {{0, 0}, true};
     LayerReader baseLayers, sideLayers;
-    openTileRowReader(baseLayers.rows, merge.base, base);
-    openTileRowReader(sideLayers.rows, path, side);
+    startTileRowReader(baseLayers.rows, baseFile.file.file, base);
+    startTileRowReader(sideLayers.rows, sideFile.file.file, side);
     ShiftJudgement judged = resizeShift(tileSizeOf(base), tileSizeOf(side), [&](int) { return nextLayer(baseLayers); },
                                         [&](int) { return nextLayer(sideLayers); });
     closeTileRowReader(baseLayers.rows);
@@ -257,10 +311,11 @@ std::string shiftText(CellShift shift)
 // Where base and each side lie in the merged map, the sides that did not resize moved as the resize moved base's
 // cells. False, with why, when the cells do not tell where a resize put them (and it is not the top-left corner
 // that fits them as well as any), or both sides resized to one size about different anchors.
-bool placeSides(const FileMerge& merge, const MapConfig& base, const MapConfig& ours, const MapConfig& theirs,
+bool placeSides(const TileSides& sides, const MapConfig& base, const MapConfig& ours, const MapConfig& theirs,
                 TilePlacement& at, std::string& why)
 {
-    ShiftJudgement o = judgeShift(merge, base, ours, merge.ours), t = judgeShift(merge, base, theirs, merge.theirs);
+    ShiftJudgement o = judgeShift(sides.base, base, sides.ours, ours);
+    ShiftJudgement t = judgeShift(sides.base, base, sides.theirs, theirs);
     bool oursResized = tileSizeOf(base) != tileSizeOf(ours), theirsResized = tileSizeOf(base) != tileSizeOf(theirs);
     // both resized alike to one size: only base moves, the same way for both, or anywhere when it is blank
     bool resizedAlike = oursResized && theirsResized && tileSizeOf(ours) == tileSizeOf(theirs) &&
@@ -290,15 +345,15 @@ bool placeSides(const FileMerge& merge, const MapConfig& base, const MapConfig& 
 }
 
 // The merge cell by cell into a map of result's size: all three streamed, the merged rows written as they come, so
-// that no map is held. An empty base path reads as a map of empty cells.
-MapMergeReport& mergeTileCells(const FileMerge& merge, MapMergeReport& report, const std::string& basePath,
-                               const MapConfig& base, const MapConfig& ours, const MapConfig& theirs,
-                               const MapConfig& result, TilePlacement at)
+// that no map is held. No base file (null) reads as a map of empty cells.
+MapMergeReport& mergeTileCells(const FileMerge& merge, MapMergeReport& report, std::FILE* baseFile,
+                               const TileSides& sides, const MapConfig& base, const MapConfig& ours,
+                               const MapConfig& theirs, const MapConfig& result, TilePlacement at)
 {
     TileRowReader baseRows, oursRows, theirsRows;
-    openTileRowReader(baseRows, basePath, base);
-    openTileRowReader(oursRows, merge.ours, ours);
-    openTileRowReader(theirsRows, merge.theirs, theirs);
+    startTileRowReader(baseRows, baseFile, base);
+    startTileRowReader(oursRows, sides.ours.file.file, ours);
+    startTileRowReader(theirsRows, sides.theirs.file.file, theirs);
     FileWriter writer;
     bool opened = openFileWriter(writer, merge.out);
     if (opened) writeTileMapHeader(writer, result.width, result.height);
@@ -331,10 +386,10 @@ MapMergeReport& mergeTileCells(const FileMerge& merge, MapMergeReport& report, c
 }
 
 // True when the base's every cell is marked unmerged: git's merge bases of it could not be merged into one.
-bool unmergedBase(const FileMerge& merge, const MapConfig& base)
+bool unmergedBase(const TileSide& baseFile, const MapConfig& base)
 {
     TileRowReader rows;
-    if (!openTileRowReader(rows, merge.base, base)) return false;
+    if (!startTileRowReader(rows, baseFile.file.file, base)) return false;
     bool unmerged = allCellsUnmerged(base.width, base.height, [&](int, int) { return nextTileRow(rows); });
     closeTileRowReader(rows);
     return unmerged;
@@ -342,54 +397,85 @@ bool unmergedBase(const FileMerge& merge, const MapConfig& base)
 
 MapMergeReport& mergeTileFiles(const FileMerge& merge, MapMergeReport& report)
 {
+    TileSides sides(merge);
+    auto sizeOf = [](const TileSide& side, MapConfig& config, std::string& reason) {
+        return readTileFileSize(side.path, side.opened() ? &side.head : nullptr, config, reason);
+    };
     MapConfig base, ours, theirs;
     std::string reason;
-    if (!readTileFileSize(merge.ours, ours, reason) || !readTileFileSize(merge.theirs, theirs, reason))
-        return refuse(merge, report, reason);
+    if (!sizeOf(sides.ours, ours, reason) || !sizeOf(sides.theirs, theirs, reason)) return refuse(merge, report, reason);
     // an empty base is no common ancestor (git gives one when both sides added the file): every cell was empty
-    bool baseRead = readTileFileSize(merge.base, base, reason);
+    bool baseRead = sizeOf(sides.base, base, reason);
     bool noAncestor = !baseRead && isEmptyFile(merge.base);
     if (!baseRead && !noAncestor) return refuse(merge, report, reason);
-    std::string damaged = damagedTileSide(merge);
+    std::string damaged = damagedTileSide(merge, sides);
     if (!damaged.empty()) return refuse(merge, report, damaged);
     if (noAncestor && (ours.width != theirs.width || ours.height != theirs.height))
-        return mergeWholeTileFile(merge, report, ours, theirs,
+        return mergeWholeTileFile(merge, report, sides, ours, theirs,
                                   "both sides added it, at " + sizeText(ours) + " and " + sizeText(theirs));
     if (noAncestor) base = ours;
-    else if (unmergedBase(merge, base)) return mergeWholeTileFile(merge, report, ours, theirs, UnmergedBaseReason);
+    else if (unmergedBase(sides.base, base))
+        return mergeWholeTileFile(merge, report, sides, ours, theirs, UnmergedBaseReason);
     TileSize mergedSize{};
     std::string refusal;
     if (!mergedTileSize(tileSizeOf(base), tileSizeOf(ours), tileSizeOf(theirs), mergedSize, refusal))
-        return mergeWholeTileFile(merge, report, ours, theirs, refusal);
+        return mergeWholeTileFile(merge, report, sides, ours, theirs, refusal);
     // a side left as base had it yields to the other whole, whatever its resize did to the cells
-    std::string whole = noAncestor || oneSize(base, ours, theirs) ? "" : resizedSideAlone(merge);
-    if (!whole.empty() && !copyFile(merge, whole, reason)) return refuse(merge, report, reason);
-    if (!whole.empty()) return noteMergedSize(report, whole == merge.ours ? ours : theirs), finish(report, false);
+    const TileSide* whole = noAncestor || oneSize(base, ours, theirs) ? nullptr : resizedSideAlone(merge, sides);
+    if (whole && !copySide(merge, *whole, reason)) return refuse(merge, report, reason);
+    if (whole) return noteMergedSize(report, whole == &sides.ours ? ours : theirs), finish(report, false);
     TilePlacement at{};
-    if (!noAncestor && !placeSides(merge, base, ours, theirs, at, refusal))
-        return mergeWholeTileFile(merge, report, ours, theirs, refusal);
+    if (!noAncestor && !placeSides(sides, base, ours, theirs, at, refusal))
+        return mergeWholeTileFile(merge, report, sides, ours, theirs, refusal);
     MapConfig result = ours;
     result.width = mergedSize.width;
     result.height = mergedSize.height;
-    return mergeTileCells(merge, report, noAncestor ? std::string() : merge.base, base, ours, theirs, result, at);
+    return mergeTileCells(merge, report, noAncestor ? nullptr : sides.base.file.file, sides, base, ours, theirs, result,
+                          at);
 }
+
+// One side's collision file, opened once for its judgement and its records. Invariant: file is open exactly when
+// opening is Opened, and head is then the file's head; problem says why it was Refused.
+struct CollisionSide {
+    const std::string& path;
+    FileOpening opening = FileOpening::Missing;
+    ReadableFile file;
+    std::string problem;
+    CollisionFileHead head;
+
+    explicit CollisionSide(const std::string& at) : path(at)
+    {
+        opening = openReadableFile(path, AnyFileSize, file, problem);
+        if (opening == FileOpening::Opened) head = readCollisionFileHead(file.file, file.size);
+    }
+    ~CollisionSide() { closeReadableFile(file); }
+    CollisionSide(const CollisionSide&) = delete;
+    CollisionSide& operator=(const CollisionSide&) = delete;
+
+    bool opened() const { return opening == FileOpening::Opened; }
+};
 
 MapMergeReport& mergeCollisionFiles(const FileMerge& merge, MapMergeReport& report)
 {
     std::string reason;
+    CollisionSide baseFile(merge.base), oursFile(merge.ours), theirsFile(merge.theirs);
     // a side check calls damaged is not merged: its lost records would read as shapes taken out, the records its
     // header does not count would be dropped; an empty file is no common ancestor
-    for (const std::string* path : {&merge.base, &merge.ours, &merge.theirs}) {
-        std::string damage = collisionFileDamageAt(*path);
+    for (const CollisionSide* side : {&baseFile, &oursFile, &theirsFile}) {
+        std::string damage = collisionFileDamageAt(side->path, side->opening, side->problem, side->head);
         if (!damage.empty()) return refuse(merge, report, damage + ": the files are not merged (mend or replace it)");
     }
-    CollisionMap result;
-    if (!loadCollisionFile(merge.ours, result, false, reason)) return refuse(merge, report, reason);
-    CollisionRecordReader base, theirs;
-    if (!openCollisionRecordFile(base, merge.base, reason) || !openCollisionRecordFile(theirs, merge.theirs, reason)) {
-        closeCollisionRecords(base);
-        return refuse(merge, report, reason);
+    // what is left of a refusal once no side is damaged: a side that is not there, or ours too large to load
+    for (const CollisionSide* side : {&oursFile, &baseFile, &theirsFile}) {
+        bool loadable = side != &oursFile || side->file.size <= MaxCollisionFileBytes;
+        if (!side->opened() || !loadable) return refuse(merge, report, unopenedFileReason(side->path));
     }
+    CollisionMap result;
+    std::rewind(oursFile.file.file);
+    readCollisionFile(oursFile.file.file, oursFile.file.size, result);
+    CollisionRecordReader base, theirs;
+    startCollisionRecordFile(base, baseFile.file);
+    startCollisionRecordFile(theirs, theirsFile.file);
     CollisionMergeReport& shapes = report.collision;
     shapes.limit = merge.limit;
     shapes.choice = merge.choice;
