@@ -105,7 +105,7 @@ TEST(OutputsBesideInputs, AreWritten)
 {
     std::string scratch = scratchFolder("outputs_beside_inputs");
     std::filesystem::create_directories(scratch + "Data/Maps");
-    std::filesystem::copy(fixturePath("clean"), scratch + "Data/Maps/Map1");
+    copyMapFolder(fixturePath("clean"), scratch + "Data/Maps/Map1");
     std::filesystem::create_directories(scratch + "Data/Tiles");
     std::filesystem::copy_file(fixturePath("sheet_8_tiles.bmp"), scratch + "Data/Tiles/Tile1.bmp");
     for (const char* arguments : {"render Data/Maps/Map1 Data/Tiles/Tile2.bmp", "export-tmx Data/Maps/Map1 Data/Maps/Map1.tmx",

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "io/FolderLock.h"
+
 // The fixture folder with its separator: tests/tools/fixtures/.
 inline std::string fixturePath(const std::string& name) { return std::string(MAPTOOL_FIXTURES) + name; }
 
@@ -93,12 +95,22 @@ inline void checkCommandCase(const CommandCase& c)
 
 // A copy of the fixture map directory name in folder + "map/", for tests that put odd files into it; ends with a
 // separator.
+// Copies the files of the map folder from into to (made when missing), but for a folder lock: a test that runs
+// maptool on the same fixture meanwhile holds one there for a moment, gone before it could be copied.
+inline void copyMapFolder(const std::string& from, const std::string& to)
+{
+    std::filesystem::create_directories(to);
+    for (const auto& entry : std::filesystem::directory_iterator(from)) {
+        std::string name = entry.path().filename().string();
+        if (name == FolderLockName) continue;
+        std::filesystem::copy(entry.path(), to + "/" + name, std::filesystem::copy_options::recursive);
+    }
+}
+
 inline std::string copiedFixture(const std::string& name, const std::string& folder)
 {
     std::string copy = folder + "map/";
-    std::filesystem::create_directories(copy);
-    for (const auto& entry : std::filesystem::directory_iterator(fixturePath(name)))
-        std::filesystem::copy_file(entry.path(), copy + entry.path().filename().string());
+    copyMapFolder(fixturePath(name), copy);
     return copy;
 }
 

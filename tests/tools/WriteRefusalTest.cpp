@@ -140,8 +140,8 @@ TEST_P(DamagedInputs, AreRefusedNamingTheFileAndWhatASaveWouldLoseAndNothingIsWr
 {
     const DamagedInputCase& c = GetParam();
     std::string scratch = scratchFolder(c.name);
-    std::filesystem::copy(Fixtures + c.fixture, scratch + "map", std::filesystem::copy_options::recursive);
-    std::filesystem::copy(Fixtures + "clean", scratch + "clean", std::filesystem::copy_options::recursive);
+    copyMapFolder(Fixtures + c.fixture, scratch + "map");
+    copyMapFolder(Fixtures + "clean", scratch + "clean");
     if (c.spoil) c.spoil(scratch + "map/ColMap.mpc");
     auto before = filesUnder(scratch + "map"), cleanBefore = filesUnder(scratch + "clean");
 
