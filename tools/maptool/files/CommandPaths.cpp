@@ -12,6 +12,7 @@
 #include "tiles/MapConfig.h"
 #include "tiles/SheetPath.h"
 #include "tiles/TileMapFile.h"
+#include "tools/maptool/files/ToolSheet.h"
 
 namespace {
 
@@ -108,4 +109,13 @@ bool checkOutputIsNoInput(const std::string& out, const std::vector<CommandInput
         return false;
     }
     return true;
+}
+
+bool loadSheetForOutput(const std::string& given, const std::string& directory, const std::string& out,
+                        ToolSheet& sheet, std::string& reason)
+{
+    std::string sheetPath = sheetToUse(given, directory);
+    if (sheetPath.empty()) return reason = "no tile sheet: give --sheet FILE", false;
+    if (!checkOutputIsNoInput(out, mapDirectoryInputs(directory, sheetPath), reason)) return false;
+    return loadToolSheet(sheet, sheetPath, reason);
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+struct ToolSheet;
+
 // A file a command reads, or one that belongs to the map in use, with what it is for the message that refuses
 // to write over it: "the tile sheet", "the map file".
 struct CommandInput {
@@ -31,3 +33,9 @@ std::vector<CommandInput> mapDirectoryInputs(const std::string& directory, const
 // inputs: the same file by device and inode, or the same path once links, "." and ".." are resolved, which also
 // finds an input that is not there yet.
 bool checkOutputIsNoInput(const std::string& out, const std::vector<CommandInput>& inputs, std::string& reason);
+
+// The sheet of directory's map (given, else the editor's beside the map) loaded into sheet, once out is found to be
+// none of the map's inputs: written over the sheet or a map file, out would destroy what it is made from. False,
+// with reason, when there is no sheet, out is an input, or the sheet cannot be loaded.
+bool loadSheetForOutput(const std::string& given, const std::string& directory, const std::string& out,
+                        ToolSheet& sheet, std::string& reason);

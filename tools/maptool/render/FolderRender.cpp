@@ -46,12 +46,8 @@ bool renderFolder(const RenderRequest& request, RenderReport& report, std::strin
     // the bytes follow the name's format, so another name would hold an image its readers misjudge
     if (!hasExtension(out, ".png") && !hasExtension(out, ".bmp"))
         return reason = out + ": render writes only PNG and BMP; name the image .png or .bmp", false;
-    std::string sheetPath = sheetToUse(request.sheet, directory);
-    if (sheetPath.empty()) return reason = "no tile sheet: give --sheet FILE", false;
-    // an image written over the sheet or a map file would destroy what it was drawn from
-    if (!checkOutputIsNoInput(out, mapDirectoryInputs(directory, sheetPath), reason)) return false;
     ToolSheet sheet;
-    if (!loadToolSheet(sheet, sheetPath, reason)) return false;
+    if (!loadSheetForOutput(request.sheet, directory, out, sheet, reason)) return false;
     bool written = renderLoaded(request, directory, sheet, reason);
     releaseToolSheet(sheet);
     return written;

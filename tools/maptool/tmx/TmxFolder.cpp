@@ -78,12 +78,8 @@ bool exportFolder(const TmxExportRequest& request, TmxFolderReport& report, std:
     std::string directory;
     if (!mapDirectoryArgument(request.mapArgument, directory, reason)) return false;
     if (!settleBeforeRead(directory, report.notes, reason)) return false;
-    std::string sheetPath = sheetToUse(request.sheet, directory);
-    if (sheetPath.empty()) return reason = "no tile sheet: give --sheet FILE", false;
-    // the XML written over the sheet or a map file would destroy what it was made from
-    if (!checkOutputIsNoInput(request.tmxPath, mapDirectoryInputs(directory, sheetPath), reason)) return false;
     ToolSheet sheet;
-    if (!loadToolSheet(sheet, sheetPath, reason)) return false;
+    if (!loadSheetForOutput(request.sheet, directory, request.tmxPath, sheet, reason)) return false;
     bool written = exportLoaded(request, directory, sheet, reason);
     releaseToolSheet(sheet);
     return written;
